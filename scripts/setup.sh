@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Installs what building and testing Korvane Setup needs, then configures and builds it.
+# Safe to run again: it installs only what is missing and rebuilds incrementally.
+# Usage: scripts/setup.sh [BUILD_DIR] [extra cmake arguments...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD_DIR=${1:-build}
+shift || true
+
+DEBIAN_PACKAGES=(
+  build-essential cmake ninja-build pkg-config python3
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 libgl-dev
+  qt6-qpa-plugins
+  # A fresh machine may have no fonts at all; without one every label renders empty.
+  fonts-dejavu-core fonts-noto-core
+  # Screenshots under a virtual display, and the checks of the installed desktop files.
+  xvfb xauth desktop-file-utils appstream
+)
+
+install_debian() {
+  local missing=()
+  for p in "${DEBIAN_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  if ((${#missing[@]})); then
+    echo "Installing: ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  fi
+}
+
+install_macos() {
+  command -v brew >/dev/null || { echo "Homebrew is needed: https://brew.sh" >&2; exit 1; }
+  for f in qt cmake ninja python; do brew list --formula "$f" >/dev/null 2>&1 || brew install "$f"; done
+  export CMAKE_PREFIX_PATH="$(brew --prefix qt)${CMAKE_PREFIX_PATH:+:$CMAKE_PREFIX_PATH}"
+}
+
+case "$(uname -s)" in
+  Linux) command -v apt-get >/dev/null && install_debian ;;
+  Darwin) install_macos ;;
+esac
+
+# The display font is optional; fetched once from the npm registry when npm is present.
+if [ -x scripts/fetch-font.sh ]; then scripts/fetch-font.sh || true; fi
+
+GENERATOR=()
+command -v ninja >/dev/null && GENERATOR=(-G Ninja)
+if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
+  cmake -S . -B "$BUILD_DIR" "${GENERATOR[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+elif (($#)); then
+  cmake -S . -B "$BUILD_DIR" "$@"
+fi
+cmake --build "$BUILD_DIR" -j"$(nproc 2>/dev/null || echo 2)"

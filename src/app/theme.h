@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+// The assistant's one look: colours, the display font and its registration.
+namespace kvn::Theme {
+
+// Name of the display font: "Helvetica-Bold" until registerFonts() finds the kit's font.
+QString titleFontName();
+void setTitleFontName(const QString& name);
+
+QColor accent();  // sRGB 0.36, 0.78, 1.0
+QColor panel();   // black at 0.55
+QFont title(qreal pointSize);  // the display font at a size, read afresh at every call
+
+// The system font at a size and weight (optionally monospaced), for the pages.
+QFont system(qreal pointSize, QFont::Weight weight = QFont::Normal, bool monospaced = false);
+
+// Registers launcherAssets/Baloo2-Bold.ttf and takes its first family's name.
+void registerFonts();
+
+// Colours the pages name: the system green and orange, white at an opacity.
+QColor green();
+QColor orange();
+QColor white(qreal opacity = 1.0);
+
+}  // namespace kvn::Theme

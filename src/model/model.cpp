@@ -1,0 +1,169 @@
+#include "model/model.h"
+
+#include "build/build_run.h"
+#include "model/paths.h"
+
+#include <QMetaObject>
+#include <QRegularExpression>
+
+namespace kvn {
+
+qint32 currentBuildPID = 0;
+
+namespace {
+const QString kOrganisation = QStringLiteral("Korvane");
+const QString kApplication = QStringLiteral("Korvane Setup");
+
+// A decimal whole number: an optional sign, then ASCII digits only, fitting 64 bits.
+std::optional<qint64> parseWholeNumber(const QString& text) {
+    static const QRegularExpression re(QStringLiteral("^[+-]?[0-9]+$"));
+    if (!re.match(text).hasMatch()) return std::nullopt;
+    bool ok = false;
+    const qint64 n = text.toLongLong(&ok, 10);
+    if (!ok) return std::nullopt;
+    return n;
+}
+}  // namespace
+
+Model::Model(Desktop* desktop, QObject* parent)
+    : QObject(parent), m_desktop(desktop), m_settings(kOrganisation, kApplication) {
+    // Initial values are set directly: nobody is notified and nothing is written back.
+    m_nsp = m_settings.value(QStringLiteral("nsp")).toString();
+    m_keys = m_settings.value(QStringLiteral("keys")).toString();
+    m_titleKeys = m_settings.value(QStringLiteral("titleKeys")).toString();
+    m_fonts = m_settings.value(QStringLiteral("fonts")).toString();
+    m_out = m_settings.contains(QStringLiteral("out"))
+                ? m_settings.value(QStringLiteral("out")).toString()
+                : Paths::defaultOut();
+    m_renderRes = m_settings.value(QStringLiteral("renderRes")).toString();
+    m_run = std::make_unique<BuildRun>();
+
+    const QString page = qEnvironmentVariable("KVN_SETUP_PAGE");
+    if (!page.isEmpty()) {
+        if (const auto n = parseWholeNumber(page)) {
+            if (const auto s = stepFromRaw(*n)) {
+                setStep(*s);
+                setAccepted(*n > 0);
+            }
+        }
+    }
+
+    if (qEnvironmentVariable("KVN_SETUP_AUTOSTART") == QLatin1String("1"))
+        QMetaObject::invokeMethod(this, &Model::startBuild, Qt::QueuedConnection);
+}
+
+Model::~Model() = default;
+
+void Model::setStep(Step s) {
+    m_step = s;
+    emit stepChanged();
+    emit changed();
+}
+void Model::setAccepted(bool v) {
+    m_accepted = v;
+    emit acceptedChanged();
+    emit changed();
+}
+void Model::setPrereqs(const QList<Prereq>& v) {
+    m_prereqs = v;
+    emit prereqsChanged();
+    emit changed();
+}
+void Model::setChecking(bool v) {
+    m_checking = v;
+    emit checkingChanged();
+    emit changed();
+}
+void Model::setCltInstalled(bool v) {
+    m_cltInstalled = v;
+    emit cltInstalledChanged();
+    emit changed();
+}
+
+void Model::persist(const char* key, const QString& value) {
+    // Empty text is stored as empty text, never removed; synced at once so that a crash
+    // or a kill loses no choice.
+    m_settings.setValue(QLatin1String(key), value);
+    m_settings.sync();
+}
+
+void Model::setNsp(const QString& v) {
+    m_nsp = v;
+    emit nspChanged();
+    persist("nsp", v);
+    emit changed();
+}
+void Model::setKeys(const QString& v) {
+    m_keys = v;
+    emit keysChanged();
+    persist("keys", v);
+    emit changed();
+}
+void Model::setTitleKeys(const QString& v) {
+    m_titleKeys = v;
+    emit titleKeysChanged();
+    persist("titleKeys", v);
+    emit changed();
+}
+void Model::setFonts(const QString& v) {
+    m_fonts = v;
+    emit fontsChanged();
+    persist("fonts", v);
+    emit changed();
+}
+void Model::setOut(const QString& v) {
+    m_out = v;
+    emit outChanged();
+    persist("out", v);
+    emit changed();
+}
+void Model::setRenderRes(const QString& v) {
+    m_renderRes = v;
+    emit renderResChanged();
+    persist("renderRes", v);
+    emit changed();
+}
+
+void Model::setState(const BuildState& s) {
+    m_state = s;
+    emit stateChanged();
+    emit changed();
+}
+void Model::setStageIndex(qint64 v) {
+    m_stageIndex = v;
+    emit stageIndexChanged();
+    emit changed();
+}
+void Model::setStageName(const QString& v) {
+    m_stageName = v;
+    emit stageNameChanged();
+    emit changed();
+}
+void Model::setStagesDone(const QSet<QString>& v) {
+    m_stagesDone = v;
+    emit stagesDoneChanged();
+    emit changed();
+}
+void Model::setMovedApp(const std::optional<QString>& v) {
+    m_movedApp = v;
+    emit movedAppChanged();
+    emit changed();
+}
+
+QString Model::appPath() const {
+    // A path-component join: one slash between the two, none doubled.
+    if (m_out.isEmpty()) return QStringLiteral("Korvane.app");
+    QString base = m_out;
+    while (base.size() > 1 && base.endsWith(QLatin1Char('/'))) base.chop(1);
+    if (base == QLatin1String("/")) return QStringLiteral("/Korvane.app");
+    return base + QStringLiteral("/Korvane.app");
+}
+
+double Model::progress() const { return static_cast<double>(m_stagesDone.size()) / 13.0; }
+
+void Model::setTimingForTesting(int cancelEscalationMs, int outputFallbackMs) {
+    m_cancelEscalationMs = cancelEscalationMs;
+    m_outputFallbackMs = outputFallbackMs;
+}
+
+}  // namespace kvn

@@ -1,0 +1,18 @@
+#include "pages/build_page.h"
+
+#include "model/model.h"
+#include "pages/page_title.h"
+
+#include <QVBoxLayout>
+
+// Placeholder until the page lands.
+namespace kvn {
+
+BuildPage::BuildPage(Model* model, QWidget* parent) : QWidget(parent), m_model(model) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new PageTitle(QStringLiteral("BuildPage"), QString(), this));
+    layout->addStretch(1);
+}
+
+}  // namespace kvn

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace kvn {
+
+// Desktop services the model and pages use: modal alerts, open panels, the clipboard,
+// terminals, opening and revealing files, the Trash. The application installs the real
+// one; tests install a recording fake so that no dialog is ever shown.
+class Desktop {
+public:
+    virtual ~Desktop() = default;
+
+    // A modal alert with buttons in the given order (the first is the default). Returns the
+    // index of the button pressed, or -1 when the alert was dismissed otherwise.
+    virtual int alert(const QString& message, const QString& informative,
+                      const QStringList& buttons) = 0;
+    // A modal alert that states an error's description, with one button to dismiss it.
+    virtual void errorAlert(const QString& description) = 0;
+
+    // A modal open panel; returns the chosen absolute path, or nothing when cancelled.
+    virtual std::optional<QString> choosePath(const QString& message, bool directory,
+                                              const QString& startFolder) = 0;
+
+    virtual void setClipboardText(const QString& text) = 0;
+
+    // Opens a shell script in a terminal window, where it runs with /bin/bash.
+    virtual void openScriptInTerminal(const QString& scriptPath) = 0;
+    // Starts a program detached: not waited for, its output not read.
+    virtual bool startDetached(const QString& program, const QStringList& args) = 0;
+
+    // Opens a file location with its default handler (an app bundle: launches the app).
+    virtual void open(const QString& path) = 0;
+    // Shows the file viewer with the item selected in its folder.
+    virtual void reveal(const QString& path) = 0;
+    // Moves an item to the user's Trash; on failure returns false with a description.
+    virtual bool moveToTrash(const QString& path, QString* error) = 0;
+};
+
+}  // namespace kvn

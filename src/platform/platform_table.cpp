@@ -1,0 +1,59 @@
+#include "platform/platform_table.h"
+
+namespace kvn {
+
+const PlatformTable& macPlatformTable() {
+    static const PlatformTable t{
+        QStringLiteral("macos"),
+        {QStringLiteral("/opt/homebrew/bin/python3"), QStringLiteral("/usr/local/bin/python3")},
+        QStringLiteral("/usr/bin/python3"),
+        QStringLiteral("/usr/bin/xcode-select"),
+        {QStringLiteral("-p")},
+        QStringLiteral("Xcode Command Line Tools"),
+        QStringLiteral("xcode-select --install"),
+        QStringLiteral("/usr/bin/xcode-select"),
+        {QStringLiteral("--install")},
+        {},
+        QStringLiteral("/System/Applications/Utilities/Terminal.app"),
+        QStringLiteral("/Applications"),
+        QStringLiteral("../Resources"),
+    };
+    return t;
+}
+
+const PlatformTable& linuxPlatformTable() {
+    static const PlatformTable t{
+        QStringLiteral("linux"),
+        {QStringLiteral("/usr/local/bin/python3"), QStringLiteral("/usr/bin/python3")},
+        QStringLiteral("/usr/bin/python3"),
+        QStringLiteral("/usr/bin/cc"),
+        {QStringLiteral("--version")},
+        QStringLiteral("C and C++ build tools"),
+        QStringLiteral("sudo apt-get install build-essential"),
+        {},
+        {},
+        {QStringLiteral("x-terminal-emulator"), QStringLiteral("gnome-terminal"),
+         QStringLiteral("konsole"), QStringLiteral("xfce4-terminal"), QStringLiteral("xterm")},
+        {},
+        QStringLiteral("/Applications"),
+        QStringLiteral("../share/korvane-setup"),
+    };
+    return t;
+}
+
+namespace {
+const PlatformTable* g_override = nullptr;
+}
+
+const PlatformTable& platform() {
+    if (g_override) return *g_override;
+#ifdef Q_OS_MACOS
+    return macPlatformTable();
+#else
+    return linuxPlatformTable();
+#endif
+}
+
+void setPlatformOverride(const PlatformTable* table) { g_override = table; }
+
+}  // namespace kvn

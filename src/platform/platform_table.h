@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace kvn {
+
+// Everything that differs between macOS and Linux, in one plain table. Both tables are
+// compiled everywhere so that each can be tested on either system; tests install their own.
+struct PlatformTable {
+    QString name;  // "macos" or "linux"
+
+    // Interpreters tried in order with an executable-file test.
+    QStringList pythonCandidates;
+    // Returned untested when none of the candidates exists and the developer tools are installed.
+    QString systemPython;
+
+    // The developer tools probe: installed exactly when it exits 0.
+    QString probeProgram;
+    QStringList probeArgs;
+
+    // The record that stands in for a check that gave no records.
+    QString fallbackTitle;
+    QString fallbackFix;
+
+    // The system installer for the developer tools, started detached without confirmation.
+    // Empty: no such installer, the record goes through the confirm-and-terminal path.
+    QString toolsInstallerProgram;
+    QStringList toolsInstallerArgs;
+
+    // Terminal programs tried in order for install scripts (Linux); each is given
+    // "-e", "/bin/bash", SCRIPT. On macOS the script is opened with the Terminal app instead.
+    QStringList terminalCandidates;
+    QString macTerminalApp;  // non-empty on macOS
+
+    // Preferred destination for the built app (used only where it exists and is writable).
+    QString applicationsFolder;
+
+    // The bundle's resource folder, relative to the executable's folder.
+    QString resourceDirFromExecutable;
+};
+
+const PlatformTable& macPlatformTable();
+const PlatformTable& linuxPlatformTable();
+
+// The table in force: the running system's, or the one a test installed.
+const PlatformTable& platform();
+// Tests: install a table (nullptr restores the running system's). Not thread-safe; call
+// before starting work that reads it.
+void setPlatformOverride(const PlatformTable* table);
+
+}  // namespace kvn

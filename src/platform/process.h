@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <sys/types.h>
+
+// A small POSIX process layer: posix_spawn with close-on-exec pipes, so that no pipe end
+// or other descriptor of ours leaks into any child, and the child starts with default
+// signal dispositions and an empty signal mask whatever this process ignores or blocks.
+namespace kvn::proc {
+
+enum class StderrTo {
+    devNull,  // captures: the child's standard error can neither block it nor mix in
+    output,   // builds: standard output and standard error share one pipe
+};
+
+struct SpawnRequest {
+    QString program;                 // absolute path of the executable
+    QStringList args;                // arguments after the program name
+    std::optional<QByteArrayList> env;  // "NAME=value" entries, raw bytes; nothing: inherit ours
+    StderrTo stderrTo = StderrTo::devNull;
+    bool newProcessGroup = false;    // the child leads a new group whose id is its pid
+};
+
+struct Spawned {
+    pid_t pid = -1;    // -1: the child could not start
+    int outFd = -1;    // read end of the child's output pipe (close-on-exec); caller closes
+    int error = 0;     // errno when pid is -1
+    QString errorText() const;  // the OS's reason, for messages
+};
+
+Spawned spawn(const SpawnRequest& request);
+
+// Waits for the child to end (EINTR-safe) and reaps it. Returns its exit code, or the
+// number of the signal that ended it.
+int waitForExit(pid_t pid);
+
+// Reads until end of file (EINTR-safe), appending to `out`. Returns false on a read error.
+bool readToEnd(int fd, QByteArray* out);
+
+// One read of at most `size` bytes, retried on EINTR. 0 at end of file, -1 on error.
+qint64 readSome(int fd, char* buffer, qint64 size);
+
+// Writes all bytes, retried on EINTR and short writes. False on error (e.g. a full disk).
+bool writeAll(int fd, const char* data, qint64 size);
+
+void closeFd(int fd);
+
+// The process environment with one variable set (added, or replacing any value).
+QByteArrayList environmentWith(const QByteArray& name, const QByteArray& value);
+
+}  // namespace kvn::proc

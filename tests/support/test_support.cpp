@@ -1,0 +1,104 @@
+#include "support/test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+
+#include <cstdlib>
+
+namespace kvn::test {
+
+TempHome::TempHome() {
+    m_hadHome = qEnvironmentVariableIsSet("HOME");
+    m_oldHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(m_dir.path()));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path() + "/.config");
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.path() + "/.config");
+}
+
+TempHome::~TempHome() {
+    if (m_hadHome)
+        qputenv("HOME", m_oldHome);
+    else
+        qunsetenv("HOME");
+}
+
+QString TempHome::file(const QString& relative, const QByteArray& content) const {
+    const QString p = m_dir.path() + QLatin1Char('/') + relative;
+    QDir().mkpath(QFileInfo(p).absolutePath());
+    QFile f(p);
+    if (f.open(QIODevice::WriteOnly)) f.write(content);
+    return p;
+}
+
+QString TempHome::folder(const QString& relative) const {
+    const QString p = m_dir.path() + QLatin1Char('/') + relative;
+    QDir().mkpath(p);
+    return p;
+}
+
+ScopedEnv::ScopedEnv(const char* name, const std::optional<QByteArray>& value) : m_name(name) {
+    if (qEnvironmentVariableIsSet(name)) m_old = qgetenv(name);
+    if (value)
+        qputenv(name, *value);
+    else
+        qunsetenv(name);
+}
+
+ScopedEnv::~ScopedEnv() {
+    if (m_old)
+        qputenv(m_name.constData(), *m_old);
+    else
+        qunsetenv(m_name.constData());
+}
+
+ScopedPlatform::ScopedPlatform(const PlatformTable& t) : table(t) { setPlatformOverride(&table); }
+ScopedPlatform::~ScopedPlatform() { setPlatformOverride(nullptr); }
+
+int FakeDesktop::alert(const QString& message, const QString& informative,
+                       const QStringList& buttons) {
+    alerts.append({message, informative, buttons});
+    if (alertAnswers.empty()) return -1;
+    const int answer = alertAnswers.front();
+    alertAnswers.pop_front();
+    return answer;
+}
+void FakeDesktop::errorAlert(const QString& description) { errorAlerts.append(description); }
+std::optional<QString> FakeDesktop::choosePath(const QString& message, bool directory,
+                                               const QString& startFolder) {
+    panels.append({message, directory, startFolder});
+    if (panelAnswers.empty()) return std::nullopt;
+    auto answer = panelAnswers.front();
+    panelAnswers.pop_front();
+    return answer;
+}
+void FakeDesktop::setClipboardText(const QString& text) { clipboard.append(text); }
+void FakeDesktop::openScriptInTerminal(const QString& scriptPath) { terminalScripts.append(scriptPath); }
+bool FakeDesktop::startDetached(const QString& program, const QStringList& args) {
+    detached.append(QStringList{program} + args);
+    return detachedResult;
+}
+void FakeDesktop::open(const QString& path) { opened.append(path); }
+void FakeDesktop::reveal(const QString& path) { revealed.append(path); }
+bool FakeDesktop::moveToTrash(const QString& path, QString* error) {
+    trashed.append(path);
+    if (!trashResult && error) *error = QStringLiteral("Could not move to the Trash.");
+    return trashResult;
+}
+
+QString writeScript(const QString& path, const QByteArray& text) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly)) f.write(text);
+    f.close();
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                    QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                    QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                    QFileDevice::ExeOther);
+    return path;
+}
+
+QString fixture(const QString& name) { return QStringLiteral(KVN_FIXTURES_DIR "/") + name; }
+
+}  // namespace kvn::test

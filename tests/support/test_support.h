@@ -1,0 +1,100 @@
+#pragma once
+
+#include "model/model.h"
+#include "platform/desktop.h"
+#include "platform/platform_table.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <deque>
+#include <optional>
+
+namespace kvn::test {
+
+// A private home folder for one test: HOME points at a fresh temporary folder, the user
+// defaults live inside it, and the previous values come back when it goes away.
+class TempHome {
+public:
+    TempHome();
+    ~TempHome();
+    QString path() const { return m_dir.path(); }
+    // A file (with optional content) or folder under the home folder; returns its path.
+    QString file(const QString& relative, const QByteArray& content = {}) const;
+    QString folder(const QString& relative) const;
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_oldHome;
+    bool m_hadHome = false;
+};
+
+// Sets an environment variable for the scope; restores (or removes) it afterwards.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::optional<QByteArray>& value);
+    ~ScopedEnv();
+
+private:
+    QByteArray m_name;
+    std::optional<QByteArray> m_old;
+};
+
+// Installs a platform table for the scope.
+class ScopedPlatform {
+public:
+    explicit ScopedPlatform(const PlatformTable& table);
+    ~ScopedPlatform();
+    PlatformTable table;
+};
+
+// A desktop that shows nothing: it records every call and answers from scripts.
+class FakeDesktop : public Desktop {
+public:
+    struct Alert {
+        QString message;
+        QString informative;
+        QStringList buttons;
+    };
+    QList<Alert> alerts;
+    std::deque<int> alertAnswers;  // index of the button to press; empty: -1
+    QStringList errorAlerts;
+    struct Panel {
+        QString message;
+        bool directory;
+        QString startFolder;
+    };
+    QList<Panel> panels;
+    std::deque<std::optional<QString>> panelAnswers;
+    QStringList clipboard;  // every text put on the clipboard
+    QStringList terminalScripts;
+    QList<QStringList> detached;  // program followed by its arguments
+    bool detachedResult = true;
+    QStringList opened;
+    QStringList revealed;
+    QStringList trashed;
+    bool trashResult = true;
+
+    int alert(const QString& message, const QString& informative,
+              const QStringList& buttons) override;
+    void errorAlert(const QString& description) override;
+    std::optional<QString> choosePath(const QString& message, bool directory,
+                                      const QString& startFolder) override;
+    void setClipboardText(const QString& text) override;
+    void openScriptInTerminal(const QString& scriptPath) override;
+    bool startDetached(const QString& program, const QStringList& args) override;
+    void open(const QString& path) override;
+    void reveal(const QString& path) override;
+    bool moveToTrash(const QString& path, QString* error) override;
+};
+
+// Writes an executable script (mode 0755) and returns its path.
+QString writeScript(const QString& path, const QByteArray& text);
+
+// The fixtures folder (tests/fixtures in the source tree).
+QString fixture(const QString& name);
+
+}  // namespace kvn::test

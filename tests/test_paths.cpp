@@ -1,0 +1,131 @@
+#include "model/paths.h"
+#include "support/test_support.h"
+
+#include <QDir>
+#include <QtTest>
+
+using namespace kvn;
+using namespace kvn::test;
+
+class TestPaths : public QObject {
+    Q_OBJECT
+private slots:
+    void fixedLocationsFollowHome() {
+        TempHome home;
+        QCOMPARE(Paths::home(), home.path());
+        QCOMPARE(Paths::support(), home.path() + "/Korvane");
+        QCOMPARE(Paths::kitCopy(), home.path() + "/Korvane/kit");
+        QCOMPARE(Paths::defaultOut(), home.path() + "/Korvane/build");
+        QCOMPARE(Paths::buildLog(), home.path() + "/Korvane/setup-build.log");
+        // Computed afresh: a new home is seen at the next access.
+        TempHome other;
+        QCOMPARE(Paths::defaultOut(), other.path() + "/Korvane/build");
+    }
+
+    void kitResolution_data() {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<bool>("set");
+        QTest::addColumn<QString>("expected");  // "@res" = resource kit, "@cwd/" prefix = relative
+        QTest::newRow("unset") << QByteArray() << false << "@res";
+        QTest::newRow("empty") << QByteArray("") << true << "@res";
+        QTest::newRow("absolute") << QByteArray("/opt/kits/k1") << true << "/opt/kits/k1";
+        QTest::newRow("blank") << QByteArray(" ") << true << "@cwd/ ";
+        QTest::newRow("tilde is not expanded") << QByteArray("~/kit") << true << "@cwd/~/kit";
+        QTest::newRow("relative") << QByteArray("kits/a") << true << "@cwd/kits/a";
+    }
+    void kitResolution() {
+        QFETCH(QByteArray, value);
+        QFETCH(bool, set);
+        QFETCH(QString, expected);
+        TempHome home;
+        Paths::setResourceDirOverride("/res");
+        ScopedEnv env("KVN_SETUP_KIT", set ? std::optional(value) : std::nullopt);
+        if (expected == "@res") expected = "/res/kit";
+        expected.replace("@cwd", QDir::currentPath());
+        QCOMPARE(Paths::kit(), expected);
+        QCOMPARE(Paths::helper(), expected + "/tools/kvn_setup_cmd.py");
+        QCOMPARE(Paths::launcherAssets(), expected + "/assets/launcher");
+        // The kit moves the tool and the assets, never the fixed locations.
+        QCOMPARE(Paths::kitCopy(), home.path() + "/Korvane/kit");
+        QCOMPARE(Paths::defaultOut(), home.path() + "/Korvane/build");
+        QCOMPARE(Paths::buildLog(), home.path() + "/Korvane/setup-build.log");
+        Paths::setResourceDirOverride({});
+    }
+
+    void resourceFolderIsBesideTheExecutable() {
+        // Tests run from the build tree's bin/, whose resource folder holds the kit copy.
+        QCOMPARE(Paths::resourceDir(), QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                                                       "/../share/korvane-setup"));
+        QVERIFY(QFileInfo::exists(Paths::resourceDir() + "/kit"));
+    }
+
+    void interpreterChoice_data() {
+        QTest::addColumn<bool>("firstExists");
+        QTest::addColumn<bool>("secondExists");
+        QTest::addColumn<bool>("clt");
+        QTest::addColumn<QString>("expected");  // "first", "second", "system" or ""
+        QTest::newRow("both, no tools") << true << true << false << "first";
+        QTest::newRow("both, tools") << true << true << true << "first";
+        QTest::newRow("second only") << false << true << false << "second";
+        QTest::newRow("none, tools") << false << false << true << "system";
+        QTest::newRow("none, no tools") << false << false << false << "";
+    }
+    void interpreterChoice() {
+        QFETCH(bool, firstExists);
+        QFETCH(bool, secondExists);
+        QFETCH(bool, clt);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        PlatformTable t = linuxPlatformTable();
+        const QString first = dir.path() + "/a/python3", second = dir.path() + "/b/python3";
+        if (firstExists) writeScript(first, "#!/bin/sh\n");
+        if (secondExists) writeScript(second, "#!/bin/sh\n");
+        t.pythonCandidates = {first, second};
+        t.systemPython = dir.path() + "/missing/python3";  // returned untested
+        ScopedPlatform p(t);
+        const auto chosen = Paths::helperPython(clt);
+        const QString want = expected == "first"    ? first
+                             : expected == "second" ? second
+                             : expected == "system" ? t.systemPython
+                                                    : QString();
+        QCOMPARE(chosen.value_or(QString()), want);
+        QCOMPARE(chosen.has_value(), !expected.isEmpty());
+    }
+
+    void executableTestNeedsARegularExecutableFile() {
+        QTemporaryDir dir;
+        const QString plain = dir.path() + "/plain";
+        QFile f(plain);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        QVERIFY(!Paths::isExecutableFile(plain));
+        QVERIFY(!Paths::isExecutableFile(dir.path()));  // a folder is searchable, not a file
+        QVERIFY(Paths::isExecutableFile(writeScript(dir.path() + "/x", "#!/bin/sh\n")));
+        QVERIFY(!Paths::isExecutableFile(dir.path() + "/missing"));
+    }
+
+    void bothPlatformTables() {
+        const PlatformTable& mac = macPlatformTable();
+        QCOMPARE(mac.pythonCandidates, QStringList({"/opt/homebrew/bin/python3", "/usr/local/bin/python3"}));
+        QCOMPARE(mac.probeProgram, QString("/usr/bin/xcode-select"));
+        QCOMPARE(mac.probeArgs, QStringList{"-p"});
+        QCOMPARE(mac.fallbackTitle, QString("Xcode Command Line Tools"));
+        QCOMPARE(mac.fallbackFix, QString("xcode-select --install"));
+        QCOMPARE(mac.toolsInstallerArgs, QStringList{"--install"});
+        const PlatformTable& lin = linuxPlatformTable();
+        QCOMPARE(lin.pythonCandidates, QStringList({"/usr/local/bin/python3", "/usr/bin/python3"}));
+        QCOMPARE(lin.probeProgram, QString("/usr/bin/cc"));
+        QCOMPARE(lin.probeArgs, QStringList{"--version"});
+        QCOMPARE(lin.fallbackTitle, QString("C and C++ build tools"));
+        QCOMPARE(lin.fallbackFix, QString("sudo apt-get install build-essential"));
+        QVERIFY(lin.toolsInstallerProgram.isEmpty());
+#ifdef Q_OS_MACOS
+        QCOMPARE(platform().name, QString("macos"));
+#else
+        QCOMPARE(platform().name, QString("linux"));
+#endif
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPaths)
+#include "test_paths.moc"
