@@ -159,6 +159,25 @@ QString Model::appPath() const {
     return base + QStringLiteral("/Korvane.app");
 }
 
+void Model::append(const QString& line) {
+    // Stage tracking sees the line before it is shown.
+    parseStage(line);
+    m_log.append(line);
+    emit logAppended(1);
+    if (m_log.size() > 4000) {
+        const int cut = int(m_log.size()) - 3000;
+        m_log.erase(m_log.begin(), m_log.begin() + cut);
+        emit logTrimmed(cut);
+    }
+    emit changed();
+}
+
+void Model::clearLog() {
+    m_log.clear();
+    emit logCleared();
+    emit changed();
+}
+
 double Model::progress() const { return static_cast<double>(m_stagesDone.size()) / 13.0; }
 
 void Model::setTimingForTesting(int cancelEscalationMs, int outputFallbackMs) {
