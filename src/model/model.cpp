@@ -169,13 +169,11 @@ void Model::append(const QString& line) {
         m_log.erase(m_log.begin(), m_log.begin() + cut);
         emit logTrimmed(cut);
     }
-    emit changed();
 }
 
 void Model::clearLog() {
     m_log.clear();
     emit logCleared();
-    emit changed();
 }
 
 double Model::progress() const { return static_cast<double>(m_stagesDone.size()) / 13.0; }

@@ -133,7 +133,8 @@ signals:
     void logAppended(int count);
     void logTrimmed(int count);
     void logCleared();
-    // After every published assignment.
+    // After every published assignment except the log's (which is followed through the
+    // three signals above, so that a long build never redraws a page per line).
     void changed();
 
 private:
