@@ -1,0 +1,229 @@
+#include "model/model.h"
+#include "model/paths.h"
+#include "support/test_support.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace kvn;
+using namespace kvn::test;
+
+namespace kvn {
+class ModelTestAccess {
+public:
+    static void append(Model& m, const QString& line) { m.append(line); }
+};
+}  // namespace kvn
+
+class TestModel : public QObject {
+    Q_OBJECT
+
+    static QVariant saved(const char* key) {
+        QSettings s("Korvane", "Korvane Setup");
+        return s.value(key);
+    }
+
+private slots:
+    void initialValuesWithoutSavedChoices() {
+        TempHome home;
+        ScopedEnv page("KVN_SETUP_PAGE", std::nullopt);
+        Model m;
+        QCOMPARE(m.step(), Step::welcome);
+        QVERIFY(!m.accepted());
+        QVERIFY(!m.checking());
+        QVERIFY(!m.cltInstalled());
+        QVERIFY(m.prereqs().isEmpty());
+        QCOMPARE(m.nsp(), QString());
+        QCOMPARE(m.keys(), QString());
+        QCOMPARE(m.titleKeys(), QString());
+        QCOMPARE(m.fonts(), QString());
+        QCOMPARE(m.out(), home.path() + "/Korvane/build");
+        QCOMPARE(m.renderRes(), QString());
+        QVERIFY(m.log().isEmpty());
+        QCOMPARE(m.state(), BuildState::idle());
+        QCOMPARE(m.stageIndex(), 0);
+        QVERIFY(m.stageName().isEmpty());
+        QVERIFY(m.stagesDone().isEmpty());
+        QVERIFY(!m.movedApp().has_value());
+        // Construction writes nothing back.
+        QVERIFY(!saved("out").isValid());
+    }
+
+    void savedChoicesAreRead() {
+        TempHome home;
+        {
+            QSettings s("Korvane", "Korvane Setup");
+            s.setValue("nsp", "/g/game.nsp");
+            s.setValue("keys", "/g/prod.keys");
+            s.setValue("titleKeys", "/g/title.keys");
+            s.setValue("fonts", "/g/fonts");
+            s.setValue("out", "");  // a saved empty folder stays empty
+            s.setValue("renderRes", "2560x1440");
+        }
+        Model m;
+        QCOMPARE(m.nsp(), QString("/g/game.nsp"));
+        QCOMPARE(m.keys(), QString("/g/prod.keys"));
+        QCOMPARE(m.titleKeys(), QString("/g/title.keys"));
+        QCOMPARE(m.fonts(), QString("/g/fonts"));
+        QCOMPARE(m.out(), QString());
+        QCOMPARE(m.outError(), std::optional<QString>("Choose a build folder."));
+        QCOMPARE(m.renderRes(), QString("2560x1440"));
+    }
+
+    void everyAssignmentPersistsAndNotifies_data() {
+        QTest::addColumn<QString>("key");
+        for (const char* k : {"nsp", "keys", "titleKeys", "fonts", "out", "renderRes"})
+            QTest::newRow(k) << QString(k);
+    }
+    void everyAssignmentPersistsAndNotifies() {
+        QFETCH(QString, key);
+        TempHome home;
+        Model m;
+        const QByteArray prop = key.toLatin1();
+        const int notifyIndex = m.metaObject()->property(m.metaObject()->indexOfProperty(prop)).notifySignalIndex();
+        QVERIFY(notifyIndex >= 0);
+        QSignalSpy spy(&m, m.metaObject()->method(notifyIndex));
+        QSignalSpy changed(&m, &Model::changed);
+        // Through the property system (the path a binding takes) and again with the same
+        // value: both notify and both write.
+        QVERIFY(m.setProperty(prop, "/same"));
+        QVERIFY(m.setProperty(prop, "/same"));
+        QCOMPARE(spy.count(), 2);
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(saved(prop).toString(), QString("/same"));
+        // Empty text is stored as empty text, not removed.
+        QVERIFY(m.setProperty(prop, ""));
+        QVERIFY(saved(prop).isValid());
+        QCOMPARE(saved(prop).toString(), QString());
+        // And a new model reads it back.
+        Model again;
+        QCOMPARE(again.property(prop).toString(), QString());
+    }
+
+    void otherFieldsAreNotPersisted() {
+        TempHome home;
+        Model m;
+        m.setAccepted(true);
+        m.setStep(Step::options);
+        QSettings s("Korvane", "Korvane Setup");
+        QVERIFY(s.allKeys().isEmpty());
+    }
+
+    void pageOverride_data() {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("4: Build") << QByteArray("4") << 4 << true;
+        QTest::newRow("0: Welcome") << QByteArray("0") << 0 << false;
+        QTest::newRow("+3: Options") << QByteArray("+3") << 3 << true;
+        QTest::newRow("5: Done") << QByteArray("5") << 5 << true;
+        QTest::newRow("-0") << QByteArray("-0") << 0 << false;
+        QTest::newRow("003") << QByteArray("003") << 3 << true;
+        QTest::newRow("6") << QByteArray("6") << 0 << false;
+        QTest::newRow("-1") << QByteArray("-1") << 0 << false;
+        QTest::newRow("blank before") << QByteArray(" 2") << 0 << false;
+        QTest::newRow("blank after") << QByteArray("2 ") << 0 << false;
+        QTest::newRow("word") << QByteArray("build") << 0 << false;
+        QTest::newRow("empty") << QByteArray("") << 0 << false;
+        QTest::newRow("sign only") << QByteArray("+") << 0 << false;
+        QTest::newRow("too large for 64 bits") << QByteArray("99999999999999999999") << 0 << false;
+        QTest::newRow("hex") << QByteArray("0x2") << 0 << false;
+    }
+    void pageOverride() {
+        QFETCH(QByteArray, value);
+        QFETCH(int, step);
+        QFETCH(bool, accepted);
+        TempHome home;
+        ScopedEnv env("KVN_SETUP_PAGE", value);
+        Model m;
+        QCOMPARE(rawValue(m.step()), step);
+        QCOMPARE(m.accepted(), accepted);
+    }
+
+    void autostart_data() {
+        QTest::addColumn<std::optional<QByteArray>>("value");
+        QTest::addColumn<bool>("starts");
+        QTest::newRow("1") << std::optional<QByteArray>("1") << true;
+        QTest::newRow("01") << std::optional<QByteArray>("01") << false;
+        QTest::newRow("true") << std::optional<QByteArray>("true") << false;
+        QTest::newRow("1 with a blank") << std::optional<QByteArray>("1 ") << false;
+        QTest::newRow("empty") << std::optional<QByteArray>("") << false;
+        QTest::newRow("absent") << std::optional<QByteArray>() << false;
+    }
+    void autostart() {
+        QFETCH(std::optional<QByteArray>, value);
+        QFETCH(bool, starts);
+        TempHome home;
+        // The build tool here is a kit that does not exist: a started build still shows up
+        // as a state change and a log line, on the Welcome page.
+        ScopedEnv kit("KVN_SETUP_KIT", QFile::encodeName(home.path() + "/no-kit"));
+        ScopedEnv env("KVN_SETUP_AUTOSTART", value);
+        ScopedEnv page("KVN_SETUP_PAGE", std::nullopt);
+        Model m;
+        QCOMPARE(m.state(), BuildState::idle());  // posted, not run during construction
+        QSignalSpy spy(&m, &Model::stateChanged);
+        QTest::qWait(50);
+        QCOMPARE(spy.count() > 0, starts);
+        QCOMPARE(m.step(), Step::welcome);
+        if (starts) QTRY_VERIFY(!m.runInProgress());
+    }
+
+    void appPath_data() {
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("plain") << "/x/build" << "/x/build/Korvane.app";
+        QTest::newRow("trailing slash") << "/x/build/" << "/x/build/Korvane.app";
+        QTest::newRow("empty") << "" << "Korvane.app";
+        QTest::newRow("root") << "/" << "/Korvane.app";
+        QTest::newRow("tilde kept") << "~/b" << "~/b/Korvane.app";
+        QTest::newRow("dots kept") << "/a/../b" << "/a/../b/Korvane.app";
+    }
+    void appPath() {
+        QFETCH(QString, out);
+        QFETCH(QString, expected);
+        TempHome home;
+        Model m;
+        m.setOut(out);
+        QCOMPARE(m.appPath(), expected);
+    }
+
+    void prereqGate_data() {
+        QTest::addColumn<QList<Prereq>>("list");
+        QTest::addColumn<bool>("ok");
+        const Prereq present{"a", "A", true, true, "", ""};
+        const Prereq missingRequired{"b", "B", false, true, "", ""};
+        const Prereq missingOptional{"c", "C", false, false, "", ""};
+        QTest::newRow("empty") << QList<Prereq>{} << false;
+        QTest::newRow("all present") << QList<Prereq>{present} << true;
+        QTest::newRow("only optional missing") << QList<Prereq>{present, missingOptional} << true;
+        QTest::newRow("required missing") << QList<Prereq>{present, missingRequired, missingOptional} << false;
+    }
+    void prereqGate() {
+        QFETCH(QList<Prereq>, list);
+        QFETCH(bool, ok);
+        TempHome home;
+        Model m;
+        m.setPrereqs(list);
+        QCOMPARE(m.prereqsOK(), ok);
+    }
+
+    void logKeepsTheNewest3000AfterPassing4000() {
+        TempHome home;
+        Model m;
+        QSignalSpy appended(&m, &Model::logAppended);
+        QSignalSpy trimmed(&m, &Model::logTrimmed);
+        for (int i = 1; i <= 4000; ++i) ModelTestAccess::append(m, QString::number(i));
+        QCOMPARE(m.log().size(), 4000);
+        QCOMPARE(trimmed.count(), 0);
+        ModelTestAccess::append(m, "4001");
+        QCOMPARE(m.log().size(), 3000);
+        QCOMPARE(m.log().first(), QString("1002"));
+        QCOMPARE(m.log().last(), QString("4001"));
+        QCOMPARE(trimmed.count(), 1);
+        QCOMPARE(trimmed.first().first().toInt(), 1001);
+        QCOMPARE(appended.count(), 4001);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestModel)
+#include "test_model.moc"
