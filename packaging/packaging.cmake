@@ -1,0 +1,89 @@
+# Installing and packaging: a desktop entry, icons, AppStream metainfo and the kit on Linux;
+# an app bundle with the kit in Contents/Resources and a disk image on macOS.
+include(GNUInstallDirs)
+
+set(KVN_APP_ID app.korvane.Setup)
+set(KVN_ICON_SIZES 16 24 32 48 64 128 256 512)
+
+add_executable(render_icon packaging/render_icon.cpp)
+target_link_libraries(render_icon PRIVATE Qt6::Gui Qt6::Svg)
+set_target_properties(render_icon PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
+
+set(KVN_ICON_DIR ${CMAKE_BINARY_DIR}/icons)
+set(KVN_ICON_PNGS)
+foreach(size ${KVN_ICON_SIZES})
+  list(APPEND KVN_ICON_PNGS ${KVN_ICON_DIR}/${size}.png)
+endforeach()
+add_custom_command(OUTPUT ${KVN_ICON_PNGS}
+  COMMAND render_icon ${CMAKE_SOURCE_DIR}/packaging/icons/korvane-setup.svg ${KVN_ICON_DIR} ${KVN_ICON_SIZES}
+  DEPENDS render_icon ${CMAKE_SOURCE_DIR}/packaging/icons/korvane-setup.svg
+  COMMENT "Rendering the app icon")
+add_custom_target(icons ALL DEPENDS ${KVN_ICON_PNGS})
+
+configure_file(packaging/${KVN_APP_ID}.desktop.in ${CMAKE_BINARY_DIR}/${KVN_APP_ID}.desktop @ONLY)
+configure_file(packaging/${KVN_APP_ID}.metainfo.xml.in ${CMAKE_BINARY_DIR}/${KVN_APP_ID}.metainfo.xml @ONLY)
+
+if(APPLE)
+  # The bundle: Info.plist from the template, the kit in Contents/Resources/kit and an .icns
+  # made from the icon at build time.
+  set_target_properties(korvane-setup PROPERTIES
+    MACOSX_BUNDLE TRUE
+    OUTPUT_NAME "Korvane Setup"
+    MACOSX_BUNDLE_INFO_PLIST ${CMAKE_SOURCE_DIR}/packaging/Info.plist.in)
+  set(KVN_ICONSET ${CMAKE_BINARY_DIR}/korvane-setup.iconset)
+  set(KVN_ICNS ${CMAKE_BINARY_DIR}/korvane-setup.icns)
+  set(KVN_ICONSET_FILES
+    16:icon_16x16 32:icon_16x16@2x 32:icon_32x32 64:icon_32x32@2x 128:icon_128x128
+    256:icon_128x128@2x 256:icon_256x256 512:icon_256x256@2x 512:icon_512x512)
+  set(KVN_ICONSET_COMMANDS)
+  foreach(entry ${KVN_ICONSET_FILES})
+    string(REPLACE ":" ";" pair ${entry})
+    list(GET pair 0 size)
+    list(GET pair 1 name)
+    list(APPEND KVN_ICONSET_COMMANDS COMMAND ${CMAKE_COMMAND} -E copy ${KVN_ICON_DIR}/${size}.png ${KVN_ICONSET}/${name}.png)
+  endforeach()
+  add_custom_command(OUTPUT ${KVN_ICNS}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${KVN_ICONSET}
+    ${KVN_ICONSET_COMMANDS}
+    COMMAND iconutil -c icns ${KVN_ICONSET} -o ${KVN_ICNS}
+    DEPENDS ${KVN_ICON_PNGS})
+  target_sources(korvane-setup PRIVATE ${KVN_ICNS})
+  set_source_files_properties(${KVN_ICNS} PROPERTIES MACOSX_PACKAGE_LOCATION Resources)
+  add_custom_command(TARGET korvane-setup POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/kit
+            $<TARGET_BUNDLE_CONTENT_DIR:korvane-setup>/Resources/kit)
+  install(TARGETS korvane-setup BUNDLE DESTINATION .)
+  set(CPACK_GENERATOR DragNDrop)
+  set(CPACK_DMG_VOLUME_NAME "Korvane Setup")
+else()
+  install(TARGETS korvane-setup RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(DIRECTORY kit/ DESTINATION ${CMAKE_INSTALL_DATADIR}/korvane-setup/kit
+          USE_SOURCE_PERMISSIONS
+          PATTERN "__pycache__" EXCLUDE PATTERN ".keep" EXCLUDE PATTERN ".gitignore" EXCLUDE
+          PATTERN "tests" EXCLUDE)
+  install(FILES ${CMAKE_BINARY_DIR}/${KVN_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES ${CMAKE_BINARY_DIR}/${KVN_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+  install(FILES packaging/icons/korvane-setup.svg
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME ${KVN_APP_ID}.svg)
+  foreach(size ${KVN_ICON_SIZES})
+    install(FILES ${KVN_ICON_DIR}/${size}.png
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME ${KVN_APP_ID}.png)
+  endforeach()
+
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_DEBIAN_PACKAGE_NAME korvane-setup)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SECTION games)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # Qt loads its platform plugins and the SVG support at run time, where shlibdeps cannot
+  # see them; the build tool needs Python 3.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6, python3 (>= 3.9)")
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core, xterm | x-terminal-emulator")
+endif()
+
+set(CPACK_PACKAGE_NAME korvane-setup)
+set(CPACK_PACKAGE_VENDOR "Korvane Setup developers")
+set(CPACK_PACKAGE_CONTACT "Korvane Setup developers <setup@korvane.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Builds Korvane on this computer from your own game files")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+include(CPack)

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Installs into a temporary prefix, starts the installed app headless on the Prerequisites
+# page with a clean home folder, and waits until the installed kit's check has run.
+set -euo pipefail
+build_dir=$1
+work=$(mktemp -d)
+trap 'kill -TERM "${app:-0}" 2>/dev/null || true; rm -rf "$work"' EXIT
+prefix=$work/prefix
+cmake --install "$build_dir" --prefix "$prefix" >/dev/null
+
+test -x "$prefix/bin/korvane-setup"
+test -f "$prefix/share/korvane-setup/kit/tools/kvn_setup_cmd.py"
+test -f "$prefix/share/applications/app.korvane.Setup.desktop"
+test -f "$prefix/share/metainfo/app.korvane.Setup.metainfo.xml"
+test -f "$prefix/share/icons/hicolor/256x256/apps/app.korvane.Setup.png"
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$prefix/share/applications/app.korvane.Setup.desktop"
+fi
+if command -v appstreamcli >/dev/null; then
+  appstreamcli validate --no-net "$prefix/share/metainfo/app.korvane.Setup.metainfo.xml" >/dev/null
+fi
+
+home=$work/home
+mkdir -p "$home"
+trace=$work/trace
+(
+  cd "$work"
+  unset KVN_SETUP_KIT KVN_SETUP_AUTOSTART
+  export HOME=$home XDG_CONFIG_HOME=$home/.config KVN_SETUP_PAGE=1 KVN_KIT_TRACE=$trace
+  export QT_QPA_PLATFORM=offscreen
+  exec "$prefix/bin/korvane-setup"
+) >"$work/app.log" 2>&1 &
+app=$!
+
+expected="$prefix/share/korvane-setup/kit/tools/kvn_setup_cmd.py check"
+for _ in $(seq 1 200); do
+  if [ -f "$trace" ] && grep -qxF "$expected" "$trace"; then
+    echo "the installed app ran: $expected"
+    kill -TERM "$app"
+    wait "$app" || true
+    exit 0
+  fi
+  sleep 0.1
+done
+echo "the installed kit's check did not run; trace:" >&2
+cat "$trace" >&2 2>/dev/null || true
+cat "$work/app.log" >&2
+exit 1
