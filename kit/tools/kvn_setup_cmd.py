@@ -588,9 +588,12 @@ def steps_data(ctx):
 
 
 def steps_app(ctx):
+    icon = "kit icon" if os.path.isfile(ICON_PATH) else "no icon (kit has none)"
     yield "  render resolution: %s" % (ctx.args.render_res or "1600x900 (stock)"), None
+    yield "  bundle identifier %s, version %s, %s" % (BUNDLE_ID, APP_VERSION, icon), None
+    # Last on purpose: an interrupt honoured before it leaves no new bundle,
+    # and once the bundle is in place the stage is complete.
     yield "  writing Info.plist and the launcher", lambda: make_bundle(ctx)
-    yield "  %s is complete" % os.path.join(ctx.out, APP_NAME), None
 
 
 # name, what the marker says, what a dry run says, steps, the inputs the
