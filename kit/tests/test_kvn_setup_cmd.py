@@ -156,6 +156,22 @@ class CheckTests(ToolCase):
                 if want_id in ("clt", "cc"):
                     self.assertFalse(r["ok"])  # probe failed / no cc on the path
 
+    def test_macos_stubs_are_not_run_without_the_command_line_tools(self):
+        tool = load_tool()
+        calls = []
+
+        def fake_probe(argv):
+            calls.append(argv)
+            return (2, "") if argv[0].endswith("xcode-select") else (0, "git version 2")
+
+        with mock.patch.object(tool, "is_macos", return_value=True), \
+                mock.patch.object(tool.shutil, "which", return_value="/usr/bin/git"), \
+                mock.patch.object(tool, "probe", side_effect=fake_probe):
+            r = tool.check_tool("git", "Git", "git", True, {"brew": "git", "apt": "git"})
+        self.assertFalse(r["ok"])
+        self.assertEqual(r["fix"], "xcode-select --install")
+        self.assertEqual(calls, [["/usr/bin/xcode-select", "-p"]])
+
     def test_compiler_record_titles(self):
         tool = load_tool()
         for mac, title in ((True, "Xcode Command Line Tools"), (False, "C and C++ build tools")):
@@ -260,7 +276,11 @@ class RunTests(ToolCase):
         self.assertRegex(info["CFBundleShortVersionString"], r"^\d+\.\d+\.\d+$")
         self.assertRegex(info["CFBundleIdentifier"], r"^[A-Za-z0-9.-]+\.[A-Za-z0-9-]+$")
         exe = os.path.join(contents, "MacOS", "Korvane")
-        self.assertTrue(os.stat(exe).st_mode & stat.S_IXUSR)
+        self.assertEqual(stat.S_IMODE(os.stat(exe).st_mode), 0o755)
+        # Anyone may read it: the bundle may be moved to a shared Applications folder.
+        for folder, _, files in os.walk(os.path.join(self.out, "Korvane.app")):
+            for name in files:
+                self.assertEqual(os.stat(os.path.join(folder, name)).st_mode & 0o444, 0o444, name)
         with open(exe, "rb") as f:
             self.assertEqual(f.read(2), b"#!")
         icon = os.path.join(os.path.dirname(os.path.dirname(TOOL)), "assets", "launcher", "Korvane.png")
@@ -331,6 +351,14 @@ class RunTests(ToolCase):
                 self.assertEqual(status, 0, output)
                 self.assert_full_walk(output, already_done=STAGES[:STAGES.index(first_redone)])
                 self.assertTrue(os.path.isdir(path))
+
+    def test_leftovers_of_a_killed_run_are_cleared(self):
+        os.makedirs(self.out)
+        for name in (".Korvane.app.partial-x1", ".Korvane.app.old-99"):
+            os.makedirs(os.path.join(self.out, name, "Contents"))
+        status, output = self.tool(self.run_args())
+        self.assertEqual(status, 0, output)
+        self.assertEqual(sorted(n for n in os.listdir(self.out) if "Korvane" in n), ["Korvane.app"])
 
     def test_dry_run_writes_nothing(self):
         for what, prepare in [("fresh folder", False), ("after a full run", True)]:

@@ -181,6 +181,14 @@ def check_compiler():
 
 def check_tool(id_, title, command, required, packages):
     path = shutil.which(command)
+    if path and is_macos() and path.startswith("/usr/bin/"):
+        # macOS ships stubs in /usr/bin that pop up an install dialog when run
+        # without the Command Line Tools, so ask xcode-select instead.
+        status, _ = probe(["/usr/bin/xcode-select", "-p"])
+        if status != 0:
+            return record(id_, title, False, required,
+                          "%s needs the Xcode Command Line Tools" % command, "xcode-select --install")
+        return record(id_, title, True, required, "found at " + path, install_command(packages))
     if path:
         _, version = probe([path, "--version"])
         detail = version or ("found at " + path)
@@ -366,8 +374,12 @@ def human_size(n):
 # run: files
 
 
-def write_atomic(path, data, mode=None):
-    """Write a file so that readers see the old content or the new, never half."""
+def write_atomic(path, data, mode=0o644):
+    """Write a file so that readers see the old content or the new, never half.
+
+    The temporary file starts private (0600); it gets the usual public mode
+    because the bundle may be moved to a shared Applications folder.
+    """
     folder = os.path.dirname(path)
     fd, tmp = tempfile.mkstemp(prefix=".tmp-", dir=folder)
     try:
@@ -375,8 +387,7 @@ def write_atomic(path, data, mode=None):
             f.write(data)
             f.flush()
             os.fsync(f.fileno())
-        if mode is not None:
-            os.chmod(tmp, mode)
+        os.chmod(tmp, mode)
         os.replace(tmp, path)
     except BaseException:
         try:
@@ -402,6 +413,10 @@ exit 0
 def make_bundle(ctx):
     out = ctx.out
     final = os.path.join(out, APP_NAME)
+    # Leftovers of a run that was killed mid-way are never part of a bundle.
+    for name in os.listdir(out):
+        if name.startswith((".Korvane.app.partial-", ".Korvane.app.old-")):
+            shutil.rmtree(os.path.join(out, name), ignore_errors=True)
     staging = tempfile.mkdtemp(prefix=".Korvane.app.partial-", dir=out)
     try:
         contents = os.path.join(staging, "Contents")
@@ -429,14 +444,16 @@ def make_bundle(ctx):
         write_atomic(os.path.join(contents, "MacOS", "Korvane"), script.encode("utf-8"), 0o755)
         write_atomic(os.path.join(contents, "PkgInfo"), b"APPL????")
         if os.path.isfile(ICON_PATH):
-            shutil.copyfile(ICON_PATH, os.path.join(contents, "Resources", "Korvane.png"))
+            icon = os.path.join(contents, "Resources", "Korvane.png")
+            shutil.copyfile(ICON_PATH, icon)
+            os.chmod(icon, 0o644)
         os.chmod(staging, 0o755)
 
         # Swap the finished bundle in; an older one moves aside first because
         # a folder cannot be renamed over a non-empty folder.
         old = None
         if os.path.lexists(final):
-            old = final + ".old-%d" % os.getpid()
+            old = os.path.join(out, ".Korvane.app.old-%d" % os.getpid())
             os.rename(final, old)
         os.rename(staging, final)
         staging = None
