@@ -27,9 +27,9 @@ MARKER = re.compile(r"^\[([+-]?\d+)/(\d+)\][ \t]*([^:]*):(.*)$")
 
 
 def load_tool():
-    spec = importlib.util.spec_from_file_location("kvn_setup_cmd", TOOL)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    where = importlib.util.spec_from_file_location("kvn_setup_cmd", TOOL)
+    module = importlib.util.module_from_spec(where)
+    where.loader.exec_module(module)
     return module
 
 
