@@ -816,8 +816,23 @@ def build_parser():
     return parser
 
 
+def trace_invocation(argv):
+    # KVN_KIT_TRACE names a file that receives one line per invocation: this tool's own
+    # path and its subcommand. Packaging tests use it to see which installed kit ran.
+    target = os.environ.get("KVN_KIT_TRACE")
+    if not target:
+        return
+    words = [os.path.abspath(__file__)] + list(argv[:1])
+    try:
+        with open(target, "a", encoding="utf-8") as f:
+            f.write(" ".join(words) + "\n")
+    except OSError:
+        pass
+
+
 def main(argv=None):
     parser = build_parser()
+    trace_invocation(sys.argv[1:] if argv is None else argv)
     args = parser.parse_args(argv)
     if args.command == "check":
         return cmd_check(args)
