@@ -237,10 +237,10 @@ private slots:
         ScopedPlatform platform(table == "macos" ? macPlatformTable() : linuxPlatformTable());
         ScopedEnv xdg("XDG_RUNTIME_DIR", table == "linux" ? value : std::optional<QByteArray>());
         ScopedEnv tmp("TMPDIR", table == "macos" ? value : std::optional<QByteArray>());
+        const QString cwd = QDir::currentPath();
         QDir::setCurrent(dir.path());  // so that the relative value names a real private folder
-
         const auto folder = installScriptFolder();
-        QDir::setCurrent(QDir::rootPath());
+        QDir::setCurrent(cwd);
         QVERIFY(folder);
         const QString expected = ownFolder ? base + "/korvane-setup"
                                            : "/tmp/korvane-setup-" + QString::number(::geteuid());
