@@ -31,7 +31,15 @@ int aboveStdio(int fd) {
 }
 
 bool makePipe(int fds[2]) {
+#if defined(__APPLE__)
+    // macOS has no pipe2. The flag is set right after; children of this layer start with
+    // POSIX_SPAWN_CLOEXEC_DEFAULT, so none of them can inherit an end in between.
+    if (::pipe(fds) != 0) return false;
+    ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    ::fcntl(fds[1], F_SETFD, FD_CLOEXEC);
+#else
     if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+#endif
     fds[0] = aboveStdio(fds[0]);
     fds[1] = aboveStdio(fds[1]);
     if (fds[0] < 0 || fds[1] < 0) {
@@ -78,6 +86,11 @@ Spawned spawn(const SpawnRequest& request) {
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
 
     short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+#if defined(__APPLE__)
+    // Only the descriptors named here reach the child; standard input is passed on as is.
+    flags |= POSIX_SPAWN_CLOEXEC_DEFAULT;
+    posix_spawn_file_actions_addinherit_np(&actions, STDIN_FILENO);
+#endif
     sigset_t all;
     sigfillset(&all);
     posix_spawnattr_setsigdefault(&attr, &all);

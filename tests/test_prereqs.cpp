@@ -1,0 +1,443 @@
+#include "model/model.h"
+#include "model/paths.h"
+#include "prereqs/check_reply.h"
+#include "prereqs/run_capture.h"
+#include "support/test_support.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcessEnvironment>
+#include <QThreadPool>
+#include <QTimer>
+#include <QtTest>
+
+#include <cerrno>
+#include <csignal>
+#include <sys/time.h>
+#include <sys/wait.h>
+
+using namespace kvn;
+using namespace kvn::test;
+
+namespace {
+
+const QByteArray kGoodReply =
+    R"([{"id":"brew","title":"Homebrew","ok":true,"required":true,"detail":"4.2","fix":"/bin/bash -c 'install brew'"},)"
+    R"( {"id":"dotnet","title":".NET 10 SDK","ok":false,"required":false,"detail":"not found","fix":"brew install dotnet"}])";
+
+QList<Prereq> goodList() {
+    return {{"brew", "Homebrew", true, true, "4.2", "/bin/bash -c 'install brew'"},
+            {"dotnet", ".NET 10 SDK", false, false, "not found", "brew install dotnet"}};
+}
+
+QString describe(const QList<Prereq>& list) {
+    QStringList rows;
+    for (const Prereq& p : list)
+        rows << QStringLiteral("{%1|%2|%3|%4|%5|%6}")
+                    .arg(p.id, p.title, p.ok ? "ok" : "missing",
+                         p.required ? "required" : "optional", p.detail.left(80), p.fix) +
+                    (p.detail.size() > 80 ? QString("+%1").arg(p.detail.size()) : QString());
+    return rows.join(QLatin1Char(','));
+}
+
+const QString kPython = QStringLiteral("/usr/bin/python3");
+
+// A fake system: the given probe, interpreter candidates and a kit folder whose build tool
+// is a fixture. Waits for every check to end before the table and kit go away.
+struct CheckRig {
+    QTemporaryDir dir;
+    TempHome home;
+    FakeDesktop desktop;
+    ScopedPlatform platform;
+    ScopedEnv kit;
+    QString kitPath;
+
+    CheckRig(const QString& probe, const QStringList& candidates)
+        : platform(table(probe, candidates)), kit("KVN_SETUP_KIT", QFile::encodeName(dir.path() + "/kit")) {
+        kitPath = dir.path() + "/kit";
+        QDir().mkpath(kitPath + "/tools");
+    }
+    ~CheckRig() { QThreadPool::globalInstance()->waitForDone(); }
+
+    PlatformTable table(const QString& probe, const QStringList& candidates) {
+        PlatformTable t = linuxPlatformTable();
+        t.probeProgram = probe;
+        t.probeArgs = {"--version"};
+        t.pythonCandidates = candidates;
+        t.systemPython = dir.path() + "/missing/python3";
+        t.fallbackTitle = "Fake developer tools";
+        t.fallbackFix = "fake-install --tools";
+        return t;
+    }
+    void installTool(const QString& fixtureName) {
+        QFile f(fixture(fixtureName));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        writeScript(kitPath + "/tools/kvn_setup_cmd.py", f.readAll());
+    }
+    QString file(const QString& name, const QByteArray& content) {
+        const QString p = dir.path() + "/" + name;
+        QFile f(p);
+        if (f.open(QIODevice::WriteOnly)) f.write(content);
+        return p;
+    }
+    Prereq fallback(bool clt) const {
+        return {"clt", "Fake developer tools", clt, true,
+                clt ? "installed" : "not installed; install these first, then Check again",
+                "fake-install --tools"};
+    }
+};
+
+// The tool's knobs, all set (or cleared) for one test.
+struct ToolKnobs {
+    ScopedEnv reply, exit, noise, sleep, record;
+    ToolKnobs(const QString& replyFile, int exitCode = 0, int stderrBytes = 0, double seconds = 0,
+              const QString& recordFile = {})
+        : reply("KVN_TEST_REPLY_FILE", QFile::encodeName(replyFile)),
+          exit("KVN_TEST_EXIT", QByteArray::number(exitCode)),
+          noise("KVN_TEST_STDERR_BYTES", QByteArray::number(stderrBytes)),
+          sleep("KVN_TEST_SLEEP", QByteArray::number(seconds)),
+          record("KVN_TEST_RECORD", recordFile.isEmpty() ? std::nullopt
+                                                         : std::optional(QFile::encodeName(recordFile))) {}
+};
+
+void onSignal(int) {}
+
+}  // namespace
+
+class TestPrereqs : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        if (!Paths::isExecutableFile(kPython)) QSKIP("needs /usr/bin/python3");
+        // Overlapping checks run side by side.
+        if (QThreadPool::globalInstance()->maxThreadCount() < 2)
+            QThreadPool::globalInstance()->setMaxThreadCount(2);
+    }
+
+    // --- runCapture ----------------------------------------------------------------------
+
+    void capture_data() {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("output");
+        QTest::newRow("status and output") << "/bin/sh" << QStringList{"-c", "printf hello; exit 3"} << 3 << "hello";
+        QTest::newRow("arguments passed as given")
+            << "/bin/sh" << QStringList{"-c", "printf '%s|' \"$@\"", "sh", "a b", "$HOME", ""} << 0
+            << "a b|$HOME||";
+        QTest::newRow("standard error is not captured")
+            << "/bin/sh" << QStringList{"-c", "echo out; echo err >&2; echo out2"} << 0 << "out\nout2\n";
+        QTest::newRow("invalid UTF-8 becomes U+FFFD")
+            << "/bin/sh" << QStringList{"-c", "printf 'a\\377\\376b'"} << 0 << QString::fromUtf8("a\uFFFD\uFFFDb");
+        QTest::newRow("ended by a signal") << "/bin/sh" << QStringList{"-c", "printf x; kill -9 $$"} << 9 << "x";
+        QTest::newRow("missing program") << "/nonexistent/tool" << QStringList{} << -1 << "";
+        QTest::newRow("not executable") << QString(KVN_FIXTURES_DIR "/.keep") << QStringList{} << -1 << "";
+        QTest::newRow("interpreter line names a missing program")
+            << fixture("check_broken_python") << QStringList{} << -1 << "";
+        QTest::newRow("a folder") << "/tmp" << QStringList{} << -1 << "";
+    }
+    void capture() {
+        QFETCH(QString, program);
+        QFETCH(QStringList, args);
+        QFETCH(int, status);
+        QFETCH(QString, output);
+        const CaptureResult r = runCapture(program, args);
+        QCOMPARE(r.status, status);
+        QCOMPARE(r.output, output);
+        // Reaped: no child of ours is left behind, not even a zombie.
+        errno = 0;
+        QCOMPARE(::waitpid(-1, nullptr, WNOHANG), -1);
+        QCOMPARE(errno, ECHILD);
+    }
+
+    void captureBigOutputOnBothStreams() {
+        // Far more than a pipe holds, on both streams: must end, whole and unmixed.
+        const CaptureResult r = runCapture(
+            "/bin/sh", {"-c", "head -c 1048576 /dev/zero | tr '\\0' e >&2;"
+                              "head -c 1048576 /dev/zero | tr '\\0' o;"
+                              "head -c 1048576 /dev/zero | tr '\\0' e >&2"});
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.output.size(), 1048576);
+        QCOMPARE(r.output.count(QLatin1Char('o')), 1048576);
+    }
+
+    void captureSurvivesInterruptingSignals() {
+        // A handler without SA_RESTART makes blocking reads and waits fail with EINTR.
+        struct sigaction sa {}, old {};
+        sa.sa_handler = onSignal;
+        sigemptyset(&sa.sa_mask);
+        QCOMPARE(::sigaction(SIGALRM, &sa, &old), 0);
+        itimerval every{{0, 5000}, {0, 5000}}, off{};
+        ::setitimer(ITIMER_REAL, &every, nullptr);
+        const CaptureResult r = runCapture("/bin/sh", {"-c", "printf a; sleep 0.2; printf b; sleep 0.2; exit 4"});
+        ::setitimer(ITIMER_REAL, &off, nullptr);
+        ::sigaction(SIGALRM, &old, nullptr);
+        QCOMPARE(r.status, 4);
+        QCOMPARE(r.output, QString("ab"));
+    }
+
+    // --- the reply decoder -----------------------------------------------------------------
+
+    void decode_data() {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<bool>("decodes");
+        QTest::addColumn<int>("count");
+        const QByteArray rec =
+            R"({"id":"a","title":"A","ok":true,"required":false,"detail":"d","fix":"f"})";
+        auto with = [&](const char* from, const char* to) {
+            QByteArray r = rec;
+            return "[" + r.replace(from, to) + "]";
+        };
+        QTest::newRow("two records") << kGoodReply << true << 2;
+        QTest::newRow("white space around") << " \n\t" + kGoodReply + "\n\n" << true << 2;
+        QTest::newRow("empty array") << QByteArray("[]") << true << 0;
+        QTest::newRow("extra keys ignored") << with(R"("fix":"f")", R"("fix":"f","version":3,"x":null)") << true << 1;
+        QTest::newRow("missing fix in the second record")
+            << "[" + rec + "," + QByteArray(rec).replace(R"(,"fix":"f")", "") + "]" << false << 0;
+        QTest::newRow("missing id") << with(R"("id":"a",)", "") << false << 0;
+        QTest::newRow("null title") << with(R"("title":"A")", R"("title":null)") << false << 0;
+        QTest::newRow("number for a boolean") << with(R"("ok":true)", R"("ok":1)") << false << 0;
+        QTest::newRow("text for a boolean") << with(R"("required":false)", R"("required":"false")") << false << 0;
+        QTest::newRow("boolean for text") << with(R"("detail":"d")", R"("detail":false)") << false << 0;
+        QTest::newRow("number for text") << with(R"("fix":"f")", R"("fix":7)") << false << 0;
+        QTest::newRow("element not an object") << "[" + rec + ",\"b\"]" << false << 0;
+        QTest::newRow("an object, not an array") << rec << false << 0;
+        QTest::newRow("nested array") << "[[" + rec + "]]" << false << 0;
+        QTest::newRow("progress line before") << "Checking the system...\n" + kGoodReply << false << 0;
+        QTest::newRow("progress line after") << kGoodReply + "\nAll done.\n" << false << 0;
+        QTest::newRow("two arrays") << kGoodReply + kGoodReply << false << 0;
+        QTest::newRow("empty") << QByteArray() << false << 0;
+        QTest::newRow("white space only") << QByteArray(" \n") << false << 0;
+        QTest::newRow("cut short") << kGoodReply.left(kGoodReply.size() - 1) << false << 0;
+    }
+    void decode() {
+        QFETCH(QByteArray, reply);
+        QFETCH(bool, decodes);
+        QFETCH(int, count);
+        const auto list = decodeCheckReply(reply);
+        QCOMPARE(list.has_value(), decodes);
+        if (list) QCOMPARE(list->size(), count);
+        if (list && count == 2) QCOMPARE(describe(*list), describe(goodList()));
+    }
+
+    void decodeKeepsTextAndOrder() {
+        const auto list = decodeCheckReply(
+            "[{\"id\":\"z\",\"title\":\"Zé \\\"q\\\"\",\"ok\":false,\"required\":true,"
+            "\"detail\":\"line\\nnext\",\"fix\":\"echo 'a' \\u0024HOME\"},"
+            " {\"id\":\"a\",\"title\":\"\",\"ok\":true,\"required\":false,\"detail\":\"\",\"fix\":\"\"}]");
+        QVERIFY(list);
+        QCOMPARE(describe(*list),
+                 describe({{"z", QString::fromUtf8("Zé \"q\""), false, true, "line\nnext", "echo 'a' $HOME"},
+                           {"a", "", true, false, "", ""}}));
+    }
+
+    // --- the check ---------------------------------------------------------------------------
+
+    void check_data() {
+        QTest::addColumn<QString>("probe");        // "true", "false" or "missing"
+        QTest::addColumn<QString>("interpreter");  // "python", "none" or "broken"
+        QTest::addColumn<bool>("toolInKit");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<int>("stderrBytes");
+        QTest::addColumn<bool>("toolRuns");
+        QTest::addColumn<QList<Prereq>>("expected");  // empty: the fallback record
+
+        const QList<Prereq> fallback;
+        QTest::newRow("tools present, good reply")
+            << "true" << "python" << true << kGoodReply << 0 << 0 << true << goodList();
+        QTest::newRow("probe missing, interpreter found")
+            << "missing" << "python" << true << kGoodReply << 0 << 0 << true << goodList();
+        QTest::newRow("probe missing, no interpreter")
+            << "missing" << "none" << true << kGoodReply << 0 << 0 << false << fallback;
+        QTest::newRow("probe fails, no interpreter")
+            << "false" << "none" << true << kGoodReply << 0 << 0 << false << fallback;
+        QTest::newRow("interpreter cannot start")
+            << "true" << "broken" << true << kGoodReply << 0 << 0 << false << fallback;
+        QTest::newRow("kit without the tool")
+            << "true" << "python" << false << kGoodReply << 0 << 0 << false << fallback;
+        QTest::newRow("nonzero exit, good reply")
+            << "true" << "python" << true << kGoodReply << 1 << 0 << true << fallback;
+        QTest::newRow("nonzero exit, tools missing")
+            << "false" << "python" << true << kGoodReply << 3 << 0 << true << fallback;
+        QTest::newRow("empty output") << "true" << "python" << true << QByteArray() << 0 << 0 << true << fallback;
+        QTest::newRow("empty array") << "true" << "python" << true << QByteArray("[]\n") << 0 << 0 << true << fallback;
+        QTest::newRow("an object, not an array")
+            << "true" << "python" << true << QByteArray(R"({"id":"x"})") << 0 << 0 << true << fallback;
+        QTest::newRow("two arrays") << "true" << "python" << true << kGoodReply + "\n" + kGoodReply << 0 << 0
+                                    << true << fallback;
+        QTest::newRow("second record lacks fix")
+            << "true" << "python" << true << QByteArray(kGoodReply).replace(R"(,"fix":"brew install dotnet")", "")
+            << 0 << 0 << true << fallback;
+        QTest::newRow("progress line before the JSON")
+            << "true" << "python" << true << "Looking around...\n" + kGoodReply << 0 << 0 << true << fallback;
+        QTest::newRow("progress line after the JSON")
+            << "true" << "python" << true << kGoodReply + "\ndone\n" << 0 << 0 << true << fallback;
+        QTest::newRow("extra keys") << "true" << "python" << true
+                                    << QByteArray(kGoodReply).replace(R"("id":"brew")", R"("id":"brew","path":"/x","n":[1])")
+                                    << 0 << 0 << true << goodList();
+        QTest::newRow("diagnostics on standard error")
+            << "true" << "python" << true << kGoodReply << 0 << 5000 << true << goodList();
+        QList<Prereq> replaced = goodList();
+        replaced[0].detail = QString::fromUtf8("bad \uFFFD byte");
+        QTest::newRow("invalid UTF-8 inside a string")
+            << "true" << "python" << true << QByteArray(kGoodReply).replace(R"("4.2")", "\"bad \xff byte\"") << 0
+            << 0 << true << replaced;
+        QList<Prereq> big = goodList();
+        big[1].detail = QString(1 << 20, QLatin1Char('x'));
+        QTest::newRow("1 MB on standard output and on standard error")
+            << "true" << "python" << true
+            << QByteArray(kGoodReply).replace(R"("not found")", "\"" + QByteArray(1 << 20, 'x') + "\"") << 0
+            << (1 << 20) << true << big;
+    }
+    void check() {
+        QFETCH(QString, probe);
+        QFETCH(QString, interpreter);
+        QFETCH(bool, toolInKit);
+        QFETCH(QByteArray, reply);
+        QFETCH(int, exitCode);
+        QFETCH(int, stderrBytes);
+        QFETCH(bool, toolRuns);
+        QFETCH(QList<Prereq>, expected);
+
+        const QString probePath = probe == "true"    ? "/bin/true"
+                                  : probe == "false" ? "/bin/false"
+                                                     : "/nonexistent/probe";
+        const QStringList candidates = interpreter == "python"   ? QStringList{"/nonexistent/python3", kPython}
+                                       : interpreter == "broken" ? QStringList{fixture("check_broken_python")}
+                                                                 : QStringList{"/nonexistent/python3"};
+        CheckRig rig(probePath, candidates);
+        if (toolInKit) rig.installTool("check_tool.py");
+        const QString record = rig.dir.path() + "/record.json";
+        ToolKnobs knobs(rig.file("reply", reply), exitCode, stderrBytes, 0, record);
+
+        Model model(&rig.desktop);
+        QStringList order;
+        connect(&model, &Model::checkingChanged, [&] { order << (model.checking() ? "checking" : "checked"); });
+        connect(&model, &Model::cltInstalledChanged, [&] { order << "cltInstalled"; });
+        connect(&model, &Model::prereqsChanged, [&] { order << "prereqs"; });
+
+        model.refresh();
+        QVERIFY(model.checking());
+        QTRY_VERIFY_WITH_TIMEOUT(!model.checking(), 20000);
+
+        const bool clt = probe == "true";
+        QCOMPARE(model.cltInstalled(), clt);
+        if (expected.isEmpty()) expected = {rig.fallback(clt)};
+        QCOMPARE(describe(model.prereqs()), describe(expected));
+        QVERIFY(model.prereqs() == expected);
+        QCOMPARE(order, QStringList({"checking", "cltInstalled", "prereqs", "checked"}));
+        QCOMPARE(QFile::exists(record), toolRuns);
+        QVERIFY(rig.desktop.alerts.isEmpty());
+    }
+
+    void checkCommandLineAndEnvironment() {
+        CheckRig rig("/bin/true", {kPython});
+        rig.installTool("check_tool.py");
+        const QString record = rig.dir.path() + "/record.json";
+        ToolKnobs knobs(rig.file("reply", kGoodReply), 0, 0, 0, record);
+        // Keeps Python from changing its own locale variables, so what it sees is what it got.
+        ScopedEnv noCoercion("PYTHONCOERCECLOCALE", "0");
+        ScopedEnv unusual("KVN_TEST_MARK", "a b'c\"$d");
+
+        Model model(&rig.desktop);
+        model.refresh();
+        QTRY_VERIFY_WITH_TIMEOUT(!model.checking(), 20000);
+
+        QFile f(record);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QJsonObject seen = QJsonDocument::fromJson(f.readAll()).object();
+        QStringList argv;
+        for (const QJsonValue& v : seen.value("argv").toArray()) argv << v.toString();
+        QCOMPARE(argv, QStringList({Paths::helper(), "check"}));
+        QCOMPARE(Paths::helper(), rig.kitPath + "/tools/kvn_setup_cmd.py");
+        QStringList env;
+        for (const QJsonValue& v : seen.value("env").toArray()) env << v.toString();
+        QStringList ours = QProcessEnvironment::systemEnvironment().toStringList();
+        ours.sort();
+        QCOMPARE(env, ours);
+        QCOMPARE(seen.value("cwd").toString(), QDir::currentPath());
+    }
+
+    void overlappingChecksBothPublish() {
+        CheckRig rig("/bin/true", {kPython});
+        rig.installTool("check_overlap.py");
+        QDir().mkpath(rig.dir.path() + "/slots");
+        ScopedEnv slotFolder("KVN_TEST_SLOTS", QFile::encodeName(rig.dir.path() + "/slots"));
+
+        Model model(&rig.desktop);
+        QList<bool> checkingSeen;
+        connect(&model, &Model::checkingChanged, [&] { checkingSeen << model.checking(); });
+        model.refresh();
+        model.refresh();
+        QVERIFY(model.checking());
+
+        // The quick one lands first and ends "checking" although the slow one still runs.
+        QTRY_VERIFY_WITH_TIMEOUT(!model.checking(), 20000);
+        QCOMPARE(model.prereqs().size(), 1);
+        QCOMPARE(model.prereqs().first().id, QString("fast"));
+        // The last one to end decides the list.
+        QTRY_COMPARE_WITH_TIMEOUT(model.prereqs().first().id, QString("slow"), 20000);
+        QVERIFY(!model.checking());
+        QCOMPARE(checkingSeen, QList<bool>({true, true, false, false}));
+    }
+
+    void mainThreadRunsDuringACheck() {
+        CheckRig rig("/bin/true", {kPython});
+        rig.installTool("check_tool.py");
+        ToolKnobs knobs(rig.file("reply", kGoodReply), 0, 0, 2.0);
+
+        Model model(&rig.desktop);
+        const QList<Prereq> previous{{"old", "Old", false, true, "", ""}};
+        model.setPrereqs(previous);
+
+        // A timer on the main thread keeps ticking while the tool sleeps.
+        QElapsedTimer clock;
+        qint64 last = 0, maxGap = 0;
+        QTimer tick;
+        tick.setInterval(10);
+        connect(&tick, &QTimer::timeout, [&] {
+            const qint64 now = clock.elapsed();
+            maxGap = qMax(maxGap, now - last);
+            last = now;
+        });
+        clock.start();
+        tick.start();
+        model.refresh();
+        // A running check leaves the previous list in place.
+        QCOMPARE(describe(model.prereqs()), describe(previous));
+        QVERIFY(model.checking());
+        QTRY_VERIFY_WITH_TIMEOUT(!model.checking(), 20000);
+        tick.stop();
+
+        QCOMPARE(describe(model.prereqs()), describe(goodList()));
+        QVERIFY2(clock.elapsed() >= 1500, "the tool's sleep should have been waited for");
+        QVERIFY2(maxGap < 500, qPrintable(QString("main thread stalled for %1 ms").arg(maxGap)));
+    }
+
+    void destroyedModelReceivesNothing() {
+        CheckRig rig("/bin/true", {kPython});
+        rig.installTool("check_tool.py");
+        const QString record = rig.dir.path() + "/record.json";
+        ToolKnobs knobs(rig.file("reply", kGoodReply), 0, 0, 0.3, record);
+
+        auto* model = new Model(&rig.desktop);
+        model->refresh();
+        delete model;
+        QThreadPool::globalInstance()->waitForDone();
+        QVERIFY(QFile::exists(record));  // the check did run to its end
+        QTest::qWait(100);                // any stray result would be delivered now
+
+        // A model created afterwards is untouched by the old check.
+        Model fresh(&rig.desktop);
+        QTest::qWait(50);
+        QVERIFY(fresh.prereqs().isEmpty());
+        QVERIFY(!fresh.checking());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPrereqs)
+#include "test_prereqs.moc"
