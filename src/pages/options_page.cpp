@@ -12,10 +12,29 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
+#include <QPainter>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace kvn {
+
+namespace {
+// The picker with its own chevron: the dark style sheet leaves no arrow of the platform's.
+class Picker : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QComboBox::paintEvent(event);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Theme::white(0.8), 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        const QPointF c(width() - 13, height() / 2.0);
+        p.drawPolyline(QPolygonF({c + QPointF(-4, -2), c + QPointF(0, 2), c + QPointF(4, -2)}));
+    }
+};
+}  // namespace
 
 const QList<QPair<QString, QString>>& OptionsPage::resolutions() {
     static const QList<QPair<QString, QString>> list = {
@@ -77,11 +96,20 @@ OptionsPage::OptionsPage(Model* model, QWidget* parent) : QWidget(parent), m_mod
     const QString pickerLabel = QStringLiteral("Render resolution");
     resolutionLine->addWidget(
         makeLabel(pickerLabel, Theme::system(13, QFont::DemiBold), Theme::white(), false, this));
-    m_picker = new QComboBox(this);
+    m_picker = new Picker(this);
     m_picker->setFixedWidth(200);
     m_picker->setAccessibleName(pickerLabel);
     m_picker->setFont(Theme::system(13));
     m_picker->setView(new QListView(m_picker));  // lets the popup take the same colours
+    // Dark like the page rather than the platform's light default.
+    m_picker->setStyleSheet(QStringLiteral(
+        "QComboBox { background: rgba(255,255,255,20); color: white;"
+        " border: 1px solid rgba(255,255,255,115); border-radius: 6px; padding: 3px 8px; }"
+        "QComboBox:focus { border-color: rgb(92,199,255); }"
+        "QComboBox::drop-down { border: none; width: 18px; }"
+        "QComboBox QAbstractItemView { background: rgb(36,38,46); color: white;"
+        " selection-background-color: rgba(92,199,255,110); border: 1px solid"
+        " rgba(255,255,255,60); }"));
     for (const auto& [value, label] : resolutions()) m_picker->addItem(label, value);
     resolutionLine->addWidget(m_picker);
     resolutionLine->addStretch(1);

@@ -77,7 +77,7 @@ PrereqPage::PrereqPage(Model* model, QWidget* parent) : QWidget(parent), m_model
     column->addSpacing(6);
     auto* footer = new QHBoxLayout;
     m_check = new SecondaryButton(QStringLiteral("Check again"), this);
-    footer->addWidget(m_check);
+    footer->addWidget(m_check, 0, Qt::AlignLeft);
     m_note = makeLabel(
         QStringLiteral("Installs open in Terminal so you can see and approve every command."),
         Theme::system(12), Theme::white(0.6), true, this);

@@ -61,7 +61,11 @@ QSize StageChips::sizeHint() const {
     return {w, heightForWidth(w)};
 }
 
-QSize StageChips::minimumSizeHint() const { return {kMinColumn, heightForWidth(kMinColumn)}; }
+QSize StageChips::minimumSizeHint() const {
+    // Narrow enough for any page, without claiming the height of a one-column stack.
+    const int w = 4 * kMinColumn + 3 * kGap;
+    return {w, heightForWidth(w)};
+}
 
 QRect StageChips::chipRect(int index) const {
     const int cols = columns();
