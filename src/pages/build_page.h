@@ -2,17 +2,53 @@
 
 #include <QWidget>
 
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
 namespace kvn {
 
+class LogView;
 class Model;
+class PageTitle;
+class StageChips;
 
+// The Build page: status line, progress, stage chips, the live log and the run controls.
 class BuildPage : public QWidget {
     Q_OBJECT
 public:
     explicit BuildPage(Model* model, QWidget* parent = nullptr);
 
+    // The status line for the model's state.
+    static QString statusText(const Model& model);
+
+    PageTitle* heading() const { return m_title; }
+    QProgressBar* progressBar() const { return m_progress; }
+    StageChips* chips() const { return m_chips; }
+    LogView* logView() const { return m_log; }
+    QPushButton* startButton() const { return m_start; }
+    QPushButton* cancelButton() const { return m_cancel; }
+    QWidget* cancellingIndicator() const { return m_cancelling; }
+    QPushButton* continueButton() const { return m_continue; }
+    QPushButton* resumeButton() const { return m_resume; }
+    QPushButton* showLogButton() const { return m_showLog; }
+
 private:
+    void updateStatus();
+    void updateControls();
+    void updateProgress();
+
     Model* m_model;
+    PageTitle* m_title;
+    QProgressBar* m_progress;
+    StageChips* m_chips;
+    LogView* m_log;
+    QPushButton* m_start;
+    QPushButton* m_cancel;
+    QWidget* m_cancelling;
+    QPushButton* m_continue;
+    QPushButton* m_resume;
+    QPushButton* m_showLog;
 };
 
 }  // namespace kvn

@@ -1,0 +1,132 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QPushButton>
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+class QTimer;
+
+// Small building blocks shared by the pages: plain labels, middle-elided text, a spinner,
+// symbol frames, rounded backgrounds and a link-style button.
+namespace kvn {
+
+// A plain-text label in a font and colour; `wrap` makes it wrap and grow in height.
+QLabel* makeLabel(const QString& text, const QFont& font, const QColor& color, bool wrap,
+                  QWidget* parent);
+
+// Text shortened in the middle (start and end stay visible) when it does not fit, on at
+// most `maxLines` lines; re-elided on every resize. The full text is its accessible name.
+class ElidedLabel : public QWidget {
+    Q_OBJECT
+public:
+    ElidedLabel(const QString& text, const QFont& font, const QColor& color, int maxLines = 1,
+                QWidget* parent = nullptr);
+    void setText(const QString& text);
+    void setColor(const QColor& color);
+    QString text() const { return m_text; }
+    QColor color() const { return m_color; }
+    // The text as shown at the current width (with an ellipsis when shortened).
+    QString displayText() const { return displayTextFor(width()); }
+    QString displayTextFor(int width) const;
+    int lineCountFor(int width) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return m_maxLines > 1; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_text;
+    QColor m_color;
+    int m_maxLines;
+};
+
+// A small indeterminate progress indicator: a rotating arc, animated only while visible.
+class Spinner : public QWidget {
+    Q_OBJECT
+public:
+    explicit Spinner(QWidget* parent = nullptr);
+    QSize sizeHint() const override { return {16, 16}; }
+    bool isAnimating() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QTimer* m_timer;
+    int m_angle = 0;
+};
+
+// A system symbol at a point size and colour, centred in a frame `frameWidth` wide whose
+// height follows the symbol's size. The frame is kept even when the symbol is not shipped.
+class SymbolView : public QWidget {
+    Q_OBJECT
+public:
+    SymbolView(const QString& name, qreal pointSize, const QColor& color, int frameWidth,
+               QWidget* parent = nullptr);
+    void setSymbol(const QString& name, const QColor& color);
+    QString name() const { return m_name; }
+    QColor color() const { return m_color; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_name;
+    qreal m_pointSize;
+    QColor m_color;
+    int m_frameWidth;
+};
+
+// A container painted as a rounded rectangle of one fill colour behind its layout.
+class RoundedPanel : public QWidget {
+    Q_OBJECT
+public:
+    RoundedPanel(qreal radius, const QColor& fill, QWidget* parent = nullptr);
+    QColor fill() const { return m_fill; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    qreal m_radius;
+    QColor m_fill;
+};
+
+// A button drawn as a link: accent-coloured text, no frame, underlined while hovered.
+class LinkButton : public QPushButton {
+    Q_OBJECT
+public:
+    LinkButton(const QString& label, const QFont& font, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A horizontal divider line, 1 point high.
+class Divider : public QWidget {
+    Q_OBJECT
+public:
+    explicit Divider(const QColor& color, QWidget* parent = nullptr);
+    QSize sizeHint() const override { return {1, 1}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor m_color;
+};
+
+}  // namespace kvn

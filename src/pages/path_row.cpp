@@ -1,0 +1,86 @@
+#include "pages/path_row.h"
+
+#include "app/buttons.h"
+#include "app/theme.h"
+#include "model/model.h"
+#include "pages/page_parts.h"
+#include "platform/desktop.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace kvn {
+
+PathRow::PathRow(Model* model, const QString& label, const QString& hint, Getter get,
+                 Setter set, Notify notify, bool directory, bool optional, QWidget* parent)
+    : QWidget(parent), m_model(model), m_label(label), m_get(get), m_set(set),
+      m_directory(directory), m_optional(optional) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+
+    auto* titleLine = new QHBoxLayout;
+    titleLine->addWidget(makeLabel(label, Theme::system(14, QFont::DemiBold), Theme::white(),
+                                   false, this));
+    if (optional)
+        titleLine->addWidget(
+            makeLabel(QStringLiteral("optional"), Theme::system(11), Theme::white(0.5), false, this));
+    titleLine->addStretch(1);
+    column->addLayout(titleLine);
+
+    auto* pathLine = new QHBoxLayout;
+    auto* box = new RoundedPanel(7, Theme::white(0.07), this);
+    auto* boxLayout = new QHBoxLayout(box);
+    boxLayout->setContentsMargins(10, 6, 10, 6);
+    m_path = new ElidedLabel(QString(), Theme::system(12, QFont::Normal, true), Theme::white(),
+                             1, box);
+    boxLayout->addWidget(m_path);
+    pathLine->addWidget(box, 1);
+    m_choose = new SecondaryButton(QStringLiteral("Choose..."), this);
+    m_choose->setAccessibleName(QStringLiteral("Choose ") + label);
+    pathLine->addWidget(m_choose);
+    m_clear = new SecondaryButton(QStringLiteral("Clear"), this);
+    m_clear->setAccessibleName(QStringLiteral("Clear ") + label);
+    pathLine->addWidget(m_clear);
+    column->addLayout(pathLine);
+
+    column->addWidget(makeLabel(hint, Theme::system(11.5), Theme::white(0.6), true, this));
+
+    connect(m_choose, &QPushButton::clicked, this, &PathRow::choose);
+    connect(m_clear, &QPushButton::clicked, this, [this] { (m_model->*m_set)(QString()); });
+    connect(model, notify, this, &PathRow::refresh);
+    refresh();
+}
+
+QString PathRow::parentFolder(const QString& path) {
+    QString p = path;
+    while (p.size() > 1 && p.endsWith(QLatin1Char('/'))) p.chop(1);
+    const qsizetype slash = p.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0) return QString();
+    if (slash == 0) return QStringLiteral("/");
+    return p.left(slash);
+}
+
+void PathRow::choose() {
+    Desktop* desktop = m_model->desktop();
+    if (!desktop) return;
+    const QString current = (m_model->*m_get)();
+    const QString start = current.isEmpty() ? QString() : parentFolder(current);
+    const std::optional<QString> chosen = desktop->choosePath(m_label, m_directory, start);
+    if (chosen && !chosen->isEmpty()) (m_model->*m_set)(*chosen);
+}
+
+void PathRow::refresh() {
+    const QString path = (m_model->*m_get)();
+    if (path.isEmpty()) {
+        m_path->setText(QStringLiteral("Not chosen"));
+        m_path->setColor(Theme::white(0.45));
+    } else {
+        m_path->setText(path);
+        m_path->setColor(Theme::white());
+    }
+    m_clear->setVisible(m_optional && !path.isEmpty());
+}
+
+}  // namespace kvn
