@@ -25,6 +25,10 @@ bool takeShortcutOverride(QPushButton* button, QEvent* event) {
     return false;
 }
 
+bool isKeyboardFocus(const QFocusEvent* e) {
+    return e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
+}
+
 void setUpButton(QPushButton* b, const QFont& font) {
     b->setFont(font);
     b->setCursor(Qt::PointingHandCursor);
@@ -75,7 +79,7 @@ void PrimaryButton::paintEvent(QPaintEvent*) {
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), 9, 9);
     p.fillPath(path, fillColor());
-    if (hasFocus()) paintFocusRing(p, rect(), 9, Qt::white);
+    if (hasFocus() && m_keyboardFocus) paintFocusRing(p, rect(), 9, Qt::white);
     p.setPen(textColor());
     p.setFont(font());
     p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
@@ -87,6 +91,11 @@ void PrimaryButton::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QPushButton::keyPressEvent(event);
+}
+
+void PrimaryButton::focusInEvent(QFocusEvent* event) {
+    m_keyboardFocus = isKeyboardFocus(event);
+    QPushButton::focusInEvent(event);
 }
 
 bool PrimaryButton::event(QEvent* event) {
@@ -115,7 +124,7 @@ void SecondaryButton::paintEvent(QPaintEvent*) {
     p.fillPath(path, fillColor());
     p.setPen(QPen(Theme::white(0.45), 1));
     p.drawPath(path);
-    if (hasFocus()) paintFocusRing(p, rect(), 8, Theme::accent());
+    if (hasFocus() && m_keyboardFocus) paintFocusRing(p, rect(), 8, Theme::accent());
     p.setPen(Qt::white);
     p.setFont(font());
     p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
@@ -127,6 +136,11 @@ void SecondaryButton::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QPushButton::keyPressEvent(event);
+}
+
+void SecondaryButton::focusInEvent(QFocusEvent* event) {
+    m_keyboardFocus = isKeyboardFocus(event);
+    QPushButton::focusInEvent(event);
 }
 
 bool SecondaryButton::event(QEvent* event) {

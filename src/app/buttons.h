@@ -22,7 +22,11 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     bool event(QEvent* event) override;
+
+private:
+    bool m_keyboardFocus = false;  // the ring shows only for focus moved by the keyboard
 };
 
 // The outlined button for secondary actions (system font 13 semibold, radius 8, padding
@@ -39,7 +43,11 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     bool event(QEvent* event) override;
+
+private:
+    bool m_keyboardFocus = false;  // the ring shows only for focus moved by the keyboard
 };
 
 }  // namespace kvn

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QStyleFactory>
 
 namespace kvn::Theme {
@@ -18,6 +20,16 @@ void setTitleFontName(const QString& name) { g_titleFontName = name; }
 QColor accent() { return QColor::fromRgbF(0.36f, 0.78f, 1.0f, 1.0f); }
 QColor panel() { return QColor::fromRgbF(0, 0, 0, 0.55f); }
 
+qreal fontPoints(qreal size) {
+    // The design's sizes are device-independent pixels (the points of a 72-dpi logical
+    // screen). Qt's point is 1/72 inch at the screen's logical dpi (96 on Linux), so the
+    // size is converted to keep text in proportion with the layout's pixel geometry.
+    qreal dpi = 72;
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) dpi = screen->logicalDotsPerInchY();
+    if (dpi <= 0) dpi = 72;
+    return size * 72.0 / dpi;
+}
+
 QFont title(qreal pointSize) {
     QFont f;
     const QString name = g_titleFontName;
@@ -28,7 +40,7 @@ QFont title(qreal pointSize) {
     else
         f.setFamily(name);
     f.setStyleHint(QFont::SansSerif);
-    f.setPointSizeF(pointSize);
+    f.setPointSizeF(fontPoints(pointSize));
     f.setWeight(QFont::Bold);
     return f;
 }
@@ -36,7 +48,7 @@ QFont title(qreal pointSize) {
 QFont system(qreal pointSize, QFont::Weight weight, bool monospaced) {
     QFont f = monospaced ? QFontDatabase::systemFont(QFontDatabase::FixedFont)
                          : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    f.setPointSizeF(pointSize);
+    f.setPointSizeF(fontPoints(pointSize));
     f.setWeight(weight);
     return f;
 }

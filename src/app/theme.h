@@ -14,10 +14,15 @@ void setTitleFontName(const QString& name);
 
 QColor accent();  // sRGB 0.36, 0.78, 1.0
 QColor panel();   // black at 0.55
+// Font sizes are the design's points, which are device-independent pixels: a 16 here is
+// 16 pixels high on every system (see fontPoints).
 QFont title(qreal pointSize);  // the display font at a size, read afresh at every call
 
 // The system font at a size and weight (optionally monospaced), for the pages.
 QFont system(qreal pointSize, QFont::Weight weight = QFont::Normal, bool monospaced = false);
+
+// The Qt point size that gives text of `size` device-independent pixels on this screen.
+qreal fontPoints(qreal size);
 
 // Registers launcherAssets/Baloo2-Bold.ttf and takes the first family the file provides.
 // Without the file (or with one Qt cannot read) the name stays as it was.
