@@ -84,7 +84,9 @@ void Application::installSignalHandlers() {
     ::sigaction(SIGHUP, &action, nullptr);
 }
 
-Application::Application() : m_desktop(std::make_unique<QtDesktop>()) {
+Application::Application(Desktop* desktop)
+    : m_qtDesktop(desktop ? nullptr : std::make_unique<QtDesktop>()),
+      m_desktop(desktop ? desktop : m_qtDesktop.get()) {
     describe();
     // The display font is registered before any window exists.
     Theme::registerFonts();
@@ -93,10 +95,10 @@ Application::Application() : m_desktop(std::make_unique<QtDesktop>()) {
     // Closing the last window does not quit by itself: onCloseRequested decides.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    m_model = std::make_unique<Model>(m_desktop.get());
+    m_model = std::make_unique<Model>(m_desktop);
     const bool frameless = platform().name != QLatin1String("macos");
     m_window = std::make_unique<MainWindow>(m_model.get(), frameless);
-    m_desktop->setWindow(m_window.get());
+    if (m_qtDesktop) m_qtDesktop->setWindow(m_window.get());
     connect(m_window.get(), &MainWindow::closeRequested, this, &Application::onCloseRequested);
 
     auto* quit = new QShortcut(QKeySequence::Quit, m_window.get());
@@ -142,8 +144,14 @@ Application::~Application() {
     m_model.reset();
 }
 
+void Application::quitNow() {
+    // exit(), not quit(): quit() first asks every window to close, and the window refuses
+    // while a build runs (it only hides), which would cancel a confirmed quit.
+    QCoreApplication::exit(0);
+}
+
 void Application::requestQuit() {
-    if (QuitGuard(m_desktop.get()).confirmQuit()) QCoreApplication::quit();
+    if (QuitGuard(m_desktop).confirmQuit()) quitNow();
 }
 
 void Application::showWindow() {
@@ -155,7 +163,7 @@ void Application::showWindow() {
 
 void Application::onCloseRequested(QCloseEvent* event) {
     if (QuitGuard::closeQuits()) {
-        QCoreApplication::quit();
+        quitNow();
         return;
     }
     // A build runs: the window goes away, the application and the build stay.
@@ -174,7 +182,7 @@ void Application::onSignal() {
     }
     // A termination request from the system: no question, but the build is still
     // interrupted on the way out (aboutToQuit).
-    QCoreApplication::quit();
+    quitNow();
 }
 
 }  // namespace kvn

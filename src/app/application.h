@@ -10,6 +10,7 @@ class QSystemTrayIcon;
 
 namespace kvn {
 
+class Desktop;
 class MainWindow;
 class Model;
 class QtDesktop;
@@ -21,8 +22,9 @@ class Application : public QObject {
     Q_OBJECT
 public:
     // Names the application (organisation, name, version), registers the display font,
-    // applies the look, creates the model and the window (frameless on Linux).
-    Application();
+    // applies the look, creates the model and the window (frameless on Linux). The desktop
+    // services are the real ones, or `desktop` when given (tests; not owned).
+    explicit Application(Desktop* desktop = nullptr);
     ~Application() override;
 
     Model* model() const { return m_model.get(); }
@@ -40,10 +42,12 @@ public slots:
     void showWindow();
 
 private:
+    static void quitNow();
     void onCloseRequested(QCloseEvent* event);
     void onSignal();
 
-    std::unique_ptr<QtDesktop> m_desktop;
+    std::unique_ptr<QtDesktop> m_qtDesktop;
+    Desktop* m_desktop;
     std::unique_ptr<Model> m_model;
     std::unique_ptr<MainWindow> m_window;
     QSystemTrayIcon* m_tray = nullptr;
