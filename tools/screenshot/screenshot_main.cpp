@@ -2,6 +2,7 @@
 // Run with QT_QPA_PLATFORM=offscreen. See README.md, "Screenshots".
 #include "app/application.h"
 #include "app/main_window.h"
+#include "app/symbols.h"
 #include "app/theme.h"
 #include "model/model.h"
 #include "platform/platform_table.h"
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -52,7 +54,9 @@ int main(int argc, char** argv) {
                                       QStringLiteral("draw without the kit's artwork and font"));
     const QCommandLineOption framedOpt(QStringLiteral("no-frameless"),
                                        QStringLiteral("without the window's own top strip"));
-    parser.addOptions({outOpt, sizeOpt, stepOpt, kitOpt, noArtOpt, framedOpt});
+    const QCommandLineOption symbolsOpt(QStringLiteral("symbols"),
+                                        QStringLiteral("write a sheet of every symbol instead"));
+    parser.addOptions({outOpt, sizeOpt, stepOpt, kitOpt, noArtOpt, framedOpt, symbolsOpt});
     QList<QCommandLineOption> stateOpts;
     for (const auto& s : screenshot::stateOptions()) {
         QCommandLineOption o(s.name, s.help);
@@ -74,6 +78,23 @@ int main(int argc, char** argv) {
     QTemporaryDir emptyKit;
     if (parser.isSet(noArtOpt)) qputenv("KVN_SETUP_KIT", QFile::encodeName(emptyKit.path()));
     else if (parser.isSet(kitOpt)) qputenv("KVN_SETUP_KIT", QFile::encodeName(parser.value(kitOpt)));
+
+    if (parser.isSet(symbolsOpt)) {
+        const QStringList names = symbolNames();
+        QPixmap sheet(QSize(96 * int(names.size()), 120));
+        sheet.fill(QColor(0x20, 0x20, 0x24));
+        QPainter p(&sheet);
+        for (int i = 0; i < names.size(); ++i) {
+            p.drawPixmap(96 * i + 24, 12, symbolPixmap(names[i], 40, Theme::accent()));
+            p.drawPixmap(96 * i + 40, 72, symbolPixmap(names[i], 13, Qt::white));
+            p.setPen(Qt::white);
+            p.setFont(Theme::system(8));
+            p.drawText(QRect(96 * i, 96, 96, 20), Qt::AlignCenter, names[i]);
+        }
+        p.end();
+        if (!sheet.save(png, "PNG")) return fail(QStringLiteral("cannot write %1").arg(png));
+        return 0;
+    }
 
     Theme::registerFonts();
     Theme::applyApplicationLook();
