@@ -56,10 +56,13 @@ private:
 // 0 means the application quit, 7 that it kept running. Leaving exec() always announces
 // aboutToQuit, so the marker exit hides the build from it: only a real quit interrupts.
 int runLoop(const std::function<void()>& action) {
-    QTimer::singleShot(0, qApp, action);
+    // The timers belong to this run: whatever is left when it ends dies with `context`
+    // instead of firing in the next run.
+    QObject context;
+    QTimer::singleShot(0, &context, action);
     const qint32 build = currentBuildPID;
-    QTimer::singleShot(0, qApp, [] {
-        QTimer::singleShot(50, qApp, [] {
+    QTimer::singleShot(0, &context, [&context] {
+        QTimer::singleShot(50, &context, [] {
             currentBuildPID = 0;
             qApp->exit(7);
         });
