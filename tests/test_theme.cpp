@@ -202,8 +202,10 @@ private slots:
         QTRY_COMPARE(clicked.count(), 1);
         // Its accessible name is its label, also after the label changes.
         QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(b);
+        QCOMPARE(b->accessibleName(), b->text());
         QCOMPARE(iface->text(QAccessible::Name), b->text());
         b->setText("Check again");
+        QTRY_COMPARE(b->accessibleName(), QString("Check again"));
         QCOMPARE(iface->text(QAccessible::Name), QString("Check again"));
     }
 

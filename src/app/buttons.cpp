@@ -31,12 +31,19 @@ bool isKeyboardFocus(const QFocusEvent* e) {
 
 void setUpButton(QPushButton* b, const QFont& font) {
     b->setFont(font);
+    b->setAccessibleName(b->text());
     b->setCursor(Qt::PointingHandCursor);
     // Like the platform's own buttons: a click does not move the focus, Tab does, so the
     // focus ring appears only when the keyboard is in use.
     b->setFocusPolicy(Qt::TabFocus);
     b->setAutoDefault(false);
     b->setAttribute(Qt::WA_Hover);
+}
+
+// The accessible name is the label. setText() is not virtual, but it always repaints, so
+// the name is brought up to date there.
+void followLabel(QPushButton* b) {
+    if (b->accessibleName() != b->text()) b->setAccessibleName(b->text());
 }
 
 void paintFocusRing(QPainter& p, const QRectF& r, qreal radius, const QColor& color) {
@@ -74,6 +81,7 @@ QColor PrimaryButton::textColor() const {
 }
 
 void PrimaryButton::paintEvent(QPaintEvent*) {
+    followLabel(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
@@ -116,6 +124,7 @@ QSize SecondaryButton::sizeHint() const {
 QColor SecondaryButton::fillColor() const { return Theme::white(isDown() ? 0.2 : 0.06); }
 
 void SecondaryButton::paintEvent(QPaintEvent*) {
+    followLabel(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     // The 1-wide outline is centred on a half-pixel line so that it stays crisp.
