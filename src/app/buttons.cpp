@@ -2,60 +2,159 @@
 
 #include "app/theme.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
 namespace kvn {
 
+namespace {
+
+bool isActivationKey(const QKeyEvent* e) {
+    return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+}
+
+// A focused button takes Return and Enter for itself, before any window shortcut
+// (the navigation bar binds Return to Continue at window level).
+bool takeShortcutOverride(QPushButton* button, QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride && button->hasFocus() &&
+        isActivationKey(static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return false;
+}
+
+bool isKeyboardFocus(const QFocusEvent* e) {
+    return e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
+}
+
+void setUpButton(QPushButton* b, const QFont& font) {
+    b->setFont(font);
+    b->setAccessibleName(b->text());
+    b->setCursor(Qt::PointingHandCursor);
+    // Like the platform's own buttons: a click does not move the focus, Tab does, so the
+    // focus ring appears only when the keyboard is in use.
+    b->setFocusPolicy(Qt::TabFocus);
+    b->setAutoDefault(false);
+    b->setAttribute(Qt::WA_Hover);
+}
+
+// The accessible name is the label. setText() is not virtual, but it always repaints, so
+// the name is brought up to date there.
+void followLabel(QPushButton* b) {
+    if (b->accessibleName() != b->text()) b->setAccessibleName(b->text());
+}
+
+void paintFocusRing(QPainter& p, const QRectF& r, qreal radius, const QColor& color) {
+    QPainterPath ring;
+    ring.addRoundedRect(r.adjusted(1.5, 1.5, -1.5, -1.5), radius - 1, radius - 1);
+    p.setPen(QPen(color, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(ring);
+}
+
+}  // namespace
+
 PrimaryButton::PrimaryButton(const QString& label, QWidget* parent) : QPushButton(label, parent) {
-    setFont(Theme::title(17));
-    setAccessibleName(label);
-    setCursor(Qt::PointingHandCursor);
+    setUpButton(this, Theme::title(17));
 }
 
 QSize PrimaryButton::sizeHint() const {
     const QFontMetrics fm(font());
-    return {fm.horizontalAdvance(text()) + 44, fm.height() + 14};
+    return {fm.horizontalAdvance(text()) + 2 * 22, fm.height() + 2 * 7};
+}
+
+QColor PrimaryButton::fillColor() const {
+    if (!isEnabled()) {
+        QColor gray = Theme::gray();
+        gray.setAlphaF(0.35f);
+        return gray;
+    }
+    QColor fill = Theme::accent();
+    fill.setAlphaF(isDown() ? 0.7f : 0.95f);
+    return fill;
+}
+
+QColor PrimaryButton::textColor() const {
+    return isEnabled() ? QColor(Qt::black) : Theme::white(0.5);
 }
 
 void PrimaryButton::paintEvent(QPaintEvent*) {
+    followLabel(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QColor fill = Theme::accent();
-    if (!isEnabled())
-        fill = QColor::fromRgbF(0.56f, 0.56f, 0.58f, 0.35f);
-    else
-        fill.setAlphaF(isDown() ? 0.7f : 0.95f);
     QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 9, 9);
-    p.fillPath(path, fill);
-    p.setPen(isEnabled() ? QColor(Qt::black) : Theme::white(0.5));
+    path.addRoundedRect(QRectF(rect()), 9, 9);
+    p.fillPath(path, fillColor());
+    if (hasFocus() && m_keyboardFocus) paintFocusRing(p, rect(), 9, Qt::white);
+    p.setPen(textColor());
     p.setFont(font());
-    p.drawText(rect(), Qt::AlignCenter, text());
+    p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
 }
 
-SecondaryButton::SecondaryButton(const QString& label, QWidget* parent) : QPushButton(label, parent) {
-    setFont(Theme::system(13, QFont::DemiBold));
-    setAccessibleName(label);
-    setCursor(Qt::PointingHandCursor);
+void PrimaryButton::keyPressEvent(QKeyEvent* event) {
+    if (isActivationKey(event) && !event->isAutoRepeat()) {
+        animateClick();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
+}
+
+void PrimaryButton::focusInEvent(QFocusEvent* event) {
+    m_keyboardFocus = isKeyboardFocus(event);
+    QPushButton::focusInEvent(event);
+}
+
+bool PrimaryButton::event(QEvent* event) {
+    if (takeShortcutOverride(this, event)) return true;
+    return QPushButton::event(event);
+}
+
+SecondaryButton::SecondaryButton(const QString& label, QWidget* parent)
+    : QPushButton(label, parent) {
+    setUpButton(this, Theme::system(13, QFont::DemiBold));
 }
 
 QSize SecondaryButton::sizeHint() const {
     const QFontMetrics fm(font());
-    return {fm.horizontalAdvance(text()) + 28, fm.height() + 12};
+    return {fm.horizontalAdvance(text()) + 2 * 14, fm.height() + 2 * 6};
 }
 
+QColor SecondaryButton::fillColor() const { return Theme::white(isDown() ? 0.2 : 0.06); }
+
 void SecondaryButton::paintEvent(QPaintEvent*) {
+    followLabel(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    // The 1-wide outline is centred on a half-pixel line so that it stays crisp.
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    p.fillPath(path, Theme::white(isDown() ? 0.2 : 0.06));
+    p.fillPath(path, fillColor());
     p.setPen(QPen(Theme::white(0.45), 1));
     p.drawPath(path);
+    if (hasFocus() && m_keyboardFocus) paintFocusRing(p, rect(), 8, Theme::accent());
     p.setPen(Qt::white);
     p.setFont(font());
-    p.drawText(rect(), Qt::AlignCenter, text());
+    p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
+}
+
+void SecondaryButton::keyPressEvent(QKeyEvent* event) {
+    if (isActivationKey(event) && !event->isAutoRepeat()) {
+        animateClick();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
+}
+
+void SecondaryButton::focusInEvent(QFocusEvent* event) {
+    m_keyboardFocus = isKeyboardFocus(event);
+    QPushButton::focusInEvent(event);
+}
+
+bool SecondaryButton::event(QEvent* event) {
+    if (takeShortcutOverride(this, event)) return true;
+    return QPushButton::event(event);
 }
 
 }  // namespace kvn

@@ -1,11 +1,9 @@
+#include "app/application.h"
+
 #include <QApplication>
-#include <QWidget>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("Korvane Setup"));
-    window.resize(900, 620);
-    window.show();
+    kvn::Application korvane;
     return app.exec();
 }

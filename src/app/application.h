@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+
+class QCloseEvent;
+class QSocketNotifier;
+class QSystemTrayIcon;
+
+namespace kvn {
+
+class Desktop;
+class MainWindow;
+class Model;
+class QtDesktop;
+
+// The application's life: the one model with the real desktop, the one window, quitting
+// (Ctrl-Q, the tray's Quit, SIGTERM and SIGHUP), closing the window while a build runs,
+// and interrupting a running build on the way out. Construct after the QApplication.
+class Application : public QObject {
+    Q_OBJECT
+public:
+    // Names the application (organisation, name, version), registers the display font,
+    // applies the look, creates the model and the window (frameless on Linux). The desktop
+    // services are the real ones, or `desktop` when given (tests; not owned).
+    explicit Application(Desktop* desktop = nullptr);
+    ~Application() override;
+
+    Model* model() const { return m_model.get(); }
+    MainWindow* window() const { return m_window.get(); }
+
+    // Sets the application's names and version ("dev" when the build gives none).
+    static void describe();
+
+    // Routes SIGTERM and SIGHUP into the event loop through a self-pipe. Idempotent.
+    static void installSignalHandlers();
+
+public slots:
+    // A quit the user asked for: confirmed first while a build runs.
+    void requestQuit();
+    void showWindow();
+
+private:
+    static void quitNow();
+    void onCloseRequested(QCloseEvent* event);
+    void onSignal();
+
+    std::unique_ptr<QtDesktop> m_qtDesktop;
+    Desktop* m_desktop;
+    std::unique_ptr<Model> m_model;
+    std::unique_ptr<MainWindow> m_window;
+    QSystemTrayIcon* m_tray = nullptr;
+    QSocketNotifier* m_signalNotifier = nullptr;
+};
+
+}  // namespace kvn

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QWidget>
+
+class QAbstractButton;
+
+namespace kvn {
+
+class ContentView;
+class Model;
+
+// One of the window's own buttons in the top strip: close, minimise or maximise.
+class WindowButton : public QWidget {
+    Q_OBJECT
+public:
+    enum class Role { close, minimise, maximise };
+    WindowButton(Role role, QWidget* parent = nullptr);
+    Role role() const { return m_role; }
+    QSize sizeHint() const override { return {14, 14}; }
+
+signals:
+    void clicked();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    Role m_role;
+    bool m_hover = false;
+    bool m_pressed = false;
+};
+
+// The strip along the top edge of a frameless window: drags move the window, a double
+// click maximises or restores it, and it holds the window buttons at its left.
+class TitleStrip : public QWidget {
+    Q_OBJECT
+public:
+    explicit TitleStrip(QWidget* window);
+    static constexpr int kHeight = 22;
+
+    WindowButton* button(WindowButton::Role role) const;
+
+signals:
+    void closeRequested();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    QList<WindowButton*> m_buttons;
+};
+
+// The one window: "Korvane Setup", content at least 900 by 620, no maximum. On Linux it
+// is frameless, with its own buttons in the top strip, moved from the strip and resized
+// from its edges. Closing is decided by the application (see Application).
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit MainWindow(Model* model, bool frameless, QWidget* parent = nullptr);
+
+    ContentView* content() const { return m_content; }
+    TitleStrip* titleStrip() const { return m_strip; }
+
+signals:
+    // The user asked to close the window; the receiver decides (see Application).
+    void closeRequested(QCloseEvent* event);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    Qt::Edges edgesAt(const QPoint& windowPos) const;
+
+    ContentView* m_content;
+    TitleStrip* m_strip = nullptr;
+    bool m_frameless;
+    bool m_edgeCursor = false;
+};
+
+}  // namespace kvn

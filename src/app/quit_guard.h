@@ -1,0 +1,28 @@
+#pragma once
+
+namespace kvn {
+
+class Desktop;
+
+// Whether the application may end now, and what it does to a running build on the way out.
+// The build tool leads a process group of its own whose id is currentBuildPID.
+class QuitGuard {
+public:
+    explicit QuitGuard(Desktop* desktop) : m_desktop(desktop) {}
+
+    // No build: true at once, nothing shown. A build: asks, and only "Stop and Quit" (the
+    // second button) gives true; "Keep Building" or a dismissed alert give false.
+    bool confirmQuit() const;
+
+    // On the way out: SIGINT to the build tool's whole group, not waited for. Does nothing
+    // without a build; a failed kill (the group is gone) is ignored.
+    static void interruptBuild();
+
+    // Whether closing the window should end the application (only when no build runs).
+    static bool closeQuits();
+
+private:
+    Desktop* m_desktop;
+};
+
+}  // namespace kvn

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "model/types.h"
+
+#include <QWidget>
+
+namespace kvn {
+
+class Background;
+class Model;
+class NavBar;
+class Sidebar;
+
+// The page panel: a rounded rectangle (radius 16) filled with Theme::panel behind the page
+// and the navigation bar, which are padded 28 on every side.
+class PagePanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit PagePanel(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// The window's content: the backdrop, the 200-wide sidebar, and the page panel holding the
+// page of the current step above the navigation bar. At least 900 by 620.
+class ContentView : public QWidget {
+    Q_OBJECT
+public:
+    explicit ContentView(Model* model, QWidget* parent = nullptr);
+
+    Model* model() const { return m_model; }
+    Sidebar* sidebar() const { return m_sidebar; }
+    NavBar* navBar() const { return m_navBar; }
+    PagePanel* panel() const { return m_panel; }
+    Background* background() const { return m_background; }
+    // The page on screen and the step it shows.
+    QWidget* currentPage() const { return m_page; }
+    Step shownStep() const { return m_shownStep; }
+
+    // A new page widget for a step (each step's page reads the one model).
+    static QWidget* createPage(Step step, Model* model, QWidget* parent);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void showStep();
+
+    Model* m_model;
+    Background* m_background;
+    Sidebar* m_sidebar;
+    PagePanel* m_panel;
+    QWidget* m_pageHost;
+    QWidget* m_page = nullptr;
+    Step m_shownStep = Step::welcome;
+    NavBar* m_navBar;
+};
+
+}  // namespace kvn

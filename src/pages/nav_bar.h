@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QWidget>
+
+namespace kvn {
+
+class Model;
+class PrimaryButton;
+class SecondaryButton;
+
+// The row under every page: Back at the left, Continue at the right, each only where the
+// walk through the pages allows it. Re-evaluated on every model change. Return or Enter
+// anywhere in the window presses Continue when it is enabled; Escape goes Back when shown.
+class NavBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit NavBar(Model* model, QWidget* parent = nullptr);
+
+    SecondaryButton* backButton() const { return m_back; }
+    PrimaryButton* continueButton() const { return m_continue; }
+
+    // The rules, for the window and the tests.
+    static bool backShown(const Model& model);
+    static bool continueShown(const Model& model);
+    static bool mayContinue(const Model& model);
+
+public slots:
+    void goBack();
+    void goOn();
+
+private:
+    void follow();
+
+    Model* m_model;
+    SecondaryButton* m_back;
+    PrimaryButton* m_continue;
+};
+
+}  // namespace kvn

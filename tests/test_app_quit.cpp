@@ -1,0 +1,226 @@
+// Quitting with and without a running build: the question, its answers, closing the
+// window, Ctrl-Q, SIGTERM, and the interrupt that the build tool's group gets on the way out.
+#include "app/application.h"
+#include "app/main_window.h"
+#include "app/quit_guard.h"
+#include "model/model.h"
+#include "platform/process.h"
+#include "support/test_support.h"
+
+#include <QtTest>
+
+#include <csignal>
+#include <sys/wait.h>
+
+using namespace kvn;
+using namespace kvn::test;
+
+namespace {
+
+const QString kMessage = "Stop the build and quit?";
+const QString kInformative =
+    "Finished stages are kept; open Korvane Setup again and press Start build to continue from "
+    "where it stopped.";
+const QStringList kButtons{"Keep Building", "Stop and Quit"};
+
+// A stand-in build tool leading its own process group, with a child in the same group.
+class FakeBuild {
+public:
+    FakeBuild() {
+        proc::SpawnRequest req;
+        req.program = "/usr/bin/env";
+        req.args = {"python3", fixture("sigint_group.py"), m_dir.path()};
+        req.newProcessGroup = true;
+        const auto spawned = proc::spawn(req);
+        m_pid = spawned.pid;
+        proc::closeFd(spawned.outFd);
+    }
+    ~FakeBuild() {
+        if (m_pid > 0) {
+            ::kill(-m_pid, SIGKILL);
+            proc::waitForExit(m_pid);
+        }
+    }
+    bool ready() const { return QFile::exists(path("parent.ready")) && QFile::exists(path("child.ready")); }
+    bool parentInterrupted() const { return QFile::exists(path("parent.int")); }
+    bool childInterrupted() const { return QFile::exists(path("child.int")); }
+    pid_t pid() const { return m_pid; }
+
+private:
+    QString path(const QString& name) const { return m_dir.path() + "/" + name; }
+    QTemporaryDir m_dir;
+    pid_t m_pid = -1;
+};
+
+// Runs the event loop with `action` posted first and a marker exit posted after it:
+// 0 means the application quit, 7 that it kept running. Leaving exec() always announces
+// aboutToQuit, so the marker exit hides the build from it: only a real quit interrupts.
+int runLoop(const std::function<void()>& action) {
+    // The timers belong to this run: whatever is left when it ends dies with `context`
+    // instead of firing in the next run.
+    QObject context;
+    QTimer::singleShot(0, &context, action);
+    const qint32 build = currentBuildPID;
+    QTimer::singleShot(0, &context, [&context] {
+        QTimer::singleShot(50, &context, [] {
+            currentBuildPID = 0;
+            qApp->exit(7);
+        });
+    });
+    const int rc = QApplication::exec();
+    if (rc == 7) currentBuildPID = build;
+    return rc;
+}
+
+}  // namespace
+
+class TestAppQuit : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        m_home = std::make_unique<TempHome>();
+        m_kit = std::make_unique<ScopedEnv>("KVN_SETUP_KIT", m_emptyKit.path().toUtf8());
+        m_desktop = FakeDesktop();
+        currentBuildPID = 0;
+    }
+    void cleanup() {
+        currentBuildPID = 0;
+        m_kit.reset();
+        m_home.reset();
+    }
+
+    void noBuildQuitsWithoutAsking_data() {
+        QTest::addColumn<int>("pid");
+        QTest::newRow("none") << 0;
+        QTest::newRow("negative") << -5;
+    }
+    void noBuildQuitsWithoutAsking() {
+        QFETCH(int, pid);
+        currentBuildPID = pid;
+        QVERIFY(QuitGuard(&m_desktop).confirmQuit());
+        QVERIFY(m_desktop.alerts.isEmpty());
+        QVERIFY(QuitGuard::closeQuits());
+    }
+
+    void buildRunningAsks_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("quits");
+        QTest::newRow("Keep Building") << 0 << false;
+        QTest::newRow("Stop and Quit") << 1 << true;
+        QTest::newRow("dismissed") << -1 << false;
+    }
+    void buildRunningAsks() {
+        QFETCH(int, answer);
+        QFETCH(bool, quits);
+        currentBuildPID = 4242;
+        m_desktop.alertAnswers = {answer};
+        QCOMPARE(QuitGuard(&m_desktop).confirmQuit(), quits);
+        QCOMPARE(m_desktop.alerts.size(), 1);
+        QCOMPARE(m_desktop.alerts[0].message, kMessage);
+        QCOMPARE(m_desktop.alerts[0].informative, kInformative);
+        QCOMPARE(m_desktop.alerts[0].buttons, kButtons);
+        QVERIFY(!QuitGuard::closeQuits());
+    }
+
+    void stopAndQuitInterruptsTheGroup() {
+        FakeBuild build;
+        QVERIFY(build.pid() > 0);
+        QTRY_VERIFY(build.ready());
+        currentBuildPID = build.pid();
+        m_desktop.alertAnswers = {1};
+        Application korvane(&m_desktop);
+        korvane.window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(korvane.window()));
+        // Ctrl-Q in the window, answered "Stop and Quit".
+        const int rc = runLoop([&] { QTest::keyClick(korvane.window(), Qt::Key_Q, Qt::ControlModifier); });
+        QCOMPARE(rc, 0);
+        QCOMPARE(m_desktop.alerts.size(), 1);
+        QTRY_VERIFY(build.parentInterrupted());
+        QTRY_VERIFY(build.childInterrupted());
+    }
+
+    void keepBuildingKeepsRunning() {
+        FakeBuild build;
+        QTRY_VERIFY(build.ready());
+        currentBuildPID = build.pid();
+        m_desktop.alertAnswers = {0};
+        {
+            Application korvane(&m_desktop);
+            QCOMPARE(runLoop([&] { korvane.requestQuit(); }), 7);
+            QCOMPARE(m_desktop.alerts.size(), 1);
+            QVERIFY(!build.parentInterrupted());
+            // Asked again on the next quit (e.g. while a cancel winds down), and the group
+            // is interrupted once more on "Stop and Quit".
+            m_desktop.alertAnswers = {1};
+            QCOMPARE(runLoop([&] { korvane.requestQuit(); }), 0);
+            QCOMPARE(m_desktop.alerts.size(), 2);
+        }
+        QTRY_VERIFY(build.parentInterrupted());
+    }
+
+    void closingTheWindow() {
+        // No build: closing quits, without a question.
+        {
+            Application korvane(&m_desktop);
+            QCOMPARE(runLoop([&] { korvane.window()->close(); }), 0);
+            QVERIFY(m_desktop.alerts.isEmpty());
+        }
+        // A build runs: the window goes away (tray) or is minimised; no question; the
+        // application and the build stay.
+        FakeBuild build;
+        QTRY_VERIFY(build.ready());
+        currentBuildPID = build.pid();
+        Application korvane(&m_desktop);
+        QVERIFY(korvane.window()->isVisible());
+        QCOMPARE(runLoop([&] { korvane.window()->close(); }), 7);
+        QVERIFY(m_desktop.alerts.isEmpty());
+        QVERIFY(!korvane.window()->isVisible() || korvane.window()->isMinimized());
+        QVERIFY(::kill(build.pid(), 0) == 0);
+        currentBuildPID = 0;
+    }
+
+    void terminationSignalQuitsWithoutAsking_data() {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGHUP") << SIGHUP;
+    }
+    void terminationSignalQuitsWithoutAsking() {
+        QFETCH(int, signal);
+        FakeBuild build;
+        QTRY_VERIFY(build.ready());
+        currentBuildPID = build.pid();
+        Application korvane(&m_desktop);
+        QCOMPARE(runLoop([signal] { ::raise(signal); }), 0);
+        QVERIFY(m_desktop.alerts.isEmpty());
+        QTRY_VERIFY(build.parentInterrupted());
+        QTRY_VERIFY(build.childInterrupted());
+    }
+
+    void interruptIgnoresGoneGroupsAndNeverBroadcasts() {
+        // A group that no longer exists: nothing happens, nothing fails.
+        FakeBuild build;
+        QTRY_VERIFY(build.ready());
+        const pid_t gone = build.pid();
+        ::kill(-gone, SIGKILL);
+        proc::waitForExit(gone);
+        currentBuildPID = gone;
+        QuitGuard::interruptBuild();
+        // 0 and 1 would address our own group or every process: never signalled. (We
+        // survive to the next line, and so does the test runner's group.)
+        for (const int pid : {0, 1}) {
+            currentBuildPID = pid;
+            QuitGuard::interruptBuild();
+        }
+        QVERIFY(true);
+    }
+
+private:
+    QTemporaryDir m_emptyKit;
+    std::unique_ptr<TempHome> m_home;
+    std::unique_ptr<ScopedEnv> m_kit;
+    FakeDesktop m_desktop;
+};
+
+QTEST_MAIN(TestAppQuit)
+#include "test_app_quit.moc"

@@ -1,0 +1,294 @@
+// The theme: the display font taken from the kit, the backdrop, the two button looks and
+// their keyboard handling, and the shipped symbols.
+#include "app/background.h"
+#include "app/buttons.h"
+#include "app/symbols.h"
+#include "app/theme.h"
+#include "support/test_support.h"
+
+#include <QAccessible>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace kvn;
+using namespace kvn::test;
+
+namespace {
+
+// Renders a widget alone onto transparency, so that its own fills can be sampled.
+QImage renderAlone(QWidget* w) {
+    QImage img(w->size(), QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    w->render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
+    return img;
+}
+
+bool near(const QColor& a, const QColor& b, int tolerance = 3) {
+    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance &&
+           qAbs(a.blue() - b.blue()) <= tolerance && qAbs(a.alpha() - b.alpha()) <= tolerance;
+}
+
+// A fill colour as it lands on transparency (premultiplied and back, as the image stores it).
+QColor asRendered(const QColor& c) {
+    QImage one(1, 1, QImage::Format_ARGB32);
+    one.fill(Qt::transparent);
+    QPainter p(&one);
+    p.fillRect(0, 0, 1, 1, c);
+    p.end();
+    return one.pixelColor(0, 0);
+}
+
+QString makeKit(const QTemporaryDir& dir) {
+    QDir().mkpath(dir.path() + "/assets/launcher");
+    return dir.path() + "/assets/launcher";
+}
+
+}  // namespace
+
+class TestTheme : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Font registration runs first: a registered font stays registered for the process.
+    void fontMissingKeepsTheDefault() {
+        QTemporaryDir kit;
+        makeKit(kit);
+        ScopedEnv env("KVN_SETUP_KIT", kit.path().toUtf8());
+        Theme::setTitleFontName("Helvetica-Bold");
+        Theme::registerFonts();
+        QCOMPARE(Theme::titleFontName(), QString("Helvetica-Bold"));
+        QVERIFY(Theme::title(17).bold());
+        QCOMPARE(Theme::title(17).family(), QString("Helvetica"));
+
+        // An unreadable file (not a font) changes nothing either.
+        QFile bad(makeKit(kit) + "/Baloo2-Bold.ttf");
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write("not a font");
+        bad.close();
+        Theme::registerFonts();
+        QCOMPARE(Theme::titleFontName(), QString("Helvetica-Bold"));
+    }
+
+    void fontFromTheKitNamesItsFamily() {
+        const QString source = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf";
+        if (!QFile::exists(source)) QSKIP("no DejaVu Sans Mono Bold on this machine");
+        QTemporaryDir kit;
+        QVERIFY(QFile::copy(source, makeKit(kit) + "/Baloo2-Bold.ttf"));
+        ScopedEnv env("KVN_SETUP_KIT", kit.path().toUtf8());
+        Theme::setTitleFontName("Helvetica-Bold");
+        const QFont before = Theme::title(20);
+        Theme::registerFonts();
+        // The family inside the file, not the file's name.
+        QCOMPARE(Theme::titleFontName(), QString("DejaVu Sans Mono"));
+        const QFont after = Theme::title(20);
+        QCOMPARE(QFontInfo(after).family(), QString("DejaVu Sans Mono"));
+        QVERIFY(QFontInfo(after).fixedPitch());
+        // Fonts made before the registration keep the face they were made with.
+        QCOMPARE(before.family(), QString("Helvetica"));
+        Theme::setTitleFontName("Helvetica-Bold");
+    }
+
+    void sizesAreDeviceIndependentPixels() {
+        // A 16 of the design is 16 pixels high, whatever the screen's logical dpi.
+        QFont f = Theme::system(16);
+        QCOMPARE(QFontInfo(f).pixelSize(), 16);
+        QCOMPARE(QFontInfo(Theme::title(32)).pixelSize(), 32);
+    }
+
+    void primaryButtonLooks_data() {
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<bool>("down");
+        QTest::addColumn<QColor>("fill");
+        QTest::addColumn<QColor>("text");
+        QColor accent95 = Theme::accent(), accent70 = Theme::accent(), gray = Theme::gray();
+        accent95.setAlphaF(0.95f);
+        accent70.setAlphaF(0.7f);
+        gray.setAlphaF(0.35f);
+        QTest::newRow("enabled") << true << false << accent95 << QColor(Qt::black);
+        QTest::newRow("pressed") << true << true << accent70 << QColor(Qt::black);
+        QTest::newRow("disabled") << false << false << gray << Theme::white(0.5);
+        QTest::newRow("disabled, pressed") << false << true << gray << Theme::white(0.5);
+    }
+    void primaryButtonLooks() {
+        QFETCH(bool, enabled);
+        QFETCH(bool, down);
+        QFETCH(QColor, fill);
+        QFETCH(QColor, text);
+        PrimaryButton b("Continue");
+        b.resize(b.sizeHint());
+        b.setEnabled(enabled);
+        b.setDown(down);
+        QCOMPARE(b.textColor(), text);
+        const QImage img = renderAlone(&b);
+        // Inside the fill, clear of the label and the rounded corners.
+        QVERIFY2(near(img.pixelColor(6, img.height() / 2), asRendered(fill)),
+                 qPrintable(img.pixelColor(6, img.height() / 2).name(QColor::HexArgb)));
+        // Rounded corners (radius 9): the very corner stays clear.
+        QCOMPARE(img.pixelColor(0, 0).alpha(), 0);
+        // The label is drawn: black on the accent, lighter than the gray when disabled.
+        const QColor plain = img.pixelColor(6, img.height() / 2);
+        bool sawText = false;
+        for (int x = 22; x < img.width() - 22 && !sawText; ++x)
+            for (int y = 7; y < img.height() - 7 && !sawText; ++y) {
+                const QColor c = img.pixelColor(x, y);
+                sawText = enabled ? c.lightness() < 40 && c.alpha() > 240
+                                  : c.lightness() > plain.lightness() + 30 && c.alpha() > plain.alpha();
+            }
+        QVERIFY(sawText);
+    }
+
+    void buttonPadding() {
+        PrimaryButton p("Continue");
+        const QFontMetrics pm(Theme::title(17));
+        QCOMPARE(p.sizeHint(), QSize(pm.horizontalAdvance("Continue") + 44, pm.height() + 14));
+        SecondaryButton s("Back");
+        const QFontMetrics sm(Theme::system(13, QFont::DemiBold));
+        QCOMPARE(s.sizeHint(), QSize(sm.horizontalAdvance("Back") + 28, sm.height() + 12));
+        QCOMPARE(s.font().weight(), QFont::DemiBold);
+    }
+
+    void secondaryButtonLooks_data() {
+        QTest::addColumn<bool>("down");
+        QTest::addColumn<qreal>("opacity");
+        QTest::newRow("up") << false << 0.06;
+        QTest::newRow("pressed") << true << 0.2;
+    }
+    void secondaryButtonLooks() {
+        QFETCH(bool, down);
+        QFETCH(qreal, opacity);
+        SecondaryButton b("Back");
+        b.resize(b.sizeHint());
+        b.setDown(down);
+        const QImage img = renderAlone(&b);
+        QVERIFY(near(img.pixelColor(5, img.height() / 2), asRendered(Theme::white(opacity))));
+        // The 1-wide outline at white 0.45 on the left edge, halfway down.
+        const QColor edge = img.pixelColor(0, img.height() / 2);
+        QVERIFY2(edge.alpha() > img.pixelColor(5, img.height() / 2).alpha(),
+                 qPrintable(edge.name(QColor::HexArgb)));
+        // No look of its own when disabled (disabling also releases the press).
+        if (down) return;
+        b.setEnabled(false);
+        QCOMPARE(renderAlone(&b).pixelColor(5, img.height() / 2), img.pixelColor(5, img.height() / 2));
+    }
+
+    void buttonsWorkFromTheKeyboard_data() {
+        QTest::addColumn<bool>("primary");
+        QTest::addColumn<int>("key");
+        QTest::newRow("primary, space") << true << int(Qt::Key_Space);
+        QTest::newRow("primary, return") << true << int(Qt::Key_Return);
+        QTest::newRow("primary, enter") << true << int(Qt::Key_Enter);
+        QTest::newRow("secondary, space") << false << int(Qt::Key_Space);
+        QTest::newRow("secondary, return") << false << int(Qt::Key_Return);
+    }
+    void buttonsWorkFromTheKeyboard() {
+        QFETCH(bool, primary);
+        QFETCH(int, key);
+        QWidget window;
+        auto* first = new QPushButton("first", &window);
+        QPushButton* b = primary ? static_cast<QPushButton*>(new PrimaryButton("Start build", &window))
+                                 : new SecondaryButton("Show log file", &window);
+        b->move(0, 40);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        first->setFocus();
+        // Reached with Tab (a click does not take the focus), with a visible ring.
+        const QImage before = renderAlone(b);
+        QTest::keyClick(&window, Qt::Key_Tab);
+        QVERIFY(b->hasFocus());
+        QVERIFY(renderAlone(b) != before);
+        QSignalSpy clicked(b, &QPushButton::clicked);
+        QTest::keyClick(b, Qt::Key(key));
+        QTRY_COMPARE(clicked.count(), 1);
+        // Its accessible name is its label, also after the label changes.
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(b);
+        QCOMPARE(b->accessibleName(), b->text());
+        QCOMPARE(iface->text(QAccessible::Name), b->text());
+        b->setText("Check again");
+        QTRY_COMPARE(b->accessibleName(), QString("Check again"));
+        QCOMPARE(iface->text(QAccessible::Name), QString("Check again"));
+    }
+
+    void backgroundCoversAndShades_data() {
+        QTest::addColumn<QSize>("photo");
+        QTest::addColumn<QSize>("area");
+        QTest::newRow("wider area: top and bottom cut") << QSize(300, 200) << QSize(1200, 400);
+        QTest::newRow("taller area: sides cut") << QSize(300, 200) << QSize(400, 900);
+    }
+    void backgroundCoversAndShades() {
+        QFETCH(QSize, photo);
+        QFETCH(QSize, area);
+        // A photograph with a red centre band (middle third in both directions), blue
+        // elsewhere: after covering and centring, the area's centre is red.
+        QTemporaryDir kit;
+        QImage img(photo, QImage::Format_RGB32);
+        img.fill(Qt::blue);
+        QPainter(&img).fillRect(photo.width() / 3, photo.height() / 3, photo.width() / 3,
+                                photo.height() / 3, Qt::red);
+        QVERIFY(img.save(makeKit(kit) + "/title-bg.jpg", "JPEG", 100));
+        ScopedEnv env("KVN_SETUP_KIT", kit.path().toUtf8());
+        Background bg;
+        bg.resize(area);
+        const QImage shot = renderAlone(&bg);
+        QVERIFY(bg.hasPhoto());
+        const QColor centre = shot.pixelColor(area.width() / 2, area.height() / 2);
+        QVERIFY2(centre.red() > 3 * centre.blue(), qPrintable(centre.name()));
+        // No letterboxing: the corners are photograph (blue under the shade), not bare.
+        const QColor corner = shot.pixelColor(1, 1);
+        QVERIFY2(corner.blue() > 40, qPrintable(corner.name()));
+        // Shade: 0.62 black at the top, 0.86 at the bottom over the same blue.
+        const QColor top = shot.pixelColor(1, 0), bottom = shot.pixelColor(1, area.height() - 1);
+        QVERIFY(qAbs(top.blue() - qRound(255 * 0.38)) <= 6);
+        QVERIFY(qAbs(bottom.blue() - qRound(255 * 0.14)) <= 6);
+    }
+
+    void backgroundWithoutPhotoIsTheGradientAlone() {
+        QTemporaryDir kit;
+        makeKit(kit);
+        ScopedEnv env("KVN_SETUP_KIT", kit.path().toUtf8());
+        Background bg;
+        bg.resize(300, 300);
+        const QImage shot = renderAlone(&bg);
+        QVERIFY(!bg.hasPhoto());
+        QVERIFY(shot.pixelColor(150, 0).lightness() >= shot.pixelColor(150, 299).lightness());
+    }
+
+    void everySymbolIsShipped() {
+        const QStringList names{"checkmark", "checkmark.circle.fill", "xmark.circle.fill",
+                                "shippingbox", "opticaldisc", "lock.shield", "clock",
+                                "exclamationmark.triangle", "externaldrive", "hand.raised",
+                                "arrow.clockwise"};
+        QImage previous;
+        for (const QString& name : names) {
+            QVERIFY2(hasSymbol(name), qPrintable(name));
+            const QPixmap pm = symbolPixmap(name, 20, Theme::accent(), 2.0);
+            QCOMPARE(pm.deviceIndependentSize().toSize(), QSize(24, 24));
+            const QImage img = pm.toImage();
+            QCOMPARE(img.size(), QSize(48, 48));
+            // Drawn in the requested colour only, and each one different.
+            int inked = 0;
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x) {
+                    const QColor c = img.pixelColor(x, y);
+                    if (c.alpha() < 255) continue;
+                    ++inked;
+                    QVERIFY2(near(c, Theme::accent(), 2), qPrintable(name));
+                }
+            QVERIFY2(inked > 20, qPrintable(name));
+            QVERIFY(img != previous);
+            previous = img;
+        }
+        QVERIFY(!hasSymbol("gear"));
+        QVERIFY(symbolPixmap("gear", 20, Qt::white).isNull());
+        // The filled circles have their glyph cut out: the check's corner (10.5, 16.5 of
+        // 24) shows through, the disc around it is solid, the square's corner is clear.
+        const QImage check = symbolPixmap("checkmark.circle.fill", 24, Qt::white).toImage();
+        const qreal k = check.width() / 24.0;
+        QVERIFY(check.pixelColor(qRound(10.5 * k), qRound(16.5 * k)).alpha() < 40);
+        QCOMPARE(check.pixelColor(qRound(12 * k), qRound(4 * k)).alpha(), 255);
+        QCOMPARE(check.pixelColor(1, 1).alpha(), 0);
+    }
+};
+
+QTEST_MAIN(TestTheme)
+#include "test_theme.moc"

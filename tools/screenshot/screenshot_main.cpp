@@ -1,0 +1,121 @@
+// Renders the real window offscreen at a given size, step and model state and writes a PNG.
+// Run with QT_QPA_PLATFORM=offscreen. See README.md, "Screenshots".
+#include "app/application.h"
+#include "app/main_window.h"
+#include "app/symbols.h"
+#include "app/theme.h"
+#include "model/model.h"
+#include "platform/platform_table.h"
+#include "platform/qt_desktop.h"
+#include "screenshot_states.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <cstdio>
+
+using namespace kvn;
+
+namespace {
+
+int fail(const QString& message) {
+    std::fprintf(stderr, "korvane-screenshot: %s\n", qPrintable(message));
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The user's saved choices must not leak into a picture: a private home for this run.
+    QTemporaryDir home;
+    if (!home.isValid()) return fail(QStringLiteral("cannot create a temporary folder"));
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/.config")));
+
+    QApplication app(argc, argv);
+    Application::describe();
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Writes a PNG of the Korvane Setup window."));
+    parser.addHelpOption();
+    const QCommandLineOption outOpt(QStringLiteral("out"), QStringLiteral("the PNG to write"),
+                                    QStringLiteral("FILE"));
+    const QCommandLineOption sizeOpt(QStringLiteral("size"), QStringLiteral("window size, WxH"),
+                                     QStringLiteral("WxH"), QStringLiteral("900x620"));
+    const QCommandLineOption stepOpt(QStringLiteral("step"), QStringLiteral("page 0 to 5"),
+                                     QStringLiteral("N"), QStringLiteral("0"));
+    const QCommandLineOption kitOpt(QStringLiteral("kit"), QStringLiteral("the kit folder to use"),
+                                    QStringLiteral("DIR"));
+    const QCommandLineOption noArtOpt(QStringLiteral("no-kit-art"),
+                                      QStringLiteral("draw without the kit's artwork and font"));
+    const QCommandLineOption framedOpt(QStringLiteral("no-frameless"),
+                                       QStringLiteral("without the window's own top strip"));
+    const QCommandLineOption symbolsOpt(QStringLiteral("symbols"),
+                                        QStringLiteral("write a sheet of every symbol instead"));
+    parser.addOptions({outOpt, sizeOpt, stepOpt, kitOpt, noArtOpt, framedOpt, symbolsOpt});
+    QList<QCommandLineOption> stateOpts;
+    for (const auto& s : screenshot::stateOptions()) {
+        QCommandLineOption o(s.name, s.help);
+        if (!s.valueName.isEmpty()) o.setValueName(s.valueName);
+        stateOpts.append(o);
+        parser.addOption(o);
+    }
+    parser.process(app);
+
+    const QString png = parser.value(outOpt);
+    if (png.isEmpty()) return fail(QStringLiteral("--out FILE.png is required"));
+    const auto size = QRegularExpression(QStringLiteral("^(\\d+)x(\\d+)$")).match(parser.value(sizeOpt));
+    if (!size.hasMatch()) return fail(QStringLiteral("--size takes WxH, e.g. 900x620"));
+    bool stepOk = false;
+    const int step = parser.value(stepOpt).toInt(&stepOk);
+    const auto stepValue = stepOk ? stepFromRaw(step) : std::nullopt;
+    if (!stepValue) return fail(QStringLiteral("--step takes 0 to 5"));
+
+    QTemporaryDir emptyKit;
+    if (parser.isSet(noArtOpt)) qputenv("KVN_SETUP_KIT", QFile::encodeName(emptyKit.path()));
+    else if (parser.isSet(kitOpt)) qputenv("KVN_SETUP_KIT", QFile::encodeName(parser.value(kitOpt)));
+
+    if (parser.isSet(symbolsOpt)) {
+        const QStringList names = symbolNames();
+        QPixmap sheet(QSize(96 * int(names.size()), 120));
+        sheet.fill(QColor(0x20, 0x20, 0x24));
+        QPainter p(&sheet);
+        for (int i = 0; i < names.size(); ++i) {
+            p.drawPixmap(96 * i + 24, 12, symbolPixmap(names[i], 40, Theme::accent()));
+            p.drawPixmap(96 * i + 40, 72, symbolPixmap(names[i], 13, Qt::white));
+            p.setPen(Qt::white);
+            p.setFont(Theme::system(8));
+            p.drawText(QRect(96 * i, 96, 96, 20), Qt::AlignCenter, names[i]);
+        }
+        p.end();
+        if (!sheet.save(png, "PNG")) return fail(QStringLiteral("cannot write %1").arg(png));
+        return 0;
+    }
+
+    Theme::registerFonts();
+    Theme::applyApplicationLook();
+    QtDesktop desktop;
+    Model model(&desktop);
+    model.setStep(*stepValue);
+    for (qsizetype i = 0; i < stateOpts.size(); ++i) {
+        if (!parser.isSet(stateOpts[i])) continue;
+        const auto& s = screenshot::stateOptions()[i];
+        QString error;
+        if (!s.apply(model, parser.value(stateOpts[i]), &error)) return fail(error);
+    }
+
+    MainWindow window(&model, !parser.isSet(framedOpt));
+    desktop.setWindow(&window);
+    window.resize(size.captured(1).toInt(), size.captured(2).toInt());
+    window.show();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    const QPixmap shot = window.grab();
+    if (!shot.save(png, "PNG")) return fail(QStringLiteral("cannot write %1").arg(png));
+    QTextStream(stdout) << png << " " << shot.width() << "x" << shot.height() << "\n";
+    return 0;
+}
