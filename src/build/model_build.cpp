@@ -131,7 +131,9 @@ void BuildRun::exitStep(Model& m, quint64 runId, qint32 status) {
     if (runId != r.id || !r.inProgress()) return;
     r.exitStatus = status;
     finishTest(m);
-    QTimer::singleShot(m.m_outputFallbackMs, &m, [&m, runId] { fallbackStep(m, runId); });
+    // Precise: a coarse timer may fire up to 5% early.
+    QTimer::singleShot(m.m_outputFallbackMs, Qt::PreciseTimer, &m,
+                       [&m, runId] { fallbackStep(m, runId); });
 }
 
 void BuildRun::fallbackStep(Model& m, quint64 runId) {
@@ -229,7 +231,8 @@ void Model::cancel() {
     setState(BuildState::cancelling());
     append(QStringLiteral("Cancelling... finished stages are kept; Resume continues from here."));
     ::kill(-r.pid, SIGINT);  // a group that is already gone: nothing to do
-    QTimer::singleShot(m_cancelEscalationMs, this,
+    // Precise: a coarse timer may fire up to 5% (750 ms) early.
+    QTimer::singleShot(m_cancelEscalationMs, Qt::PreciseTimer, this,
                        [this, runId = r.id] { BuildRun::escalateCancel(*this, runId); });
 }
 
