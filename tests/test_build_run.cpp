@@ -178,6 +178,26 @@ private slots:
         QCOMPARE(rig.toolBytes(), QByteArray("tool exits now\n"));
     }
 
+    // Output that outlives its run ends up on screen on its own: a last partial line is
+    // shown when that output ends, never glued to the next run's first line or file.
+    void lateOutputStaysWithItsRun() {
+        ScopedEnv delay("GRANDCHILD_DELAY", QByteArray("0.8"));
+        ScopedEnv text("GRANDCHILD_TEXT", QByteArray("late partial"));
+        BuildRig rig("tool_grandchild.py");
+        rig.model->setTimingForTesting(15000, 100);
+        rig.model->startBuild();
+        QVERIFY(rig.waitForEnd());
+        QVERIFY(rig.waitForLine("late partial"));
+        QCOMPARE(rig.model->log().last(), "late partial");
+
+        rig.useTool("tool_exit.py");
+        rig.model->startBuild();
+        QVERIFY(rig.waitForEnd());
+        QCOMPARE(rig.model->log()[1], "[1/13] preflight: ok");
+        QVERIFY(!rig.logContains("late partial"));
+        QVERIFY(!rig.logFile().contains("late partial"));
+    }
+
     void bytesReachTheFileUnchanged() {
         ScopedEnv tz("TZ", QByteArray("KVN-05:30"));  // local time must not leak into the header
         tzset();
