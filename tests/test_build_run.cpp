@@ -162,7 +162,7 @@ private slots:
     }
 
     void outputHeldOpenByAGrandchild() {
-        ScopedEnv delay("GRANDCHILD_DELAY", QByteArray("1.5"));
+        ScopedEnv delay("GRANDCHILD_DELAY", QByteArray("2.5"));
         BuildRig rig("tool_grandchild.py");
         rig.model->setTimingForTesting(15000, 300);
         rig.model->startBuild();
@@ -291,13 +291,13 @@ private slots:
     // output written after the new run's own exit still belongs to it.
     void resumeIsUntouchedByTheOldFallback() {
         BuildRig rig("tool_exit.py");
-        rig.model->setTimingForTesting(15000, 1500);
+        rig.model->setTimingForTesting(15000, 2000);
         rig.model->startBuild();
         QVERIFY(rig.waitForEnd());
         QCOMPARE(rig.model->state(), BuildState::failed(3));
 
         rig.useTool("tool_grandchild.py");
-        ScopedEnv sleep("TOOL_SLEEP", QByteArray("2"));
+        ScopedEnv sleep("TOOL_SLEEP", QByteArray("3"));
         ScopedEnv delay("GRANDCHILD_DELAY", QByteArray("0.3"));
         ScopedEnv code("TOOL_EXIT", QByteArray("0"));
         rig.model->startBuild();
