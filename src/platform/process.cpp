@@ -84,10 +84,15 @@ Spawned spawn(const SpawnRequest& request) {
         posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
     else
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    // Close-on-exec only covers the descriptors we open ourselves: ones this process
+    // inherited, or that a library opened without the flag, would reach the child too.
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+#endif
 
     short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
-#if defined(__APPLE__)
-    // Only the descriptors named here reach the child; standard input is passed on as is.
+#ifdef POSIX_SPAWN_CLOEXEC_DEFAULT
+    // macOS: only the descriptors named by file actions survive, so name standard input.
     flags |= POSIX_SPAWN_CLOEXEC_DEFAULT;
     posix_spawn_file_actions_addinherit_np(&actions, STDIN_FILENO);
 #endif

@@ -1,0 +1,354 @@
+#include "build/stages.h"
+#include "model/model.h"
+#include "support/test_support.h"
+#include "test_build_rig.h"
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <csignal>
+#include <ctime>
+
+using namespace kvn;
+using namespace kvn::test;
+
+namespace {
+
+const QString kCancelling =
+    QStringLiteral("Cancelling... finished stages are kept; Resume continues from here.");
+const QString kCancelled =
+    QStringLiteral("Cancelled. Press Resume to continue; finished stages are skipped.");
+
+QString stopped(int status) {
+    return QStringLiteral("The build stopped (exit %1). Fix what the message above says, then "
+                          "press Resume.")
+        .arg(status);
+}
+
+// The pid a waiting tool announces once its handlers are in place.
+qint64 readyPid(const Model& model) {
+    for (const QString& line : model.log())
+        if (line.startsWith("ready ")) return line.mid(6).toLongLong();
+    return 0;
+}
+
+bool waitReady(const BuildRig& rig) {
+    return QTest::qWaitFor([&] { return readyPid(*rig.model) > 0; }, 10000);
+}
+
+const QRegularExpression kHeader(
+    QStringLiteral("\n=== Korvane Setup build started (\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d) "
+                   "\\+0000 ===\n"));
+
+}  // namespace
+
+class TestBuildRun : public QObject {
+    Q_OBJECT
+private slots:
+    void success() {
+        BuildRig rig("tool_stages.py");
+        rig.model->setStep(Step::build);
+        rig.model->startBuild();
+        QCOMPARE(rig.model->state(), BuildState::running());
+        QVERIFY(currentBuildPID > 0);
+        QVERIFY(rig.waitForEnd());
+
+        const QStringList& log = rig.model->log();
+        QCOMPARE(log.first(), "Building in " + rig.home.path() + "/out");
+        QCOMPARE(log.last(), "Finished. Your app is at " + rig.home.path() + "/out/Korvane.app");
+        QVERIFY(log.contains("warning on stderr"));  // standard error shares the pipe
+        QCOMPARE(log.size(), 2 + 26 + 1);
+        QCOMPARE(rig.model->state(), BuildState::finished());
+        QCOMPARE(rig.model->stagesDone(),
+                 QSet<QString>(stageNames().cbegin(), stageNames().cend()));
+        QCOMPARE(rig.model->progress(), 1.0);
+        QCOMPARE(rig.model->stageIndex(), 13);
+        QCOMPARE(rig.model->stageName(), "app");
+        QCOMPARE(rig.model->step(), Step::done);
+        QCOMPARE(currentBuildPID, 0);
+        // The file holds the tool's bytes only: the assistant's own lines stay on screen.
+        QVERIFY(rig.toolBytes().startsWith("[1/13] preflight: working\n"));
+        QVERIFY(rig.toolBytes().endsWith("warning on stderr\n"));
+        QVERIFY(!rig.logFile().contains("Building in"));
+        QVERIFY(!rig.logFile().contains("Finished."));
+    }
+
+    void failures_data() {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<QByteArray>("exitCode");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("lineBefore");
+        QTest::newRow("exit 3") << "tool_exit.py" << QByteArray("3") << 3
+                                << "error: the download failed";
+        QTest::newRow("exit 255") << "tool_exit.py" << QByteArray("255") << 255
+                                  << "error: the download failed";
+        QTest::newRow("killed by SIGKILL") << "tool_signal.py" << QByteArray() << 9
+                                           << "[2/13] workspace: about to crash";
+    }
+    void failures() {
+        QFETCH(QString, tool);
+        QFETCH(QByteArray, exitCode);
+        QFETCH(int, status);
+        QFETCH(QString, lineBefore);
+        ScopedEnv code("TOOL_EXIT", exitCode);
+        BuildRig rig(tool);
+        rig.model->setStep(Step::build);
+        rig.model->startBuild();
+        QVERIFY(rig.waitForEnd());
+        QCOMPARE(rig.model->state(), BuildState::failed(status));
+        const QStringList& log = rig.model->log();
+        QCOMPARE(log.last(), stopped(status));
+        QCOMPARE(log[log.size() - 2], lineBefore);
+        QCOMPARE(rig.model->step(), Step::build);
+        QCOMPARE(currentBuildPID, 0);
+        // The stage that was current when the run stopped is not done.
+        QVERIFY(rig.model->stagesDone().contains("preflight"));
+        QVERIFY(!rig.model->stagesDone().contains(rig.model->stageName()));
+        QVERIFY(rig.model->progress() < 1.0);
+    }
+
+    void cancel_data() {
+        QTest::addColumn<QByteArray>("mode");
+        QTest::addColumn<int>("status");
+        QTest::newRow("the tool stops with 1") << QByteArray("honour") << 1;
+        QTest::newRow("no handler: SIGINT ends it") << QByteArray("default") << 2;
+    }
+    void cancel() {
+        QFETCH(QByteArray, mode);
+        QFETCH(int, status);
+        ScopedEnv sigint("TOOL_SIGINT", mode);
+        BuildRig rig("tool_wait.py");
+        rig.model->startBuild();
+        QVERIFY(waitReady(rig));
+        QCOMPARE(qint64(currentBuildPID), readyPid(*rig.model));
+
+        rig.model->cancel();
+        QCOMPARE(rig.model->state(), BuildState::cancelling());
+        QCOMPARE(rig.model->log().last(), kCancelling);
+        QVERIFY(rig.waitForEnd());
+        QCOMPARE(rig.model->state(), BuildState::failed(status));
+        QCOMPARE(rig.model->log().last(), kCancelled);
+        if (mode == "honour")
+            QCOMPARE(rig.model->log()[rig.model->log().size() - 2],
+                     "interrupted: stopping after this step");
+        // Stages keep their last values.
+        QCOMPARE(rig.model->stageName(), "toolchain");
+        QCOMPARE(currentBuildPID, 0);
+
+        // Nothing runs any more: a second cancel adds nothing.
+        const QStringList before = rig.model->log();
+        rig.model->cancel();
+        QCOMPARE(rig.model->log(), before);
+        QCOMPARE(rig.model->state(), BuildState::failed(status));
+    }
+
+    // The real wait: a tool that ignores the interrupt gets SIGTERM 15 seconds later.
+    void cancelEscalatesAfterFifteenSeconds() {
+        ScopedEnv sigint("TOOL_SIGINT", QByteArray("ignore"));
+        BuildRig rig("tool_wait.py");
+        rig.model->startBuild();
+        QVERIFY(waitReady(rig));
+        QElapsedTimer clock;
+        clock.start();
+        rig.model->cancel();
+        QVERIFY(rig.waitForLine("interrupt ignored"));
+        QCOMPARE(rig.model->state(), BuildState::cancelling());
+        QVERIFY(rig.waitForLine("got SIGTERM", 25000));
+        QVERIFY2(clock.elapsed() >= 14950, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(rig.waitForEnd());
+        QCOMPARE(rig.model->state(), BuildState::failed(SIGTERM));
+        QCOMPARE(rig.model->log().last(), kCancelled);
+    }
+
+    void outputHeldOpenByAGrandchild() {
+        ScopedEnv delay("GRANDCHILD_DELAY", QByteArray("2.5"));
+        BuildRig rig("tool_grandchild.py");
+        rig.model->setTimingForTesting(15000, 300);
+        rig.model->startBuild();
+        QVERIFY(rig.waitForEnd());
+        // The run ended by the fallback after the exit, before the grandchild wrote.
+        QCOMPARE(rig.model->state(), BuildState::finished());
+        QVERIFY(rig.model->log().last().startsWith("Finished. Your app is at "));
+        QVERIFY(!rig.logContains("late line from the grandchild"));
+
+        // Its later output still reaches the screen, through stage tracking, not the file.
+        QVERIFY(rig.waitForLine("late line from the grandchild"));
+        QCOMPARE(rig.model->log().last(), "late line from the grandchild");
+        QCOMPARE(rig.toolBytes(), QByteArray("tool exits now\n"));
+    }
+
+    // Output that outlives its run ends up on screen on its own: a last partial line is
+    // shown when that output ends, never glued to the next run's first line or file.
+    void lateOutputStaysWithItsRun() {
+        ScopedEnv delay("GRANDCHILD_DELAY", QByteArray("0.8"));
+        ScopedEnv text("GRANDCHILD_TEXT", QByteArray("late partial"));
+        BuildRig rig("tool_grandchild.py");
+        rig.model->setTimingForTesting(15000, 100);
+        rig.model->startBuild();
+        QVERIFY(rig.waitForEnd());
+        QVERIFY(rig.waitForLine("late partial"));
+        QCOMPARE(rig.model->log().last(), "late partial");
+
+        rig.useTool("tool_exit.py");
+        rig.model->startBuild();
+        QVERIFY(rig.waitForEnd());
+        QCOMPARE(rig.model->log()[1], "[1/13] preflight: ok");
+        QVERIFY(!rig.logContains("late partial"));
+        QVERIFY(!rig.logFile().contains("late partial"));
+    }
+
+    void bytesReachTheFileUnchanged() {
+        ScopedEnv tz("TZ", QByteArray("KVN-05:30"));  // local time must not leak into the header
+        tzset();
+        BuildRig rig("tool_bytes.py");
+        rig.model->startBuild();
+        QVERIFY(rig.waitForEnd());
+        tzset();
+
+        const QString replacement(QChar(0xFFFD));
+        const QStringList expected{
+            "Building in " + rig.home.path() + "/out",
+            "café ok",
+            "bad " + replacement + replacement + " bytes",
+            "x\r",
+            "progress 10%\rprogress 20%\rprogress 30%",
+            "",
+            "split € euro",
+            "no line feed at the end",
+            stopped(1),
+        };
+        QCOMPARE(rig.model->log(), expected);
+
+        const QByteArray file = rig.logFile();
+        const QRegularExpressionMatch header = kHeader.match(QString::fromUtf8(file));
+        QVERIFY(header.hasMatch());
+        QCOMPARE(header.capturedStart(), 0);
+        QDateTime started = QDateTime::fromString(header.captured(1), "yyyy-MM-dd HH:mm:ss");
+        started.setTimeZone(QTimeZone::utc());
+        QVERIFY(qAbs(started.secsTo(QDateTime::currentDateTimeUtc())) < 120);
+        QCOMPARE(rig.toolBytes(), QByteArray("caf\xc3\xa9 ok\n"
+                                             "bad \xff\xfe bytes\n"
+                                             "x\r\n"
+                                             "progress 10%\rprogress 20%\rprogress 30%\n"
+                                             "\n"
+                                             "split \xe2\x82\xac euro\n"
+                                             "no line feed at the end"));
+    }
+
+    void failedLaunch() {
+        BuildRig rig("tool_stages.py", "/nonexistent/python3");
+        rig.model->startBuild();
+        QCOMPARE(rig.model->log(),
+                 QStringList{"could not start the build: No such file or directory"});
+        QCOMPARE(rig.model->state(), BuildState::failed(-1));
+        QCOMPARE(currentBuildPID, 0);
+        QVERIFY(!rig.model->runInProgress());
+        QVERIFY(kHeader.match(QString::fromUtf8(rig.logFile())).hasMatch());
+        // Nothing follows: no end step arrives for a run that never started.
+        QTest::qWait(100);
+        QCOMPARE(rig.model->log().size(), 1);
+    }
+
+    void secondStartDuringARunDoesNothing() {
+        BuildRig rig("tool_wait.py");
+        rig.model->startBuild();
+        QVERIFY(waitReady(rig));
+        const QStringList log = rig.model->log();
+        const qint32 pid = currentBuildPID;
+        const QByteArray file = rig.logFile();
+        rig.model->startBuild();
+        QCOMPARE(rig.model->log(), log);
+        QCOMPARE(currentBuildPID, pid);
+        QCOMPARE(rig.model->state(), BuildState::running());
+        QCOMPARE(rig.logFile(), file);  // no second header
+        rig.model->cancel();
+        QVERIFY(rig.waitForEnd());
+    }
+
+    // A resume right after a cancelled run: the old run's SIGTERM never reaches it.
+    void resumeIsUntouchedByTheOldCancel() {
+        BuildRig rig("tool_wait.py");
+        rig.model->setTimingForTesting(800, 3000);
+        rig.model->startBuild();
+        QVERIFY(waitReady(rig));
+        rig.model->cancel();
+        QVERIFY(rig.waitForEnd());
+        QCOMPARE(rig.model->state(), BuildState::failed(1));
+
+        rig.model->startBuild();  // Resume
+        QVERIFY(waitReady(rig));
+        QTest::qWait(1200);  // past the first run's escalation
+        QVERIFY(rig.model->runInProgress());
+        QVERIFY(!rig.logContains("got SIGTERM"));
+        QCOMPARE(rig.model->state(), BuildState::running());
+        rig.model->cancel();
+        QVERIFY(rig.waitForEnd());
+        QCOMPARE(rig.model->state(), BuildState::failed(1));
+    }
+
+    // A resume right after a run ended: the old run's output fallback leaves it alone, so
+    // output written after the new run's own exit still belongs to it.
+    void resumeIsUntouchedByTheOldFallback() {
+        BuildRig rig("tool_exit.py");
+        rig.model->setTimingForTesting(15000, 2000);
+        rig.model->startBuild();
+        QVERIFY(rig.waitForEnd());
+        QCOMPARE(rig.model->state(), BuildState::failed(3));
+
+        rig.useTool("tool_grandchild.py");
+        ScopedEnv sleep("TOOL_SLEEP", QByteArray("3"));
+        ScopedEnv delay("GRANDCHILD_DELAY", QByteArray("0.3"));
+        ScopedEnv code("TOOL_EXIT", QByteArray("0"));
+        rig.model->startBuild();
+        QVERIFY(rig.waitForEnd());
+        QCOMPARE(rig.model->state(), BuildState::finished());
+        const QStringList& log = rig.model->log();
+        QCOMPARE(log[log.size() - 2], "late line from the grandchild");
+        QVERIFY(rig.toolBytes().endsWith("late line from the grandchild\n"));
+    }
+
+    void theOnScreenLogKeepsTheNewest3000() {
+        ScopedEnv lines("TOOL_LINES", QByteArray("3999"));
+        BuildRig rig("tool_many.py");
+        rig.model->startBuild();
+        QVERIFY(rig.waitForEnd());
+        // "Building in", 3999 lines and the outcome: the outcome is the 4001st line.
+        const QStringList& log = rig.model->log();
+        QCOMPARE(log.size(), 3000);
+        QCOMPARE(log.first(), "line 1001");
+        QCOMPARE(log[2998], "line 3999");
+        QVERIFY(log.last().startsWith("Finished."));
+    }
+
+    void twoStartsAppendTwoHeaders() {
+        BuildRig rig("tool_exit.py");
+        for (int i = 0; i < 2; ++i) {
+            rig.model->startBuild();
+            QVERIFY(rig.waitForEnd());
+        }
+        const QString run = "[1/13] preflight: ok\n[2/13] workspace: ok\n"
+                            "[3/13] upstream: fetching\nerror: the download failed\n";
+        const QRegularExpression whole("^" + kHeader.pattern() + QRegularExpression::escape(run) +
+                                       kHeader.pattern() + QRegularExpression::escape(run) + "$");
+        QVERIFY2(whole.match(QString::fromUtf8(rig.logFile())).hasMatch(), rig.logFile());
+        // The second run's screen starts afresh.
+        QCOMPARE(rig.model->log().first(), "Building in " + rig.home.path() + "/out");
+        QCOMPARE(rig.model->log().size(), 6);
+    }
+
+    // The model goes away while its tool still runs: the late steps post nothing into it.
+    void modelDestroyedDuringARun() {
+        BuildRig rig("tool_wait.py");
+        rig.model->startBuild();
+        QVERIFY(waitReady(rig));
+        const pid_t pid = currentBuildPID;
+        rig.model.reset();
+        ::kill(-pid, SIGKILL);
+        QTest::qWait(300);  // the reader and waiter see the end and must not touch the model
+        QVERIFY(QTest::qWaitFor([pid] { return ::kill(pid, 0) != 0; }, 5000));  // reaped
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBuildRun)
+#include "test_build_run.moc"
