@@ -54,100 +54,49 @@ Model::Model(Desktop* desktop, QObject* parent)
 
 Model::~Model() = default;
 
-void Model::setStep(Step s) {
-    m_step = s;
-    emit stepChanged();
-    emit changed();
-}
-void Model::setAccepted(bool v) {
-    m_accepted = v;
-    emit acceptedChanged();
-    emit changed();
-}
-void Model::setPrereqs(const QList<Prereq>& v) {
-    m_prereqs = v;
-    emit prereqsChanged();
-    emit changed();
-}
-void Model::setChecking(bool v) {
-    m_checking = v;
-    emit checkingChanged();
-    emit changed();
-}
-void Model::setCltInstalled(bool v) {
-    m_cltInstalled = v;
-    emit cltInstalledChanged();
+// Every published assignment notifies, also when the value is unchanged.
+template <class T>
+void Model::assign(T& field, const T& value, void (Model::*notify)()) {
+    field = value;
+    emit(this->*notify)();
     emit changed();
 }
 
-void Model::persist(const char* key, const QString& value) {
-    // Empty text is stored as empty text, never removed; synced at once so that a crash
-    // or a kill loses no choice.
+// A persisted choice is also written to the user defaults at every assignment. Empty text is
+// stored as empty text, never removed; synced at once so that a crash or a kill loses no
+// choice.
+void Model::assignChoice(QString& field, const QString& value, void (Model::*notify)(),
+                         const char* key) {
+    field = value;
+    emit(this->*notify)();
     m_settings.setValue(QLatin1String(key), value);
     m_settings.sync();
+    emit changed();
 }
 
-void Model::setNsp(const QString& v) {
-    m_nsp = v;
-    emit nspChanged();
-    persist("nsp", v);
-    emit changed();
-}
-void Model::setKeys(const QString& v) {
-    m_keys = v;
-    emit keysChanged();
-    persist("keys", v);
-    emit changed();
-}
+void Model::setStep(Step s) { assign(m_step, s, &Model::stepChanged); }
+void Model::setAccepted(bool v) { assign(m_accepted, v, &Model::acceptedChanged); }
+void Model::setPrereqs(const QList<Prereq>& v) { assign(m_prereqs, v, &Model::prereqsChanged); }
+void Model::setChecking(bool v) { assign(m_checking, v, &Model::checkingChanged); }
+void Model::setCltInstalled(bool v) { assign(m_cltInstalled, v, &Model::cltInstalledChanged); }
+void Model::setNsp(const QString& v) { assignChoice(m_nsp, v, &Model::nspChanged, "nsp"); }
+void Model::setKeys(const QString& v) { assignChoice(m_keys, v, &Model::keysChanged, "keys"); }
 void Model::setTitleKeys(const QString& v) {
-    m_titleKeys = v;
-    emit titleKeysChanged();
-    persist("titleKeys", v);
-    emit changed();
+    assignChoice(m_titleKeys, v, &Model::titleKeysChanged, "titleKeys");
 }
-void Model::setFonts(const QString& v) {
-    m_fonts = v;
-    emit fontsChanged();
-    persist("fonts", v);
-    emit changed();
-}
-void Model::setOut(const QString& v) {
-    m_out = v;
-    emit outChanged();
-    persist("out", v);
-    emit changed();
-}
+void Model::setFonts(const QString& v) { assignChoice(m_fonts, v, &Model::fontsChanged, "fonts"); }
+void Model::setOut(const QString& v) { assignChoice(m_out, v, &Model::outChanged, "out"); }
 void Model::setRenderRes(const QString& v) {
-    m_renderRes = v;
-    emit renderResChanged();
-    persist("renderRes", v);
-    emit changed();
+    assignChoice(m_renderRes, v, &Model::renderResChanged, "renderRes");
 }
-
-void Model::setState(const BuildState& s) {
-    m_state = s;
-    emit stateChanged();
-    emit changed();
-}
-void Model::setStageIndex(qint64 v) {
-    m_stageIndex = v;
-    emit stageIndexChanged();
-    emit changed();
-}
-void Model::setStageName(const QString& v) {
-    m_stageName = v;
-    emit stageNameChanged();
-    emit changed();
-}
+void Model::setState(const BuildState& s) { assign(m_state, s, &Model::stateChanged); }
+void Model::setStageIndex(qint64 v) { assign(m_stageIndex, v, &Model::stageIndexChanged); }
+void Model::setStageName(const QString& v) { assign(m_stageName, v, &Model::stageNameChanged); }
 void Model::setStagesDone(const QSet<QString>& v) {
-    m_stagesDone = v;
-    emit stagesDoneChanged();
-    emit changed();
+    assign(m_stagesDone, v, &Model::stagesDoneChanged);
 }
 void Model::setMovedApp(const std::optional<QString>& v) {
-    m_movedApp = v;
-    emit movedAppChanged();
-    emit changed();
+    assign(m_movedApp, v, &Model::movedAppChanged);
 }
 
 QString Model::appPath() const {

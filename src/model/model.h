@@ -145,7 +145,10 @@ private:
     void clearLog();
     void finished(qint32 status);
     void openInTerminal(const QString& command);
-    void persist(const char* key, const QString& value);
+    template <class T>
+    void assign(T& field, const T& value, void (Model::*notify)());
+    void assignChoice(QString& field, const QString& value, void (Model::*notify)(),
+                      const char* key);
 
     Desktop* m_desktop = nullptr;
     QSettings m_settings;
