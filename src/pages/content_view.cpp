@@ -116,7 +116,7 @@ void ContentView::showStep() {
     if (step == m_shownStep && m_page) return;
     m_shownStep = step;
     // The focus must not stay with a control of the page that goes.
-    QWidget* focus = QApplication::focusWidget();
+    QWidget* focus = window()->focusWidget();
     const bool focusOnOldPage = focus && m_page && m_page->isAncestorOf(focus);
     if (focusOnOldPage) setFocus(Qt::OtherFocusReason);
     m_page = createPage(step, m_model, nullptr);
@@ -164,7 +164,7 @@ bool ContentView::focusNextPrevChild(bool next) {
     // From the focused control (or the one that holds it, e.g. a picker's line), else from
     // outside the chain: Tab then starts at the first control, Shift+Tab at the last.
     qsizetype at = -1;
-    for (QWidget* w = QApplication::focusWidget(); w && at < 0; w = w->parentWidget()) {
+    for (QWidget* w = window()->focusWidget(); w && at < 0; w = w->parentWidget()) {
         at = chain.indexOf(w);
         if (w == this) break;
     }
