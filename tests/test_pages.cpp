@@ -1,3 +1,4 @@
+#include "app/symbols.h"
 #include "app/theme.h"
 #include "model/paths.h"
 #include "pages/bullet.h"
@@ -422,6 +423,33 @@ private slots:
 
         QTest::mouseClick(page.showFolderButton(), Qt::LeftButton);
         QCOMPARE(f.desktop.revealed, QStringList{"/builds/out/"});
+
+        // The three notes, each with its symbol, which the app ships.
+        const QList<Bullet*> notes = page.findChildren<Bullet*>();
+        QCOMPARE(notes.size(), 3);
+        const QStringList icons{"externaldrive", "hand.raised", "arrow.clockwise"};
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(notes[i]->icon(), icons[i]);
+            QVERIFY(hasSymbol(icons[i]));
+        }
+        QVERIFY(notes[1]->text().startsWith("Everything the build produced"));
+        QVERIFY(notes[2]->text().startsWith("To change options or update"));
+    }
+
+    void everySymbolThePagesNameIsShipped() {
+        PageFixture f;
+        f.model.setPrereqs({record("a", true, true), record("b", false, true)});
+        QList<QWidget*> pages{new WelcomePage(&f.model), new PrereqPage(&f.model),
+                              new DonePage(&f.model)};
+        int seen = 0;
+        for (QWidget* page : pages) {
+            for (SymbolView* s : page->findChildren<SymbolView*>()) {
+                QVERIFY2(hasSymbol(s->name()), qPrintable(s->name()));
+                ++seen;
+            }
+            delete page;
+        }
+        QCOMPARE(seen, 5 + 2 + 3);
     }
 
     // --- Every control is named and reachable --------------------------------------------

@@ -2,10 +2,12 @@
 #include "model/paths.h"
 #include "pages/build_page.h"
 #include "pages/log_view.h"
+#include "pages/page_parts.h"
 #include "pages/page_title.h"
 #include "pages/stage_chips.h"
 #include "test_pages_support.h"
 
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
@@ -88,6 +90,11 @@ private slots:
         QCOMPARE(shown(page.cancellingIndicator()), control == "cancelling");
         QCOMPARE(shown(page.continueButton()), control == "continue");
         QCOMPARE(shown(page.resumeButton()), control == "resume");
+        // While cancelling: a turning spinner beside "Cancelling...", and no button at all.
+        auto* spinner = page.cancellingIndicator()->findChild<Spinner*>();
+        QVERIFY(spinner);
+        QCOMPARE(spinner->isAnimating(), control == "cancelling");
+        QVERIFY(page.cancellingIndicator()->findChild<QLabel*>()->text() == "Cancelling...");
         for (QPushButton* b : page.findChildren<QPushButton*>())
             if (shown(b)) QVERIFY(b->isEnabled());
 
@@ -208,6 +215,32 @@ private slots:
         verifyLogMirrorsModel(f.model, view);
         QCOMPARE(view->model()->index(view->model()->rowCount() - 1, 0).data().toString(),
                  QStringLiteral("line %1").arg(lines - 1));
+    }
+
+    void aPageOpenedOnALongLogShowsItsEnd() {
+        // Coming back to the Build page (or a window resize) during a long build still
+        // shows the newest line at the bottom.
+        PageFixture f;
+        f.model.setState(BuildState::running());
+        for (int i = 0; i < 600; ++i) ModelTestAccess::append(f.model, QStringLiteral("line %1").arg(i));
+        BuildPage page(&f.model);
+        showPage(page);
+        verifyLogMirrorsModel(f.model, page.logView());
+        page.resize(900, 800);
+        QTest::qWait(0);
+        verifyLogMirrorsModel(f.model, page.logView());
+
+        // Scrolled away by the user: a resize leaves the view where the user put it, and the
+        // next line brings it back to the end.
+        QScrollBar* bar = page.logView()->verticalScrollBar();
+        bar->triggerAction(QAbstractSlider::SliderToMinimum);
+        QCOMPARE(bar->value(), 0);
+        page.resize(700, 560);
+        QTest::qWait(0);
+        QCOMPARE(bar->value(), 0);
+        ModelTestAccess::append(f.model, "newest");
+        QTRY_VERIFY(!page.logView()->lines()->hasPending());
+        verifyLogMirrorsModel(f.model, page.logView());
     }
 
     void logClearEmptiesTheView() {

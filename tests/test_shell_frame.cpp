@@ -8,8 +8,14 @@
 #include "pages/sidebar.h"
 #include "support/test_support.h"
 
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QStandardPaths>
+#include <QThreadPool>
 #include <QtTest>
 
 using namespace kvn;
@@ -36,6 +42,53 @@ void applyGates(Model& m, const TempHome& home, const Gates& g) {
         m.setNsp(QString());
     }
     m.setOut(g.outOk ? home.path() + "/out" : QString());
+}
+
+// The window in one of the states the focus and layout tests walk through.
+enum class Scene { welcome, prereqsMissing, filesComplete, optionsBoth, buildIdle, buildRunning,
+                   buildFailed, done };
+
+void setScene(Model& m, const TempHome& home, const QString& kit, Scene scene) {
+    applyGates(m, home, {true, true, true, true});
+    switch (scene) {
+    case Scene::welcome: m.setStep(Step::welcome); break;
+    case Scene::prereqsMissing:
+        m.setPrereqs({{"a", "Tools", true, true, "/usr/bin/cc", ""},
+                      {"b", "Libraries", false, true, QString("long detail ").repeated(40), "x"},
+                      {"c", "Python", true, true, "/usr/bin/python3", ""},
+                      {"d", "SDK", false, true, "not found", "y"},
+                      {"e", "Git", false, false, "not found", "z"}});
+        m.setStep(Step::prereqs);
+        break;
+    case Scene::filesComplete:
+        m.setTitleKeys(home.file("k/title.keys", "t"));
+        m.setFonts(home.folder("fw/fonts"));
+        m.setStep(Step::files);
+        break;
+    case Scene::optionsBoth:
+        // Both orange texts: a folder with a space inside the kit.
+        m.setOut(kit + "/my build");
+        m.setStep(Step::options);
+        break;
+    case Scene::buildIdle: m.setStep(Step::build); break;
+    case Scene::buildRunning:
+        m.setStep(Step::build);
+        m.setState(BuildState::running());
+        break;
+    case Scene::buildFailed:
+        m.setStep(Step::build);
+        m.setState(BuildState::failed(1));
+        break;
+    case Scene::done:
+        m.setState(BuildState::finished());
+        m.setStep(Step::done);
+        break;
+    }
+}
+
+bool isControl(const QWidget* w) {
+    return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QComboBox*>(w) ||
+           qobject_cast<const QAbstractItemView*>(w);
 }
 
 }  // namespace
@@ -156,28 +209,6 @@ private slots:
         QVERIFY(nav->continueButton()->isEnabled());
     }
 
-    void continueOnWelcomeChecksEveryTime() {
-        // Each press on Welcome starts a check, also after coming Back from a later page.
-        // The check is observed through `checking`, which refresh() raises.
-        m_model->setAccepted(true);
-        QSignalSpy checks(m_model.get(), &Model::checkingChanged);
-        m_model->refresh();
-        if (checks.isEmpty())
-            QSKIP("refresh() is still a placeholder on this branch; the steps are checked by "
-                  "continueMovesOnAndBackReturns");
-        checks.clear();
-        m_model->setChecking(false);
-        checks.clear();
-        QTest::mouseClick(m_view->navBar()->continueButton(), Qt::LeftButton);
-        QCOMPARE(m_model->step(), Step::prereqs);
-        QVERIFY(m_model->checking());
-        m_model->setChecking(false);
-        QTest::mouseClick(m_view->navBar()->backButton(), Qt::LeftButton);
-        checks.clear();
-        QTest::mouseClick(m_view->navBar()->continueButton(), Qt::LeftButton);
-        QVERIFY(m_model->checking());
-    }
-
     void keyboardEnterContinuesEscapeGoesBack() {
         m_model->setAccepted(false);
         QTest::keyClick(m_view.get(), Qt::Key_Return);
@@ -195,6 +226,184 @@ private slots:
         m_model->setState(BuildState::running());
         QTest::keyClick(m_view.get(), Qt::Key_Escape);
         QCOMPARE(m_model->step(), Step::build);
+    }
+
+    void keyboardReachesEveryControlInReadingOrder_data() {
+        QTest::addColumn<int>("scene");
+        QTest::newRow("welcome") << int(Scene::welcome);
+        QTest::newRow("prereqs, missing") << int(Scene::prereqsMissing);
+        QTest::newRow("files, complete") << int(Scene::filesComplete);
+        QTest::newRow("options, both messages") << int(Scene::optionsBoth);
+        QTest::newRow("build, idle") << int(Scene::buildIdle);
+        QTest::newRow("build, running") << int(Scene::buildRunning);
+        QTest::newRow("build, failed") << int(Scene::buildFailed);
+        QTest::newRow("done") << int(Scene::done);
+    }
+    void keyboardReachesEveryControlInReadingOrder() {
+        QFETCH(int, scene);
+        setScene(*m_model, *m_home, m_emptyKit->path(), Scene(scene));
+        QTest::qWait(0);
+        QWidget* page = m_view->currentPage();
+
+        // Tab from the window's start until the focus comes round again.
+        QList<QWidget*> order;
+        m_view->setFocus();
+        for (int i = 0; i < 40; ++i) {
+            QWidget* from = m_view->focusWidget() ? m_view->focusWidget() : m_view.get();
+            QTest::keyClick(from, Qt::Key_Tab);
+            QWidget* now = m_view->focusWidget();
+            QVERIFY(now);
+            if (!order.isEmpty() && now == order.first()) break;
+            order.append(now);
+        }
+
+        // Every shown, enabled control is visited exactly once, and each has a name.
+        QList<QWidget*> controls;
+        for (QWidget* w : m_view->findChildren<QWidget*>())
+            if (isControl(w) && w->isVisible() && w->isEnabled()) controls.append(w);
+        QCOMPARE(order.size(), controls.size());
+        for (QWidget* w : controls) {
+            QVERIFY2(order.count(w) == 1, qPrintable(w->accessibleName()));
+            QVERIFY2(!w->accessibleName().isEmpty(), w->metaObject()->className());
+        }
+
+        // The page's controls in reading order, then Back and Continue as the bar shows them.
+        QList<QWidget*> bar;
+        for (QWidget* b : {static_cast<QWidget*>(m_view->navBar()->backButton()),
+                           static_cast<QWidget*>(m_view->navBar()->continueButton())})
+            if (b->isVisible() && b->isEnabled()) bar.append(b);
+        QCOMPARE(order.mid(order.size() - bar.size()), bar);
+        const QList<QWidget*> onPage = order.first(order.size() - bar.size());
+        for (qsizetype i = 1; i < onPage.size(); ++i) {
+            const QRect a(onPage[i - 1]->mapTo(page, QPoint()), onPage[i - 1]->size());
+            const QRect b(onPage[i]->mapTo(page, QPoint()), onPage[i]->size());
+            const bool below = b.top() >= a.bottom();
+            const bool rightOnSameLine = b.top() < a.bottom() && b.bottom() > a.top() && b.left() > a.right();
+            QVERIFY2(below || rightOnSameLine,
+                     qPrintable(onPage[i - 1]->accessibleName() + " before " + onPage[i]->accessibleName()));
+        }
+
+        // Shift+Tab walks the same way back.
+        QList<QWidget*> back;
+        for (qsizetype i = 0; i < order.size(); ++i) {
+            QTest::keyClick(m_view->focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            back.prepend(m_view->focusWidget());
+        }
+        QCOMPARE(back.size(), order.size());
+        QCOMPARE(back.last(), order.last());
+    }
+
+    void aFocusedButtonTakesReturnBeforeContinue() {
+        setScene(*m_model, *m_home, m_emptyKit->path(), Scene::filesComplete);
+        QVERIFY(m_view->navBar()->continueButton()->isEnabled());
+        m_view->setFocus();
+        QTest::keyClick(m_view.get(), Qt::Key_Tab);  // the dump's "Choose..."
+        QWidget* choose = m_view->focusWidget();
+        QCOMPARE(choose->accessibleName(), QStringLiteral("Choose Ember Lattice 1.0.0 (.nsp)"));
+        m_desktop.panelAnswers.push_back(std::nullopt);
+        QTest::keyClick(choose, Qt::Key_Return);
+        QTRY_COMPARE(m_desktop.panels.size(), 1);
+        QCOMPARE(m_model->step(), Step::files);
+        // The checkbox on Welcome does not take Return: it continues.
+        m_model->setStep(Step::welcome);
+        auto* box = m_view->currentPage()->findChild<QCheckBox*>();
+        box->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(m_model->step(), Step::prereqs);
+    }
+
+    void tallPagesScrollInsteadOfSqueezing_data() {
+        QTest::addColumn<int>("scene");
+        QTest::newRow("welcome") << int(Scene::welcome);
+        QTest::newRow("prereqs, five rows") << int(Scene::prereqsMissing);
+        QTest::newRow("files, complete") << int(Scene::filesComplete);
+        QTest::newRow("options, both messages") << int(Scene::optionsBoth);
+        QTest::newRow("build, running") << int(Scene::buildRunning);
+        QTest::newRow("done") << int(Scene::done);
+    }
+    void tallPagesScrollInsteadOfSqueezing() {
+        QFETCH(int, scene);
+        setScene(*m_model, *m_home, m_emptyKit->path(), Scene(scene));
+        QTest::qWait(0);
+        QWidget* page = m_view->currentPage();
+        // The bar stays at the foot of the panel, below the page's area.
+        const QRect area(m_view->pageArea()->mapTo(m_view.get(), QPoint()), m_view->pageArea()->size());
+        const QRect bar(m_view->navBar()->mapTo(m_view.get(), QPoint()), m_view->navBar()->size());
+        QCOMPARE(bar.bottom(), m_view->panel()->geometry().bottom() - 28);
+        QVERIFY(area.bottom() < bar.top());
+        // The page is as wide as its area and never shorter than what it needs.
+        QCOMPARE(page->width(), m_view->pageArea()->viewport()->width());
+        QVERIFY(page->height() >= page->minimumSizeHint().height());
+        // Every wrapping text has the height its width needs: nothing is cut or overlaps.
+        for (QLabel* label : page->findChildren<QLabel*>()) {
+            if (!label->isVisible() || !label->wordWrap()) continue;
+            QVERIFY2(label->height() >= label->heightForWidth(label->width()),
+                     qPrintable(label->text()));
+        }
+        QList<QWidget*> items;
+        for (QWidget* w : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (w->isVisible()) items.append(w);
+        for (QWidget* a : items)
+            for (QWidget* b : items)
+                if (a != b) QVERIFY2(!a->geometry().intersects(b->geometry()),
+                                     qPrintable(QString(a->metaObject()->className()) + " / " +
+                                                b->metaObject()->className()));
+        // A page taller than the area scrolls; one that fits does not.
+        const bool taller = page->minimumSizeHint().height() > m_view->pageArea()->viewport()->height() ||
+                            page->height() > m_view->pageArea()->viewport()->height();
+        QCOMPARE(m_view->pageArea()->verticalScrollBar()->maximum() > 0, taller);
+    }
+
+    void prereqsCheckTwiceOnFirstArrivalAndNotOnReturn() {
+        const QString python = QStandardPaths::findExecutable("python3");
+        if (python.isEmpty()) QSKIP("no python3 on this machine");
+        QTemporaryDir dir;
+        const QString kit = dir.path() + "/kit";
+        QDir().mkpath(kit + "/tools");
+        QFile tool(fixture("check_count.py"));
+        QVERIFY(tool.open(QIODevice::ReadOnly));
+        writeScript(kit + "/tools/kvn_setup_cmd.py", tool.readAll());
+        const QString count = dir.path() + "/checks.txt";
+        ScopedEnv kitEnv("KVN_SETUP_KIT", QFile::encodeName(kit));
+        ScopedEnv countEnv("KVN_TEST_COUNT_FILE", QFile::encodeName(count));
+        PlatformTable table = linuxPlatformTable();
+        table.probeProgram = QStandardPaths::findExecutable("true");
+        table.probeArgs = {};
+        table.pythonCandidates = {python};
+        table.systemPython = python;
+        ScopedPlatform platform(table);
+        auto checks = [&] {
+            QFile f(count);
+            return f.open(QIODevice::ReadOnly) ? int(f.readAll().count('\n')) : 0;
+        };
+        auto settle = [&] {
+            QTRY_VERIFY_WITH_TIMEOUT(!m_model->checking(), 20000);
+            QThreadPool::globalInstance()->waitForDone();
+            QCoreApplication::processEvents();
+        };
+
+        m_model->setAccepted(true);
+        QTest::mouseClick(m_view->navBar()->continueButton(), Qt::LeftButton);
+        QCOMPARE(m_model->step(), Step::prereqs);
+        // Continue started one; the page, arriving with the list still empty, another.
+        settle();
+        QCOMPARE(checks(), 2);
+        QCOMPARE(m_model->prereqs().size(), 1);
+        QVERIFY(m_model->prereqsOK());
+
+        // Back from Game files: the list is there, so no check starts.
+        QTest::mouseClick(m_view->navBar()->continueButton(), Qt::LeftButton);
+        QCOMPARE(m_model->step(), Step::files);
+        QTest::mouseClick(m_view->navBar()->backButton(), Qt::LeftButton);
+        QCOMPARE(m_model->step(), Step::prereqs);
+        settle();
+        QCOMPARE(checks(), 2);
+
+        // Back to Welcome and Continue again: that press checks once more, the page does not.
+        QTest::mouseClick(m_view->navBar()->backButton(), Qt::LeftButton);
+        QTest::mouseClick(m_view->navBar()->continueButton(), Qt::LeftButton);
+        settle();
+        QCOMPARE(checks(), 3);
     }
 
     void sidebarMarkers_data() {

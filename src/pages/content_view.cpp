@@ -12,12 +12,42 @@
 #include "pages/sidebar.h"
 #include "pages/welcome_page.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QScrollBar>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace kvn {
+
+PageScroller::PageScroller(QWidget* parent) : QScrollArea(parent) {
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setFocusPolicy(Qt::NoFocus);
+    setAutoFillBackground(false);
+    viewport()->setAutoFillBackground(false);
+    verticalScrollBar()->setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
+        "QScrollBar::handle:vertical { background: rgba(255,255,255,90); border-radius: 3px;"
+        " min-height: 24px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
+}
+
+void PageScroller::setPage(QWidget* page) {
+    QWidget* old = takeWidget();
+    setWidget(page);
+    // setWidget() gives the page an opaque background; the panel must show through.
+    page->setAutoFillBackground(false);
+    verticalScrollBar()->setValue(0);
+    if (old) {
+        old->hide();
+        old->deleteLater();
+    }
+}
 
 PagePanel::PagePanel(QWidget* parent) : QWidget(parent) {}
 
@@ -52,19 +82,19 @@ ContentView::ContentView(Model* model, QWidget* parent)
     auto* column = new QVBoxLayout(m_panel);
     column->setContentsMargins(28, 28, 28, 28);
     column->setSpacing(0);
-    m_pageHost = new QWidget(m_panel);
-    auto* hostLayout = new QVBoxLayout(m_pageHost);
-    hostLayout->setContentsMargins(0, 0, 0, 0);
-    hostLayout->setSpacing(0);
-    column->addWidget(m_pageHost, 1);
+    m_pageArea = new PageScroller(m_panel);
+    column->addWidget(m_pageArea, 1);
     m_navBar = new NavBar(model, m_panel);
     column->addWidget(m_navBar);
 
     m_background->lower();
     connect(m_model, &Model::stepChanged, this, &ContentView::showStep);
     m_shownStep = m_model->step();
-    m_page = createPage(m_shownStep, m_model, m_pageHost);
-    hostLayout->addWidget(m_page);
+    m_page = createPage(m_shownStep, m_model, nullptr);
+    m_pageArea->setPage(m_page);
+    // Tab starts from here when nothing else has the focus (see focusNextPrevChild).
+    setFocusPolicy(Qt::ClickFocus);
+    setFocus(Qt::OtherFocusReason);
 }
 
 QWidget* ContentView::createPage(Step step, Model* model, QWidget* parent) {
@@ -85,12 +115,66 @@ void ContentView::showStep() {
     const Step step = m_model->step();
     if (step == m_shownStep && m_page) return;
     m_shownStep = step;
-    QWidget* old = m_page;
-    m_page = createPage(step, m_model, m_pageHost);
-    m_pageHost->layout()->replaceWidget(old, m_page);
-    old->hide();
-    old->deleteLater();
-    m_page->show();
+    // The focus must not stay with a control of the page that goes.
+    QWidget* focus = window()->focusWidget();
+    const bool focusOnOldPage = focus && m_page && m_page->isAncestorOf(focus);
+    if (focusOnOldPage) setFocus(Qt::OtherFocusReason);
+    m_page = createPage(step, m_model, nullptr);
+    m_pageArea->setPage(m_page);
+}
+
+namespace {
+
+bool takesTab(const QWidget* w) {
+    return (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(w->window()) && w->isEnabled() &&
+           !w->isHidden();
+}
+
+// The widgets under `item` in layout order: the order in which the page's columns and rows
+// place them, which is the reading order.
+void collectFromLayout(QLayout* layout, QList<QWidget*>* out);
+
+void collectFromWidget(QWidget* w, QList<QWidget*>* out) {
+    if (w->isHidden()) return;
+    if (takesTab(w)) out->append(w);
+    if (w->focusProxy()) return;
+    if (QLayout* layout = w->layout()) collectFromLayout(layout, out);
+}
+
+void collectFromLayout(QLayout* layout, QList<QWidget*>* out) {
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (QWidget* w = item->widget()) collectFromWidget(w, out);
+        else if (QLayout* inner = item->layout()) collectFromLayout(inner, out);
+    }
+}
+
+}  // namespace
+
+QList<QWidget*> ContentView::focusChain() const {
+    QList<QWidget*> chain;
+    if (m_page) collectFromWidget(m_page, &chain);
+    collectFromWidget(m_navBar, &chain);
+    return chain;
+}
+
+bool ContentView::focusNextPrevChild(bool next) {
+    const QList<QWidget*> chain = focusChain();
+    if (chain.isEmpty()) return QWidget::focusNextPrevChild(next);
+    // From the focused control (or the one that holds it, e.g. a picker's line), else from
+    // outside the chain: Tab then starts at the first control, Shift+Tab at the last.
+    qsizetype at = -1;
+    for (QWidget* w = window()->focusWidget(); w && at < 0; w = w->parentWidget()) {
+        at = chain.indexOf(w);
+        if (w == this) break;
+    }
+    qsizetype to;
+    if (at < 0) to = next ? 0 : chain.size() - 1;
+    else to = (at + (next ? 1 : chain.size() - 1)) % chain.size();
+    QWidget* target = chain.at(to);
+    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    m_pageArea->ensureWidgetVisible(target, 0, 8);
+    return true;
 }
 
 void ContentView::resizeEvent(QResizeEvent* event) {

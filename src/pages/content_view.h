@@ -2,12 +2,15 @@
 
 #include "model/types.h"
 
+#include <QList>
+#include <QScrollArea>
 #include <QWidget>
 
 namespace kvn {
 
 class Background;
 class Model;
+class PageScroller;
 class NavBar;
 class Sidebar;
 
@@ -20,6 +23,16 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+};
+
+// The page's slot in the panel: a frameless, transparent area that scrolls vertically only,
+// and only when the page does not fit. The page gets the full width and at least the full
+// height, so pages that stretch (the Build page's log) still fill it.
+class PageScroller : public QScrollArea {
+    Q_OBJECT
+public:
+    explicit PageScroller(QWidget* parent = nullptr);
+    void setPage(QWidget* page);
 };
 
 // The window's content: the backdrop, the 200-wide sidebar, and the page panel holding the
@@ -38,11 +51,19 @@ public:
     QWidget* currentPage() const { return m_page; }
     Step shownStep() const { return m_shownStep; }
 
+    // The area that holds the page: it scrolls vertically when the page is taller than the
+    // panel, so that wrapped texts keep their height; the navigation bar stays below it.
+    PageScroller* pageArea() const { return m_pageArea; }
     // A new page widget for a step (each step's page reads the one model).
     static QWidget* createPage(Step step, Model* model, QWidget* parent);
 
+    // The controls that Tab visits, in order: the page's in reading order (as its layouts
+    // place them), then Back and Continue. Only shown, enabled controls that take Tab.
+    QList<QWidget*> focusChain() const;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void showStep();
@@ -51,7 +72,7 @@ private:
     Background* m_background;
     Sidebar* m_sidebar;
     PagePanel* m_panel;
-    QWidget* m_pageHost;
+    PageScroller* m_pageArea;
     QWidget* m_page = nullptr;
     Step m_shownStep = Step::welcome;
     NavBar* m_navBar;

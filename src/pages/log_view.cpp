@@ -164,8 +164,27 @@ LogView::LogView(Model* model, QWidget* parent)
     setContextMenuPolicy(Qt::ActionsContextMenu);
 
     connect(m_lines, &LogLines::flushed, this, [this](bool countChanged) {
-        if (countChanged && m_lines->rowCount() > 0) scrollToBottom();
+        if (countChanged && m_lines->rowCount() > 0) {
+            m_followEnd = true;
+            scrollToBottom();
+        }
     });
+    // Only the user's own scrolling (wheel, drag, page clicks) leaves the end.
+    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] {
+        QScrollBar* bar = verticalScrollBar();
+        m_followEnd = bar->sliderPosition() >= bar->maximum();
+    });
+}
+
+void LogView::resizeEvent(QResizeEvent* event) {
+    QListView::resizeEvent(event);
+    if (m_followEnd && m_lines->rowCount() > 0) scrollToBottom();
+}
+
+void LogView::showEvent(QShowEvent* event) {
+    QListView::showEvent(event);
+    // A page built with lines already in the log opens at its end.
+    if (m_followEnd && m_lines->rowCount() > 0) scrollToBottom();
 }
 
 void LogView::copySelection() {

@@ -52,10 +52,15 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     Model* m_model;
     LogLines* m_lines;
+    // The newest line is kept at the bottom edge through resizes and the first showing,
+    // unless the user has scrolled away from the end since the last new line.
+    bool m_followEnd = true;
 };
 
 }  // namespace kvn

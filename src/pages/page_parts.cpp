@@ -3,6 +3,7 @@
 #include "app/symbols.h"
 #include "app/theme.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -247,6 +248,28 @@ void LinkButton::paintEvent(QPaintEvent*) {
     if (isDown()) c.setAlphaF(0.7f);
     p.setPen(c);
     p.drawText(rect(), Qt::AlignCenter, text());
+}
+
+// Like the other buttons, a focused link takes Return and Enter for itself rather than
+// letting the window's Continue shortcut have them.
+bool LinkButton::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride && hasFocus()) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            event->accept();
+            return true;
+        }
+    }
+    return QPushButton::event(event);
+}
+
+void LinkButton::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        !event->isAutoRepeat()) {
+        animateClick();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
 }
 
 // --- Divider -----------------------------------------------------------------------------

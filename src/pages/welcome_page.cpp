@@ -58,6 +58,11 @@ WelcomePage::WelcomePage(Model* model, QWidget* parent) : QWidget(parent), m_mod
     QPalette pal = m_ack->palette();
     pal.setColor(QPalette::WindowText, Theme::white());
     pal.setColor(QPalette::ButtonText, Theme::white());
+    // The box's outline is drawn from the window colour: a light one keeps the empty box
+    // visible on the dark panel.
+    pal.setColor(QPalette::Window, QColor(0xB0, 0xB0, 0xB8));
+    pal.setColor(QPalette::Base, QColor(0x26, 0x26, 0x2A));
+    pal.setColor(QPalette::Text, Theme::white());
     m_ack->setPalette(pal);
     column->addWidget(m_ack);
     column->addStretch(1);

@@ -5,16 +5,22 @@
 #include "app/symbols.h"
 #include "app/theme.h"
 #include "model/model.h"
+#include "model/paths.h"
 #include "platform/platform_table.h"
 #include "platform/qt_desktop.h"
 #include "screenshot_states.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
+#include <QEventLoop>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThreadPool>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -27,6 +33,62 @@ int fail(const QString& message) {
     return 2;
 }
 
+// Shows the window for the model at a size, lets the page settle (layouts, the log's
+// batched rows, the scroll to the newest line) and grabs it.
+QPixmap grabWindow(Model& model, QtDesktop& desktop, const QSize& size, bool frameless) {
+    MainWindow window(&model, frameless);
+    desktop.setWindow(&window);
+    window.resize(size);
+    window.show();
+    QEventLoop settle;
+    QTimer::singleShot(150, &settle, &QEventLoop::quit);
+    settle.exec();
+    const QPixmap shot = window.grab();
+    desktop.setWindow(nullptr);
+    return shot;
+}
+
+// Writes every shot of the table into `dir`; returns the exit status.
+int writeAll(const QString& dir, const QString& home, bool frameless) {
+    if (!QDir().mkpath(dir)) return fail(QStringLiteral("cannot create %1").arg(dir));
+    const screenshot::ShotContext context{home, Paths::kit()};
+    for (const screenshot::Shot& shot : screenshot::allShots()) {
+        // Each shot starts from a first launch: no saved choices, the tool's own kit.
+        {
+            QSettings settings(QStringLiteral("Korvane"), QStringLiteral("Korvane Setup"));
+            settings.clear();
+            settings.sync();
+        }
+        const QByteArray kit = qgetenv("KVN_SETUP_KIT");
+        const bool hadKit = qEnvironmentVariableIsSet("KVN_SETUP_KIT");
+        PlatformTable slow = platform();
+        if (shot.slowCheck) {
+            // A check that is still busy when the picture is taken.
+            slow.probeProgram = QStringLiteral("/bin/sleep");
+            slow.probeArgs = {QStringLiteral("2")};
+            setPlatformOverride(&slow);
+        }
+        QPixmap picture;
+        {
+            QtDesktop desktop;
+            Model model(&desktop);
+            model.setStep(shot.step);
+            shot.setUp(model, context);
+            picture = grabWindow(model, desktop, shot.size, frameless);
+        }
+        if (hadKit) qputenv("KVN_SETUP_KIT", kit);
+        else qunsetenv("KVN_SETUP_KIT");
+        if (shot.slowCheck) {
+            QThreadPool::globalInstance()->waitForDone();
+            setPlatformOverride(nullptr);
+        }
+        const QString png = dir + QLatin1Char('/') + shot.name + QStringLiteral(".png");
+        if (!picture.save(png, "PNG")) return fail(QStringLiteral("cannot write %1").arg(png));
+        QTextStream(stdout) << png << " " << picture.width() << "x" << picture.height() << "\n";
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -35,6 +97,9 @@ int main(int argc, char** argv) {
     if (!home.isValid()) return fail(QStringLiteral("cannot create a temporary folder"));
     qputenv("HOME", QFile::encodeName(home.path()));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/.config")));
+    // Launch overrides of the caller's shell must not change the pictures either.
+    qunsetenv("KVN_SETUP_PAGE");
+    qunsetenv("KVN_SETUP_AUTOSTART");
 
     QApplication app(argc, argv);
     Application::describe();
@@ -56,7 +121,10 @@ int main(int argc, char** argv) {
                                        QStringLiteral("without the window's own top strip"));
     const QCommandLineOption symbolsOpt(QStringLiteral("symbols"),
                                         QStringLiteral("write a sheet of every symbol instead"));
-    parser.addOptions({outOpt, sizeOpt, stepOpt, kitOpt, noArtOpt, framedOpt, symbolsOpt});
+    const QCommandLineOption allOpt(
+        QStringLiteral("all"), QStringLiteral("write every page in its main states into DIR"),
+        QStringLiteral("DIR"));
+    parser.addOptions({outOpt, sizeOpt, stepOpt, kitOpt, noArtOpt, framedOpt, symbolsOpt, allOpt});
     QList<QCommandLineOption> stateOpts;
     for (const auto& s : screenshot::stateOptions()) {
         QCommandLineOption o(s.name, s.help);
@@ -67,7 +135,8 @@ int main(int argc, char** argv) {
     parser.process(app);
 
     const QString png = parser.value(outOpt);
-    if (png.isEmpty()) return fail(QStringLiteral("--out FILE.png is required"));
+    if (png.isEmpty() && !parser.isSet(allOpt))
+        return fail(QStringLiteral("--out FILE.png or --all DIR is required"));
     const auto size = QRegularExpression(QStringLiteral("^(\\d+)x(\\d+)$")).match(parser.value(sizeOpt));
     if (!size.hasMatch()) return fail(QStringLiteral("--size takes WxH, e.g. 900x620"));
     bool stepOk = false;
@@ -98,6 +167,8 @@ int main(int argc, char** argv) {
 
     Theme::registerFonts();
     Theme::applyApplicationLook();
+    if (parser.isSet(allOpt))
+        return writeAll(parser.value(allOpt), home.path(), !parser.isSet(framedOpt));
     QtDesktop desktop;
     Model model(&desktop);
     model.setStep(*stepValue);
@@ -108,13 +179,9 @@ int main(int argc, char** argv) {
         if (!s.apply(model, parser.value(stateOpts[i]), &error)) return fail(error);
     }
 
-    MainWindow window(&model, !parser.isSet(framedOpt));
-    desktop.setWindow(&window);
-    window.resize(size.captured(1).toInt(), size.captured(2).toInt());
-    window.show();
-    QApplication::processEvents();
-    QApplication::processEvents();
-    const QPixmap shot = window.grab();
+    const QPixmap shot =
+        grabWindow(model, desktop, QSize(size.captured(1).toInt(), size.captured(2).toInt()),
+                   !parser.isSet(framedOpt));
     if (!shot.save(png, "PNG")) return fail(QStringLiteral("cannot write %1").arg(png));
     QTextStream(stdout) << png << " " << shot.width() << "x" << shot.height() << "\n";
     return 0;

@@ -2,7 +2,19 @@
 
 #include "model/model.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStringList>
+
+namespace kvn {
+// The model's door for tests and tools: the on-screen log is otherwise filled only by a
+// running build tool.
+class ModelTestAccess {
+public:
+    static void append(Model& m, const QString& line) { m.append(line); }
+};
+}  // namespace kvn
 
 namespace kvn::screenshot {
 
@@ -96,6 +108,162 @@ const QList<StateOption>& stateOptions() {
          }},
     };
     return options;
+}
+
+QString ShotContext::file(const QString& relative, const QByteArray& content) const {
+    const QString path = home + QLatin1Char('/') + relative;
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly)) f.write(content);
+    return path;
+}
+
+QString ShotContext::folder(const QString& relative) const {
+    const QString path = home + QLatin1Char('/') + relative;
+    QDir().mkpath(path);
+    return path;
+}
+
+QStringList runningLog() {
+    QStringList lines;
+    const QStringList stages{QStringLiteral("preflight"), QStringLiteral("workspace"),
+                             QStringLiteral("upstream"), QStringLiteral("toolchain"),
+                             QStringLiteral("import")};
+    for (int s = 0; s < stages.size(); ++s) {
+        lines << QStringLiteral("[%1/13] %2: %3")
+                     .arg(s + 1)
+                     .arg(stages[s], s == 0 ? QStringLiteral("already done")
+                                            : QStringLiteral("starting"));
+        const int count = s == 4 ? 260 : 40;
+        for (int i = 0; i < count; ++i) {
+            if (i % 37 == 11)
+                lines << QStringLiteral("error: %1/unit_%2.c:%3: unresolved reference to "
+                                        "'func_%4' (retrying with the slow path)")
+                             .arg(stages[s])
+                             .arg(i)
+                             .arg(i * 13)
+                             .arg(i * 7, 4, 16, QLatin1Char('0'));
+            else if (i % 29 == 3)
+                lines << QStringLiteral("Error: not an error line, only capitalised (%1)").arg(i);
+            else
+                lines << QStringLiteral("  %1: processing unit %2 of %3 "
+                                        "(out/%1/func_%4.c, %5 ms)")
+                             .arg(stages[s])
+                             .arg(i + 1)
+                             .arg(count)
+                             .arg(i * 7, 4, 16, QLatin1Char('0'))
+                             .arg(10 + (i * 37) % 400);
+        }
+    }
+    lines << QStringLiteral("error: import: the newest line, shown at the bottom of the log");
+    return lines;
+}
+
+namespace {
+
+QList<Prereq> prereqList(bool allPresent) {
+    return {
+        {QStringLiteral("clt"), QStringLiteral("C and C++ build tools"), true, true,
+         QStringLiteral("/usr/bin/cc (gcc 12.2.0)"), QString()},
+        {QStringLiteral("brew"), QStringLiteral("Homebrew libraries"), allPresent, true,
+         allPresent ? QStringLiteral("sdl2, libzstd, lz4, ninja, cmake, pkg-config")
+                    : QStringLiteral("Missing: sdl2, libzstd, lz4, ninja, cmake, pkg-config. "
+                                     "Everything below needs them, so install these first and "
+                                     "then run the check again from the top of the list. The "
+                                     "check looked in /opt/homebrew/lib and /usr/local/lib and "
+                                     "found neither of them there."),
+         QStringLiteral("brew install sdl2 zstd lz4 ninja cmake pkg-config")},
+        {QStringLiteral("python"), QStringLiteral("Python 3.11+"), true, true,
+         QStringLiteral("/usr/bin/python3 (3.11.2)"), QString()},
+        {QStringLiteral("dotnet"), QStringLiteral(".NET 10 SDK"), allPresent, true,
+         allPresent ? QStringLiteral("10.0.100 at /usr/local/share/dotnet")
+                    : QStringLiteral("not found on PATH"),
+         QStringLiteral("brew install dotnet-sdk")},
+        {QStringLiteral("git"), QStringLiteral("Git"), true, false,
+         QStringLiteral("/usr/bin/git (2.39.5)"), QStringLiteral("brew install git")},
+    };
+}
+
+void runningBuild(Model& m) {
+    m.setState(BuildState::running());
+    for (const QString& line : runningLog()) ModelTestAccess::append(m, line);
+}
+
+const QSize kMinimum(900, 620);
+
+}  // namespace
+
+const QList<Shot>& allShots() {
+    static const QList<Shot> shots{
+        {QStringLiteral("1-welcome-unticked"), Step::welcome, kMinimum,
+         [](Model&, const ShotContext&) {}},
+        {QStringLiteral("1-welcome-ticked"), Step::welcome, kMinimum,
+         [](Model& m, const ShotContext&) { m.setAccepted(true); }},
+        {QStringLiteral("2-prereqs-checking"), Step::prereqs, kMinimum,
+         [](Model& m, const ShotContext&) { m.setAccepted(true); }, true},
+        {QStringLiteral("2-prereqs-missing"), Step::prereqs, kMinimum,
+         [](Model& m, const ShotContext&) { m.setPrereqs(prereqList(false)); }},
+        {QStringLiteral("2-prereqs-present"), Step::prereqs, kMinimum,
+         [](Model& m, const ShotContext&) { m.setPrereqs(prereqList(true)); }},
+        {QStringLiteral("3-files-fresh"), Step::files, kMinimum,
+         [](Model&, const ShotContext&) {}},
+        {QStringLiteral("3-files-dump-only"), Step::files, kMinimum,
+         [](Model& m, const ShotContext& c) {
+             m.setNsp(c.file(QStringLiteral("Games/Dumps/Ember Lattice 1.0.0 "
+                                            "[0100ABCD12340000][v0].nsp")));
+         }},
+        {QStringLiteral("3-files-complete"), Step::files, kMinimum,
+         [](Model& m, const ShotContext& c) {
+             m.setNsp(c.file(QStringLiteral("Games/Dumps/A rather long folder name for the "
+                                            "dumps of my own cartridges/Ember Lattice 1.0.0 "
+                                            "[0100ABCD12340000][v0].nsp")));
+             m.setKeys(c.file(QStringLiteral("Console/keys/prod.keys")));
+             m.setTitleKeys(c.file(QStringLiteral("Console/keys/title.keys")));
+             m.setFonts(c.folder(QStringLiteral("Console/firmware/fonts")));
+         }},
+        {QStringLiteral("4-options-spaces"), Step::options, kMinimum,
+         [](Model& m, const ShotContext& c) {
+             m.setOut(c.home + QStringLiteral("/My Builds/korvane"));
+             m.setRenderRes(QStringLiteral("2560x1440"));
+         }},
+        {QStringLiteral("4-options-inside-kit"), Step::options, kMinimum,
+         [](Model& m, const ShotContext& c) {
+             // A kit of its own in the private home, with the real kit's artwork.
+             const QString kit = c.folder(QStringLiteral("kits/korvane-kit"));
+             QFile::link(c.kit + QStringLiteral("/assets"), kit + QStringLiteral("/assets"));
+             qputenv("KVN_SETUP_KIT", QFile::encodeName(kit));
+             m.setOut(kit + QStringLiteral("/build"));
+         }},
+        {QStringLiteral("5-build-idle"), Step::build, kMinimum,
+         [](Model&, const ShotContext&) {}},
+        {QStringLiteral("5-build-running"), Step::build, kMinimum,
+         [](Model& m, const ShotContext&) { runningBuild(m); }},
+        {QStringLiteral("5-build-running-1400x900"), Step::build, QSize(1400, 900),
+         [](Model& m, const ShotContext&) { runningBuild(m); }},
+        {QStringLiteral("5-build-cancelling"), Step::build, kMinimum,
+         [](Model& m, const ShotContext&) {
+             runningBuild(m);
+             m.setState(BuildState::cancelling());
+             ModelTestAccess::append(m, QStringLiteral("Cancelling... finished stages are kept; "
+                                                       "Resume continues from here."));
+         }},
+        {QStringLiteral("5-build-failed"), Step::build, kMinimum,
+         [](Model& m, const ShotContext&) {
+             runningBuild(m);
+             ModelTestAccess::append(m, QStringLiteral("error: import: 3 units failed; see above"));
+             m.setState(BuildState::failed(1));
+             ModelTestAccess::append(m, QStringLiteral("The build stopped (exit 1). Fix what the "
+                                                       "message above says, then press Resume."));
+         }},
+        {QStringLiteral("6-done-before-move"), Step::done, kMinimum,
+         [](Model& m, const ShotContext&) { m.setState(BuildState::finished()); }},
+        {QStringLiteral("6-done-after-move"), Step::done, kMinimum,
+         [](Model& m, const ShotContext&) {
+             m.setState(BuildState::finished());
+             m.setMovedApp(QStringLiteral("/Applications/Korvane.app"));
+         }},
+    };
+    return shots;
 }
 
 }  // namespace kvn::screenshot

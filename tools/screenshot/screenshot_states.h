@@ -1,6 +1,9 @@
 #pragma once
 
+#include "model/types.h"
+
 #include <QList>
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -22,5 +25,33 @@ struct StateOption {
 };
 
 const QList<StateOption>& stateOptions();
+
+// What a named shot may use besides the model: the run's private home folder (files made
+// there are real, so the pages' checks of the file system see them) and the kit in use.
+struct ShotContext {
+    QString home;
+    QString kit;  // the kit folder the window's artwork and font come from
+    // Files and folders under the private home; they return the full path.
+    QString file(const QString& relative, const QByteArray& content = "x") const;
+    QString folder(const QString& relative) const;
+};
+
+// One picture of the set that `--all` writes: a page in a state at a window size.
+struct Shot {
+    QString name;  // the PNG's name without ".png"
+    Step step;
+    QSize size;
+    // Puts the model into the shot's state. May set KVN_SETUP_KIT; the runner restores it.
+    std::function<void(Model& model, const ShotContext& context)> setUp;
+    // The prerequisite check this shot starts (by coming on screen) is kept busy long
+    // enough for the picture to show it running.
+    bool slowCheck = false;
+};
+
+// Every page in its main states, in wizard order.
+const QList<Shot>& allShots();
+
+// The long log of a build at stage 5: markers, compiler chatter and "error: ..." lines.
+QStringList runningLog();
 
 }  // namespace kvn::screenshot

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds the screenshot tool and writes every page in its main states as PNGs.
+# Usage: scripts/screenshots.sh [DIR]   (default: build/screenshots)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out=${1:-build/screenshots}
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build build -j2 --target korvane-screenshot
+QT_QPA_PLATFORM=offscreen build/bin/korvane-screenshot --all "$out"
