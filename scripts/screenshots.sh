@@ -4,6 +4,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-build/screenshots}
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
+[ -f build/CMakeCache.txt ] || scripts/setup.sh build
 cmake --build build -j2 --target korvane-screenshot
 QT_QPA_PLATFORM=offscreen build/bin/korvane-screenshot --all "$out"
