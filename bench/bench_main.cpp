@@ -349,7 +349,7 @@ int Driver::run() {
         out << "  xterm (Xvfb, until exit)  " << QString::number(xtermM, 'f', 3) << " s  "
             << lps(xtermM) << " M lines/s   [" << fmtList(xtermS, 3) << "]\n";
     else
-        out << "  xterm: skipped (no DISPLAY; run through scripts/bench.sh)\n";
+        out << "  xterm: skipped (--no-xterm, or no DISPLAY: run through scripts/bench.sh)\n";
     out << "  app / file  = " << QString::number(appM / fileM, 'f', 2)
         << "   (target <= 1.50: " << (appM / fileM <= 1.5 ? "met" : "MISSED") << ")\n";
     if (xterm)
