@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <QThread>
+
 #include <csignal>
 #include <ctime>
 
@@ -31,6 +33,12 @@ qint64 readyPid(const Model& model) {
     for (const QString& line : model.log())
         if (line.startsWith("ready ")) return line.mid(6).toLongLong();
     return 0;
+}
+
+// How many bytes the flood tool has written so far.
+qint64 floodProgress(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll().toLongLong() : 0;
 }
 
 bool waitReady(const BuildRig& rig) {
@@ -335,6 +343,38 @@ private slots:
         // The second run's screen starts afresh.
         QCOMPARE(rig.model->log().first(), "Building in " + rig.home.path() + "/out");
         QCOMPARE(rig.model->log().size(), 6);
+    }
+
+    // A tool that writes faster than the main thread handles its output is held back through
+    // the pipe: the output does not pile up in the event queue while the main thread is busy.
+    void aBusyMainThreadHoldsTheToolBack() {
+        BuildRig rig("tool_flood.py");
+        const QString progress = rig.home.path() + "/progress";
+        ScopedEnv env("FLOOD_PROGRESS", QFile::encodeName(progress));
+        rig.model->startBuild();
+        QThread::msleep(1500);  // the main thread is busy; unchecked, the whole 16 MB is read
+        const qint64 written = floodProgress(progress);
+        QVERIFY2(written < 4 * 1024 * 1024, QByteArray::number(written));
+        // Once the main thread is back, everything arrives.
+        QVERIFY(rig.waitForEnd(120000));
+        QCOMPARE(rig.model->state(), BuildState::finished());
+        QCOMPARE(floodProgress(progress), 655 * 100 * 257);  // whole blocks past 16 MB
+    }
+
+    // The model goes away while the reader waits for its queued output to be handled: the
+    // reader goes on draining the pipe, so the tool is not left blocked on it forever.
+    void modelDestroyedWhileTheReaderWaits() {
+        BuildRig rig("tool_flood.py");
+        const QString progress = rig.home.path() + "/progress";
+        ScopedEnv env("FLOOD_PROGRESS", QFile::encodeName(progress));
+        rig.model->startBuild();
+        const pid_t pid = currentBuildPID;
+        QThread::msleep(500);
+        QVERIFY(floodProgress(progress) < 4 * 1024 * 1024);  // held back
+        rig.model.reset();
+        QVERIFY(QTest::qWaitFor([&] { return floodProgress(progress) == 655 * 100 * 257; },
+                                60000));
+        QVERIFY(QTest::qWaitFor([pid] { return ::kill(pid, 0) != 0; }, 10000));  // reaped
     }
 
     // The model goes away while its tool still runs: the late steps post nothing into it.

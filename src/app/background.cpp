@@ -9,7 +9,21 @@
 
 namespace kvn {
 
-Background::Background(QWidget* parent) : QWidget(parent) {
+namespace {
+QImage readPhoto(const QString& path) {
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    return reader.read();
+}
+
+QString photoPath() { return Paths::launcherAssets() + QStringLiteral("/title-bg.jpg"); }
+}  // namespace
+
+Background::Background(QWidget* parent)
+    : QWidget(parent),
+      // Decoding the photograph is the largest part of opening the window: it runs on
+      // another core while the rest of the window is built, and the first size waits for it.
+      m_firstPhoto(std::async(std::launch::async, readPhoto, photoPath())) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
@@ -24,10 +38,8 @@ void Background::reload() {
     m_scaledFor = target;
     m_scaled = QPixmap();
     if (target.isEmpty()) return;
-    // Read afresh for every new size, so a changed kit shows at the next resize.
-    QImageReader reader(Paths::launcherAssets() + QStringLiteral("/title-bg.jpg"));
-    reader.setAutoTransform(true);
-    const QImage photo = reader.read();
+    // Read afresh for every later size, so a changed kit shows at the next resize.
+    const QImage photo = m_firstPhoto.valid() ? m_firstPhoto.get() : readPhoto(photoPath());
     if (photo.isNull()) return;
     // Cover: keep the aspect ratio, fill both directions, cut the overflow equally.
     const QImage covered =

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QImage>
 #include <QPixmap>
 #include <QSize>
 #include <QWidget>
+
+#include <future>
 
 namespace kvn {
 
@@ -28,6 +31,8 @@ private:
     // scaled once per size, not at every paint.
     QPixmap m_scaled;
     QSize m_scaledFor;
+    // The photograph for the first size, decoded on another thread from construction on.
+    std::future<QImage> m_firstPhoto;
 };
 
 }  // namespace kvn

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -20,6 +21,19 @@ struct RunLink {
     std::mutex mutex;
     Model* model = nullptr;
     pid_t exitPosted = 0;  // the child whose exit step is queued (and not yet reaped)
+    // Output bytes posted to the main thread and not yet handled. The reader waits while
+    // there are too many, so a tool that writes faster than the window keeps up is slowed
+    // down through the pipe instead of piling its output up in the event queue (which would
+    // cost memory and long pauses of the event loop).
+    qint64 inFlight = 0;
+    std::condition_variable handled;
+    static constexpr qint64 kMaxInFlight = 256 * 1024;
+
+    // Reader thread: waits for room, then counts `bytes` as in flight. Returns at once
+    // when the model is gone.
+    void reserve(qint64 bytes);
+    // Main thread: `bytes` of output have been handled.
+    void release(qint64 bytes);
 
     // Queues fn(Model&) on the main thread, unless the model is gone.
     template <class Fn>

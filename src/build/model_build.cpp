@@ -31,6 +31,20 @@ bool RunLink::post(Fn&& fn) {
     return true;
 }
 
+void RunLink::reserve(qint64 bytes) {
+    std::unique_lock<std::mutex> lock(mutex);
+    handled.wait(lock, [this] { return !model || inFlight < kMaxInFlight; });
+    inFlight += bytes;
+}
+
+void RunLink::release(qint64 bytes) {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        inFlight -= bytes;
+    }
+    handled.notify_all();
+}
+
 namespace {
 
 constexpr qint64 kReadSize = 64 * 1024;
@@ -63,6 +77,8 @@ BuildRun::BuildRun() = default;
 BuildRun::~BuildRun() {
     std::lock_guard<std::mutex> lock(link->mutex);
     link->model = nullptr;
+    // A reader waiting for its queued chunks (which die with the model) goes on reading.
+    link->handled.notify_all();
     // A queued exit step dies with the model; the child it was for is a zombie by now.
     if (pid > 0 && link->exitPosted == pid) reap(pid);
     if (logFd >= 0) ::close(logFd);
@@ -82,8 +98,10 @@ void BuildRun::watch(int outFd, pid_t child, quint64 runId, Model* model) {
             const qint64 n = proc::readSome(outFd, buffer, kReadSize);
             if (n <= 0) break;  // end of output; a read error ends it too
             QByteArray chunk(buffer, n);
-            shared->post([runId, out, chunk](Model& m) {
+            shared->reserve(n);
+            shared->post([runId, out, chunk, shared](Model& m) {
                 BuildRun::chunkStep(m, runId, *out, chunk);
+                shared->release(chunk.size());
             });
         }
         shared->post([runId, out](Model& m) { BuildRun::outputEndStep(m, runId, *out); });

@@ -1,0 +1,445 @@
+// korvane-bench: throughput, responsiveness, start-up and memory of the real app code,
+// each printed beside its baseline from the same run. See README.md, "Benchmarks".
+//
+// Without arguments it is the driver: it runs everything below in child processes (so each
+// measurement has a fresh process and its own peak RSS) and prints the table. With --app-run
+// it is one such child: the real Application (model, window, Build page) shown offscreen,
+// running the flood tool as its build tool.
+
+#include "app/application.h"
+#include "app/main_window.h"
+#include "model/model.h"
+#include "pages/build_page.h"
+#include "pages/content_view.h"
+#include "pages/log_view.h"
+#include "platform/platform_table.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <optional>
+#include <vector>
+
+#ifndef KVN_BENCH_DIR
+#define KVN_BENCH_DIR "."
+#endif
+
+namespace {
+
+const QString kPython = QStringLiteral("/usr/bin/python3");
+
+qint64 monotonicNs() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+// A "VmXxx:   1234 kB" value of this process, in kB.
+qint64 procStatusKb(const char* key) {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray prefix = QByteArray(key) + ':';
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(prefix)) return line.mid(prefix.size()).trimmed().split(' ')[0].toLongLong();
+    return -1;
+}
+
+// ---------------------------------------------------------------------------------------
+// Child: one build run through the real app.
+
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    qint64 lastPaintNs = 0;
+    qint64 longestGapNs = 0;
+    bool recording = false;
+
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint && recording) {
+            const qint64 now = monotonicNs();
+            ++paints;
+            if (lastPaintNs) longestGapNs = std::max(longestGapNs, now - lastPaintNs);
+            lastPaintNs = now;
+        }
+        return false;
+    }
+};
+
+int appRun() {
+    // The tool's path and line count come in through the environment (KVN_SETUP_KIT,
+    // KVN_BENCH_LINES), set by the driver together with a private HOME.
+    kvn::PlatformTable table = kvn::linuxPlatformTable();
+    table.pythonCandidates = {kPython};
+    table.systemPython = kPython;
+    kvn::setPlatformOverride(&table);
+
+    kvn::Application korvane;
+    kvn::Model* model = korvane.model();
+    auto* page = qobject_cast<kvn::BuildPage*>(korvane.window()->content()->currentPage());
+    if (!page) {
+        std::fprintf(stderr, "the window does not show the Build page\n");
+        return 2;
+    }
+    PaintCounter counter;
+    page->logView()->viewport()->installEventFilter(&counter);
+
+    qint64 startNs = 0, endNs = 0;
+    // Paint gaps count from the tool's first line: before it there is nothing new to show.
+    qint64 linesSeen = 0;
+    QObject::connect(model, &kvn::Model::logAppended, model, [&](int n) {
+        linesSeen += n;
+        if (linesSeen >= 2 && !counter.recording && endNs == 0 && counter.paints == 0) {
+            counter.recording = true;
+            counter.lastPaintNs = monotonicNs();
+        }
+    });
+
+    // The event loop's own lateness: a 5 ms timer that measures how late it fires.
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(5);
+    qint64 lastTick = 0, longestStallNs = 0;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = monotonicNs();
+        if (lastTick) longestStallNs = std::max(longestStallNs, now - lastTick - 5000000);
+        lastTick = now;
+    });
+
+    const qint64 rssBefore = procStatusKb("VmRSS");
+    QObject::connect(model, &kvn::Model::stateChanged, model, [&] {
+        const auto kind = model->state().kind;
+        if (startNs == 0 || endNs != 0) return;
+        if (kind != kvn::BuildState::Kind::finished && kind != kvn::BuildState::Kind::failed)
+            return;
+        endNs = monotonicNs();
+        ticker.stop();
+        counter.recording = false;
+        QTimer::singleShot(0, qApp, [&] {
+            std::printf("seconds %.6f\n", double(endNs - startNs) / 1e9);
+            std::printf("status %d\n", model->state().kind == kvn::BuildState::Kind::finished
+                                           ? 0 : model->state().status);
+            std::printf("lines_seen %lld\n", linesSeen);
+            std::printf("log_lines %lld\n", qint64(model->log().size()));
+            std::printf("stall_ms %.3f\n", double(longestStallNs) / 1e6);
+            std::printf("paints %d\n", counter.paints);
+            std::printf("paint_gap_ms %.3f\n", double(counter.longestGapNs) / 1e6);
+            std::printf("rss_before_kb %lld\n", rssBefore);
+            std::printf("rss_end_kb %lld\n", procStatusKb("VmRSS"));
+            std::printf("hwm_kb %lld\n", procStatusKb("VmHWM"));
+            std::fflush(stdout);
+            QCoreApplication::exit(0);
+        });
+    });
+
+    // Start once the window is on screen and settled.
+    QTimer::singleShot(300, model, [&] {
+        ticker.start();
+        startNs = monotonicNs();
+        model->startBuild();
+    });
+    return QApplication::exec();
+}
+
+// ---------------------------------------------------------------------------------------
+// Driver.
+
+struct Options {
+    qint64 lines = 1000000;
+    qint64 bigLines = 10000000;
+    int reps = 3;
+    int startupReps = 9;
+    bool xterm = true;
+};
+
+double median(std::vector<double> v) {
+    if (v.empty()) return -1;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+QString fmtList(const std::vector<double>& v, int decimals) {
+    QStringList parts;
+    for (double x : v) parts << QString::number(x, 'f', decimals);
+    return parts.join(QStringLiteral(" "));
+}
+
+class Driver {
+public:
+    explicit Driver(const Options& o) : m_o(o) {
+        m_tool = QStringLiteral(KVN_BENCH_DIR "/flood_tool.py");
+        m_bin = QCoreApplication::applicationDirPath();
+    }
+
+    int run();
+
+private:
+    QProcessEnvironment baseEnv(const QString& home) const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home);
+        // Private, so that Qt neither warns nor shares a runtime folder with anyone.
+        QDir().mkpath(home + QStringLiteral("/runtime"));
+        QFile::setPermissions(home + QStringLiteral("/runtime"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
+        env.remove(QStringLiteral("XDG_CONFIG_HOME"));
+        env.insert(QStringLiteral("PYTHONUNBUFFERED"), QStringLiteral("1"));
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.qpa.*=false"));
+        for (const char* name : {"KVN_SETUP_PAGE", "KVN_SETUP_AUTOSTART", "KVN_SETUP_DRY_RUN",
+                                 "KVN_SETUP_KIT", "KVN_BENCH_FIRST_PAINT"})
+            env.remove(QString::fromLatin1(name));
+        return env;
+    }
+
+    // Runs a program to its end; returns its wall time in seconds (or -1) and its output.
+    static double timed(const QString& program, const QStringList& args,
+                        const QProcessEnvironment& env, QByteArray* out = nullptr,
+                        int timeoutMs = 600000) {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        const qint64 t0 = monotonicNs();
+        p.start(program, args);
+        const bool ended = p.waitForFinished(timeoutMs);
+        const qint64 t1 = monotonicNs();
+        if (!ended) {
+            p.kill();
+            p.waitForFinished();
+        }
+        if (out) *out = p.readAllStandardOutput();
+        if (!ended || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+            // The children's chatter (Qt's platform notes) is shown only when they fail.
+            std::fprintf(stderr, "%s failed:\n%s\n", qPrintable(program),
+                         p.readAllStandardError().constData());
+            return -1;
+        }
+        return double(t1 - t0) / 1e9;
+    }
+
+    double fileRun(qint64 lines) {
+        QTemporaryDir dir;
+        QProcessEnvironment env = baseEnv(dir.path());
+        env.insert(QStringLiteral("KVN_BENCH_LINES"), QString::number(lines));
+        env.insert(QStringLiteral("KVN_BENCH_TOOL"), m_tool);
+        env.insert(QStringLiteral("KVN_BENCH_OUT"), dir.filePath(QStringLiteral("out.txt")));
+        return timed(QStringLiteral("/bin/sh"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("exec \"$0\" \"$KVN_BENCH_TOOL\" > \"$KVN_BENCH_OUT\""), kPython},
+                     env);
+    }
+
+    double xtermRun(qint64 lines) {
+        QTemporaryDir dir;
+        QProcessEnvironment env = baseEnv(dir.path());
+        env.insert(QStringLiteral("KVN_BENCH_LINES"), QString::number(lines));
+        env.insert(QStringLiteral("KVN_BENCH_TOOL"), m_tool);
+        return timed(QStringLiteral("xterm"),
+                     {QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
+                      QStringLiteral("exec %1 \"$KVN_BENCH_TOOL\"").arg(kPython)},
+                     env);
+    }
+
+    std::map<QString, double> appRunChild(qint64 lines) {
+        QTemporaryDir home;
+        const QString kit = home.filePath(QStringLiteral("kit"));
+        QDir().mkpath(kit + QStringLiteral("/tools"));
+        QFile::copy(m_tool, kit + QStringLiteral("/tools/kvn_setup_cmd.py"));
+        QProcessEnvironment env = baseEnv(home.path());
+        env.insert(QStringLiteral("KVN_BENCH_LINES"), QString::number(lines));
+        env.insert(QStringLiteral("KVN_SETUP_KIT"), kit);
+        env.insert(QStringLiteral("KVN_SETUP_PAGE"), QStringLiteral("4"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        QByteArray out;
+        std::map<QString, double> result;
+        if (timed(QCoreApplication::applicationFilePath(), {QStringLiteral("--app-run")}, env,
+                  &out) < 0)
+            return result;
+        for (const QByteArray& line : out.split('\n')) {
+            const QList<QByteArray> kv = line.split(' ');
+            if (kv.size() == 2) result[QString::fromLatin1(kv[0])] = kv[1].toDouble();
+        }
+        return result;
+    }
+
+    // Time from exec to the first painted frame, in ms, or -1.
+    double startupRun(const QString& program, const QString& qpa) {
+        QTemporaryDir home;
+        QProcessEnvironment env = baseEnv(home.path());
+        env.insert(QStringLiteral("KVN_BENCH_FIRST_PAINT"), QStringLiteral("1"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), qpa);
+        QProcess p;
+        p.setProcessEnvironment(env);
+        const qint64 t0 = monotonicNs();
+        p.start(program, {});
+        if (!p.waitForFinished(60000)) {
+            p.kill();
+            p.waitForFinished();
+            return -1;
+        }
+        const QByteArray out = p.readAllStandardOutput();
+        const qsizetype at = out.indexOf("first-paint ");
+        if (at < 0) return -1;
+        const qint64 t1 = out.mid(at + 12).split('\n')[0].toLongLong();
+        return double(t1 - t0) / 1e6;
+    }
+
+    Options m_o;
+    QString m_tool;
+    QString m_bin;
+};
+
+int Driver::run() {
+    QTextStream out(stdout);
+    const bool haveDisplay = !qEnvironmentVariable("DISPLAY").isEmpty();
+    const bool xterm = m_o.xterm && haveDisplay;
+    out << "korvane-bench: " << m_o.reps << " repetitions of " << m_o.lines
+        << " lines each (medians, single runs listed)\n";
+    out << "cores online: " << QThread::idealThreadCount() << ", load average: ";
+    {
+        QFile f(QStringLiteral("/proc/loadavg"));
+        out << (f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray("?")) << "\n";
+    }
+    out.flush();
+
+    // 1 and 2: throughput and responsiveness, the three ways interleaved so that a burst of
+    // load from elsewhere hits all of them alike.
+    std::vector<double> fileS, appS, xtermS, stall, paints, gap, hwm1;
+    bool allLines = true;
+    for (int i = 0; i < m_o.reps; ++i) {
+        fileS.push_back(fileRun(m_o.lines));
+        const auto r = appRunChild(m_o.lines);
+        if (r.empty() || r.at(QStringLiteral("status")) != 0) {
+            out << "the app run failed\n";
+            return 1;
+        }
+        appS.push_back(r.at(QStringLiteral("seconds")));
+        stall.push_back(r.at(QStringLiteral("stall_ms")));
+        paints.push_back(r.at(QStringLiteral("paints")));
+        gap.push_back(r.at(QStringLiteral("paint_gap_ms")));
+        hwm1.push_back(r.at(QStringLiteral("hwm_kb")) / 1024.0);
+        // The tool's lines plus "Building in" and "Finished".
+        if (r.at(QStringLiteral("lines_seen")) != double(m_o.lines + 2)) allLines = false;
+        if (xterm) xtermS.push_back(xtermRun(m_o.lines));
+        out << "  rep " << (i + 1) << ": file " << QString::number(fileS.back(), 'f', 3)
+            << " s, app " << QString::number(appS.back(), 'f', 3) << " s";
+        if (xterm) out << ", xterm " << QString::number(xtermS.back(), 'f', 3) << " s";
+        out << "\n";
+        out.flush();
+    }
+
+    const double fileM = median(fileS), appM = median(appS), xtermM = median(xtermS);
+    const auto lps = [&](double s) { return QString::number(double(m_o.lines) / s / 1e6, 'f', 3); };
+    out << "\n1. Throughput (" << m_o.lines << " lines, 20-200 bytes, markers, errors, bad UTF-8)\n";
+    out << "  file (shell redirection)  " << QString::number(fileM, 'f', 3) << " s  "
+        << lps(fileM) << " M lines/s   [" << fmtList(fileS, 3) << "]\n";
+    out << "  app (offscreen, startBuild to finished)  " << QString::number(appM, 'f', 3) << " s  "
+        << lps(appM) << " M lines/s   [" << fmtList(appS, 3) << "]\n";
+    if (xterm)
+        out << "  xterm (Xvfb, until exit)  " << QString::number(xtermM, 'f', 3) << " s  "
+            << lps(xtermM) << " M lines/s   [" << fmtList(xtermS, 3) << "]\n";
+    else
+        out << "  xterm: skipped (--no-xterm, or no DISPLAY: run through scripts/bench.sh)\n";
+    out << "  app / file  = " << QString::number(appM / fileM, 'f', 2)
+        << "   (target <= 1.50: " << (appM / fileM <= 1.5 ? "met" : "MISSED") << ")\n";
+    if (xterm)
+        out << "  app / xterm = " << QString::number(appM / xtermM, 'f', 2)
+            << "   (target < 1.00: " << (appM < xtermM ? "met" : "MISSED") << ")\n";
+    out << "  every line reached the model: " << (allLines ? "yes" : "NO") << "\n";
+
+    const double stallM = median(stall), gapM = median(gap);
+    out << "\n2. Responsiveness during the app runs\n";
+    out << "  longest event-loop stall (5 ms timer lateness)  " << QString::number(stallM, 'f', 1)
+        << " ms   [" << fmtList(stall, 1) << "]   (target <= 50: "
+        << (*std::max_element(stall.begin(), stall.end()) <= 50 ? "met" : "MISSED") << ")\n";
+    out << "  longest gap between log view paints  " << QString::number(gapM, 'f', 1) << " ms   ["
+        << fmtList(gap, 1) << "]   (target <= 100: "
+        << (*std::max_element(gap.begin(), gap.end()) <= 100 ? "met" : "MISSED") << ")\n";
+    out << "  log view paints per run  " << QString::number(median(paints), 'f', 0) << "   ["
+        << fmtList(paints, 0) << "]   (" << QString::number(median(paints) / appM, 'f', 1)
+        << " per second)\n";
+    out.flush();
+
+    // 3: start-up, alternating the two programs.
+    out << "\n3. Start-up: exec to first painted frame, " << m_o.startupReps << " runs each\n";
+    QStringList platforms{QStringLiteral("offscreen")};
+    if (haveDisplay) platforms << QStringLiteral("xcb");
+    bool startupMet = true;
+    for (const QString& qpa : platforms) {
+        std::vector<double> appMs, minMs;
+        for (int i = 0; i < m_o.startupReps; ++i) {
+            appMs.push_back(startupRun(m_bin + QStringLiteral("/korvane-setup"), qpa));
+            minMs.push_back(startupRun(m_bin + QStringLiteral("/korvane-bench-minimal-window"), qpa));
+        }
+        const double a = median(appMs), m = median(minMs);
+        const bool met = a > 0 && m > 0 && a / m <= 1.3;
+        startupMet = startupMet && met;
+        out << "  " << qpa << ": app " << QString::number(a, 'f', 1) << " ms   ["
+            << fmtList(appMs, 1) << "]\n";
+        out << "  " << qpa << ": minimal window " << QString::number(m, 'f', 1) << " ms   ["
+            << fmtList(minMs, 1) << "]\n";
+        out << "  " << qpa << ": app / minimal = " << QString::number(a / m, 'f', 2)
+            << "   (target <= 1.30: " << (met ? "met" : "MISSED") << ")\n";
+        out.flush();
+    }
+
+    // 4: memory after 1M and 10M lines.
+    out << "\n4. Memory: peak RSS (VmHWM) of the app process\n";
+    const auto big = appRunChild(m_o.bigLines);
+    if (big.empty()) {
+        out << "  the " << m_o.bigLines << "-line run failed\n";
+        return 1;
+    }
+    const double h1 = median(hwm1), h10 = big.at(QStringLiteral("hwm_kb")) / 1024.0;
+    out << "  after " << m_o.lines << " lines  " << QString::number(h1, 'f', 1) << " MB   ["
+        << fmtList(hwm1, 1) << "]\n";
+    out << "  after " << m_o.bigLines << " lines  " << QString::number(h10, 'f', 1) << " MB   ("
+        << QString::number(big.at(QStringLiteral("seconds")), 'f', 1) << " s, "
+        << lps(big.at(QStringLiteral("seconds")) * double(m_o.lines) / double(m_o.bigLines))
+        << " M lines/s, longest stall "
+        << QString::number(big.at(QStringLiteral("stall_ms")), 'f', 1) << " ms)\n";
+    out << "  growth  " << QString::number(h10 - h1, 'f', 1) << " MB   (target <= 30: "
+        << (h10 - h1 <= 30 ? "met" : "MISSED") << ")\n";
+    return 0;
+}
+
+Options parseOptions(const QStringList& args) {
+    Options o;
+    for (int i = 1; i < args.size(); ++i) {
+        const QString& a = args[i];
+        const auto next = [&] { return i + 1 < args.size() ? args[++i].toLongLong() : 0; };
+        if (a == QLatin1String("--lines")) o.lines = next();
+        else if (a == QLatin1String("--big-lines")) o.bigLines = next();
+        else if (a == QLatin1String("--reps")) o.reps = int(next());
+        else if (a == QLatin1String("--startup-reps")) o.startupReps = int(next());
+        else if (a == QLatin1String("--no-xterm")) o.xterm = false;
+    }
+    o.lines = std::max<qint64>(o.lines, 100);
+    o.bigLines = std::max<qint64>(o.bigLines, o.lines);
+    o.reps = std::max(o.reps, 1);
+    o.startupReps = std::max(o.startupReps, 1);
+    return o;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (QByteArray(argv[i]) == "--app-run") {
+            QApplication app(argc, argv);
+            return appRun();
+        }
+    }
+    QCoreApplication app(argc, argv);
+    return Driver(parseOptions(QCoreApplication::arguments())).run();
+}

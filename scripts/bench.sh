@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds Korvane Setup optimised (with debug info, for profiling) and runs the benchmarks:
+# throughput against a file and xterm, responsiveness, start-up against a minimal Qt window,
+# and peak memory after 1 and 10 million lines. Runs under its own virtual display.
+# Usage: scripts/bench.sh [korvane-bench options: --reps N --lines N --big-lines N
+#                          --startup-reps N --no-xterm]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD_DIR=${KVN_BENCH_BUILD_DIR:-build-bench}
+
+need=()
+command -v xterm >/dev/null || need+=(xterm)
+command -v xvfb-run >/dev/null || need+=(xvfb xauth)
+if ((${#need[@]})) && command -v apt-get >/dev/null; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${need[@]}"
+fi
+
+GENERATOR=()
+command -v ninja >/dev/null && GENERATOR=(-G Ninja)
+if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
+  cmake -S . -B "$BUILD_DIR" "${GENERATOR[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DKVN_BUILD_TESTS=OFF >/dev/null
+fi
+cmake --build "$BUILD_DIR" -j2 --target korvane-bench
+
+exec xvfb-run -a -s "-screen 0 1280x1024x24" "$BUILD_DIR/bin/korvane-bench" "$@"
