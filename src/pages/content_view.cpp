@@ -87,7 +87,8 @@ void ContentView::showStep() {
     m_shownStep = step;
     QWidget* old = m_page;
     m_page = createPage(step, m_model, m_pageHost);
-    m_pageHost->layout()->replaceWidget(old, m_page);
+    // The layout hands back the old page's item, which is ours to delete.
+    delete m_pageHost->layout()->replaceWidget(old, m_page);
     old->hide();
     old->deleteLater();
     m_page->show();
