@@ -28,8 +28,13 @@ scripts/setup.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DKVN_SANITIZE=address,unde
 )
 
 echo "== ThreadSanitizer"
-scripts/setup.sh build-tsan -DCMAKE_BUILD_TYPE=Debug -DKVN_SANITIZE=thread
+# The build itself runs the icon renderer, instrumented like everything else; what it
+# would report lies in the uninstrumented Qt it calls and is not under test here.
+TSAN_OPTIONS=report_bugs=0:exitcode=0 \
+  scripts/setup.sh build-tsan -DCMAKE_BUILD_TYPE=Debug -DKVN_SANITIZE=thread
 (
-  export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/tsan.supp"
+  # The distribution's Qt is not instrumented: its own memory traffic (thread pool tasks,
+  # buffers) would look racy, so only accesses from our instrumented code are checked.
+  export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:suppressions=$root/tests/tsan.supp"
   cd build-tsan && ctest --output-on-failure -j2 --timeout 900 -E "$skip"
 )

@@ -147,8 +147,9 @@ bool spinUntil(Pred pred, int ms) {
     return true;
 }
 
-volatile sig_atomic_t g_alarms = 0;
-void onAlarm(int) { g_alarms = g_alarms + 1; }
+// Lock-free, so safe in a handler that any of our threads may run.
+std::atomic<int> g_alarms = 0;
+void onAlarm(int) { g_alarms.fetch_add(1, std::memory_order_relaxed); }
 
 // The child side of the closed-descriptor row: this program started again with some of
 // 0, 1 and 2 closed. It runs one build of known bytes and exits 0 when all arrived.
