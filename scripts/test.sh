@@ -1,8 +1,40 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test, headless.
+# Sets up, builds and runs every test, headless; then the whole suite again under
+# AddressSanitizer with UndefinedBehaviorSanitizer, and under ThreadSanitizer.
+# KVN_TEST_QUICK=1 skips the two sanitizer stages (for local runs; CI runs them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh build
+root=$PWD
 export QT_QPA_PLATFORM=offscreen
-cd build
-ctest --output-on-failure -j2 --timeout 600
+
+scripts/setup.sh build
+(cd build && ctest --output-on-failure -j2 --timeout 600)
+
+if [ "${KVN_TEST_QUICK:-0}" = 1 ]; then
+  echo "KVN_TEST_QUICK=1: sanitizer stages skipped"
+  exit 0
+fi
+
+# The kit's own Python tests and the installed-app check run no code of ours under a
+# sanitizer; the fuzz corpus replays do, and stay in.
+skip='^(kit_tool|installed_app)$'
+
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
+scripts/setup.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DKVN_SANITIZE=address,undefined
+(
+  export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1
+  export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+  cd build-asan && ctest --output-on-failure -j2 --timeout 900 -E "$skip"
+)
+
+echo "== ThreadSanitizer"
+# The build itself runs the icon renderer, instrumented like everything else; what it
+# would report lies in the uninstrumented Qt it calls and is not under test here.
+TSAN_OPTIONS=report_bugs=0:exitcode=0 \
+  scripts/setup.sh build-tsan -DCMAKE_BUILD_TYPE=Debug -DKVN_SANITIZE=thread
+(
+  # The distribution's Qt is not instrumented: its own memory traffic (thread pool tasks,
+  # buffers) would look racy, so only accesses from our instrumented code are checked.
+  export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:suppressions=$root/tests/tsan.supp"
+  cd build-tsan && ctest --output-on-failure -j2 --timeout 900 -E "$skip"
+)

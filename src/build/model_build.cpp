@@ -104,8 +104,10 @@ void BuildRun::watch(int outFd, pid_t child, quint64 runId, Model* model) {
                 shared->release(chunk.size());
             });
         }
-        shared->post([runId, out](Model& m) { BuildRun::outputEndStep(m, runId, *out); });
+        // Closed before the end is posted: once a run has finished, none of its descriptors
+        // is still open.
         proc::closeFd(outFd);
+        shared->post([runId, out](Model& m) { BuildRun::outputEndStep(m, runId, *out); });
     }).detach();
 
     std::thread([child, runId, shared] {

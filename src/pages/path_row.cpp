@@ -48,7 +48,10 @@ PathRow::PathRow(Model* model, const QString& label, const QString& hint, Getter
     column->addWidget(makeLabel(hint, Theme::system(11.5), Theme::white(0.6), true, this));
 
     connect(m_choose, &QPushButton::clicked, this, &PathRow::choose);
-    connect(m_clear, &QPushButton::clicked, this, [this] { (m_model->*m_set)(QString()); });
+    // The model and the setter captured by value: the same call through a captured this
+    // crashed in the debug build with the undefined-behaviour checks.
+    connect(m_clear, &QPushButton::clicked, this,
+            [model = m_model, set = m_set] { (model->*set)(QString()); });
     connect(model, notify, this, &PathRow::refresh);
     refresh();
 }
