@@ -1,29 +1,22 @@
 #include "app/background.h"
 
+#include "app/image_preload.h"
 #include "model/paths.h"
 
-#include <QImageReader>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QResizeEvent>
 
 namespace kvn {
 
-namespace {
-QImage readPhoto(const QString& path) {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    return reader.read();
-}
-
-QString photoPath() { return Paths::launcherAssets() + QStringLiteral("/title-bg.jpg"); }
-}  // namespace
+QString Background::photoPath() { return Paths::launcherAssets() + QStringLiteral("/title-bg.jpg"); }
 
 Background::Background(QWidget* parent)
     : QWidget(parent),
       // Decoding the photograph is the largest part of opening the window: it runs on
-      // another core while the rest of the window is built, and the first size waits for it.
-      m_firstPhoto(std::async(std::launch::async, readPhoto, photoPath())) {
+      // another core while the rest of the window is built (from the application's start
+      // when it preloads it), and the first size waits for it.
+      m_firstPhoto(ImagePreload::claim(photoPath(), true)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
@@ -39,7 +32,13 @@ void Background::reload() {
     m_scaled = QPixmap();
     if (target.isEmpty()) return;
     // Read afresh for every later size, so a changed kit shows at the next resize.
-    const QImage photo = m_firstPhoto.valid() ? m_firstPhoto.get() : readPhoto(photoPath());
+    QImage photo;
+    if (m_firstPhoto.valid()) {
+        photo = m_firstPhoto.get();
+        m_firstPhoto = {};
+    } else {
+        photo = ImagePreload::read(photoPath(), true);
+    }
     if (photo.isNull()) return;
     // Cover: keep the aspect ratio, fill both directions, cut the overflow equally.
     const QImage covered =

@@ -17,6 +17,9 @@ class Background : public QWidget {
 public:
     explicit Background(QWidget* parent = nullptr);
 
+    // The kit's photograph: launcherAssets/title-bg.jpg.
+    static QString photoPath();
+
     // Whether the photograph was found the last time the size changed (for tests).
     bool hasPhoto() const { return !m_scaled.isNull(); }
 
@@ -32,7 +35,7 @@ private:
     QPixmap m_scaled;
     QSize m_scaledFor;
     // The photograph for the first size, decoded on another thread from construction on.
-    std::future<QImage> m_firstPhoto;
+    std::shared_future<QImage> m_firstPhoto;
 };
 
 }  // namespace kvn
