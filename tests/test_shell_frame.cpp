@@ -499,7 +499,6 @@ private slots:
         image.fill(Qt::blue);
         QVERIFY(image.save(path));
         QCOMPARE(ImagePreload::take(path, false).pixelColor(0, 0), QColor(Qt::blue));
-        QCOMPARE(ImagePreload::claim(path, true).get().pixelColor(0, 0), QColor(Qt::blue));
         // Missing files give null images, preloaded or not.
         ImagePreload::start(dir.filePath("missing.png"), false);
         QVERIFY(ImagePreload::take(dir.filePath("missing.png"), false).isNull());

@@ -81,7 +81,8 @@ Application::Application(Desktop* desktop)
       m_desktop(desktop ? desktop : m_qtDesktop.get()) {
     // The first frame's images decode on other cores while the fonts and widgets are set up.
     ImagePreload::start(Sidebar::iconPath(), false);
-    ImagePreload::start(Background::photoPath(), true);
+    // The window opens at its minimum content size, 900 by 620.
+    Background::preload(QSize(900, 620));
     describe();
     // The display font is registered before any window exists.
     Theme::registerFonts();

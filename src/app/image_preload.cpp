@@ -1,34 +1,21 @@
 #include "app/image_preload.h"
 
-#include <QHash>
 #include <QImageReader>
+
+#include <future>
+#include <map>
 
 namespace kvn::ImagePreload {
 
 namespace {
 struct Preload {
     bool autoTransform;
-    std::shared_future<QImage> image;
+    std::future<QImage> image;
 };
 
-QHash<QString, Preload>& started() {
-    static QHash<QString, Preload> map;
+std::map<QString, Preload>& started() {
+    static std::map<QString, Preload> map;
     return map;
-}
-
-std::shared_future<QImage> launch(const QString& path, bool autoTransform) {
-    return std::async(std::launch::async, read, path, autoTransform).share();
-}
-
-// The preload of `path`, removed from the list, when one was started with the same reading.
-std::optional<std::shared_future<QImage>> unclaimed(const QString& path, bool autoTransform) {
-    auto& map = started();
-    const auto it = map.find(path);
-    if (it == map.end()) return std::nullopt;
-    const Preload preload = it.value();
-    map.erase(it);
-    if (preload.autoTransform != autoTransform) return std::nullopt;
-    return preload.image;
 }
 }  // namespace
 
@@ -40,17 +27,19 @@ QImage read(const QString& path, bool autoTransform) {
 
 void start(const QString& path, bool autoTransform) {
     auto& map = started();
-    if (!map.contains(path)) map.insert(path, {autoTransform, launch(path, autoTransform)});
-}
-
-std::shared_future<QImage> claim(const QString& path, bool autoTransform) {
-    if (auto preload = unclaimed(path, autoTransform)) return *preload;
-    return launch(path, autoTransform);
+    if (map.count(path)) return;
+    map.emplace(path, Preload{autoTransform, std::async(std::launch::async, read, path, autoTransform)});
 }
 
 QImage take(const QString& path, bool autoTransform) {
-    if (auto preload = unclaimed(path, autoTransform)) return preload->get();
-    return read(path, autoTransform);
+    auto& map = started();
+    const auto it = map.find(path);
+    if (it == map.end()) return read(path, autoTransform);
+    Preload preload = std::move(it->second);
+    map.erase(it);
+    // A preload read another way is not this reading.
+    if (preload.autoTransform != autoTransform) return read(path, autoTransform);
+    return preload.image.get();
 }
 
 }  // namespace kvn::ImagePreload

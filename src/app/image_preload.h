@@ -3,8 +3,6 @@
 #include <QImage>
 #include <QString>
 
-#include <future>
-
 // Images the first frame needs (the backdrop photograph, the sidebar icon), decoded on other
 // cores from the moment the application starts, while the fonts and widgets are set up on
 // the main thread. Main thread only.
@@ -13,12 +11,8 @@ namespace kvn::ImagePreload {
 // How a kit image is read; `autoTransform` applies the orientation the file records.
 QImage read(const QString& path, bool autoTransform);
 
-// Starts decoding the file at `path` on another thread (once per path until claimed).
+// Starts decoding the file at `path` on another thread (once per path until taken).
 void start(const QString& path, bool autoTransform);
-
-// The decoding of `path` as a future: the preload started for it (handed out once), else one
-// started now on another thread.
-std::shared_future<QImage> claim(const QString& path, bool autoTransform);
 
 // The image decoded from `path`: the preload started for it (waited for if need be; handed
 // out once), else read here and now. Null when the file is missing or unreadable.
