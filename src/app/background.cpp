@@ -6,6 +6,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QThreadPool>
 
 namespace kvn {
 
@@ -28,7 +29,11 @@ std::optional<std::future<Background::Prepared>>& Background::preloaded() {
 
 void Background::preload(QSize expectedSize) {
     auto& pending = preloaded();
-    if (!pending) pending = std::async(std::launch::async, prepare, photoPath(), expectedSize);
+    if (pending) return;
+    // The smooth scaling shares its rows out to Qt's global pool: created here, it belongs
+    // to the main thread rather than to the short-lived decoding thread.
+    QThreadPool::globalInstance();
+    pending = std::async(std::launch::async, prepare, photoPath(), expectedSize);
 }
 
 Background::Background(QWidget* parent) : QWidget(parent) {
