@@ -20,6 +20,14 @@ add_custom_command(OUTPUT ${KVN_ICON_PNGS}
   COMMENT "Rendering the app icon")
 add_custom_target(icons ALL DEPENDS ${KVN_ICON_PNGS})
 
+# The window and tray icon, built into the app in the small sizes they are shown at.
+set(KVN_WINDOW_ICON_PNGS)
+foreach(size 16 32 48 64)
+  list(APPEND KVN_WINDOW_ICON_PNGS ${KVN_ICON_DIR}/${size}.png)
+endforeach()
+qt_add_resources(korvane_gui app_icon PREFIX /icons BASE ${KVN_ICON_DIR} FILES ${KVN_WINDOW_ICON_PNGS})
+add_dependencies(korvane_gui icons)
+
 configure_file(packaging/${KVN_APP_ID}.desktop.in ${CMAKE_BINARY_DIR}/${KVN_APP_ID}.desktop @ONLY)
 configure_file(packaging/${KVN_APP_ID}.metainfo.xml.in ${CMAKE_BINARY_DIR}/${KVN_APP_ID}.metainfo.xml @ONLY)
 

@@ -159,6 +159,13 @@ private slots:
         QTRY_VERIFY(build.parentInterrupted());
     }
 
+    void windowIconIsTheAppsOwn() {
+        // Built into the program in the sizes it is shown at, whatever the kit holds.
+        Application korvane(&m_desktop);
+        const QList<QSize> sizes = QApplication::windowIcon().availableSizes();
+        for (const int size : {16, 32, 48, 64}) QVERIFY(sizes.contains(QSize(size, size)));
+    }
+
     void closingTheWindow() {
         // No build: closing quits, without a question.
         {

@@ -1,6 +1,7 @@
 // The window frame: which navigation buttons each step and build state offers, what they
 // do, the keyboard, the sidebar's markers and the frame's geometry.
 #include "app/buttons.h"
+#include "app/image_preload.h"
 #include "app/theme.h"
 #include "model/model.h"
 #include "pages/content_view.h"
@@ -483,6 +484,25 @@ private slots:
         QCOMPARE(shot.pixelColor(24 + 21, 34 + 21).rgb(), QColor(Qt::red).rgb());
         QCOMPARE(shot.pixelColor(24 + 21, 34 + 40).rgb(), QColor(Qt::red).rgb());
         QVERIFY(shot.pixelColor(24, 34).rgb() != QColor(Qt::red).rgb());
+    }
+
+    void preloadedImagesAreHandedOutOnce() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("icon.png");
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QVERIFY(image.save(path));
+        ImagePreload::start(path, false);
+        ImagePreload::start(path, false);
+        QCOMPARE(ImagePreload::take(path, false).pixelColor(0, 0), QColor(Qt::red));
+        // Taken once: a changed file shows at the next reading.
+        image.fill(Qt::blue);
+        QVERIFY(image.save(path));
+        QCOMPARE(ImagePreload::take(path, false).pixelColor(0, 0), QColor(Qt::blue));
+        // Missing files give null images, preloaded or not.
+        ImagePreload::start(dir.filePath("missing.png"), false);
+        QVERIFY(ImagePreload::take(dir.filePath("missing.png"), false).isNull());
+        QVERIFY(ImagePreload::take(dir.filePath("missing.png"), false).isNull());
     }
 
 private:

@@ -242,6 +242,38 @@ private slots:
         QVERIFY(qAbs(bottom.blue() - qRound(255 * 0.14)) <= 6);
     }
 
+    void preloadedBackgroundLooksTheSame_data() {
+        QTest::addColumn<QSize>("expected");
+        QTest::addColumn<QSize>("area");
+        QTest::newRow("opens at the expected size") << QSize(900, 620) << QSize(900, 620);
+        QTest::newRow("opens at another size") << QSize(900, 620) << QSize(1000, 700);
+    }
+    void preloadedBackgroundLooksTheSame() {
+        QFETCH(QSize, expected);
+        QFETCH(QSize, area);
+        // The photograph decoded and scaled ahead, on another thread, gives the very pixels
+        // of the one decoded and scaled when the size is known; a later size reads afresh.
+        QTemporaryDir kit;
+        QImage img(QSize(1600, 1000), QImage::Format_RGB32);
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) img.setPixel(x, y, qRgb(x % 256, y % 256, (x ^ y) % 256));
+        QVERIFY(img.save(makeKit(kit) + "/title-bg.jpg", "JPEG", 90));
+        ScopedEnv env("KVN_SETUP_KIT", kit.path().toUtf8());
+        Background plain;
+        plain.resize(area);
+        const QImage want = renderAlone(&plain);
+        Background::preload(expected);
+        Background preloaded;
+        preloaded.resize(area);
+        QCOMPARE(renderAlone(&preloaded), want);
+        QVERIFY(preloaded.hasPhoto());
+
+        QVERIFY(QFile::remove(kit.path() + "/assets/launcher/title-bg.jpg"));
+        preloaded.resize(area + QSize(10, 10));
+        renderAlone(&preloaded);
+        QVERIFY(!preloaded.hasPhoto());
+    }
+
     void backgroundWithoutPhotoIsTheGradientAlone() {
         QTemporaryDir kit;
         makeKit(kit);

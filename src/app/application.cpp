@@ -1,10 +1,12 @@
 #include "app/application.h"
 
+#include "app/background.h"
+#include "app/image_preload.h"
 #include "app/main_window.h"
 #include "app/quit_guard.h"
 #include "app/theme.h"
 #include "model/model.h"
-#include "model/paths.h"
+#include "pages/sidebar.h"
 #include "platform/platform_table.h"
 #include "platform/qt_desktop.h"
 
@@ -13,7 +15,6 @@
 #include <QCloseEvent>
 #include <QIcon>
 #include <QMenu>
-#include <QPainter>
 #include <QShortcut>
 #include <QSocketNotifier>
 #include <QSystemTrayIcon>
@@ -41,22 +42,13 @@ void onTerminationSignal(int signal) {
     errno = saved;
 }
 
+// The app's own icon, rendered from its SVG at build time in the sizes window managers and
+// tray hosts show: small files that decode at once (the kit's is 512 pixels).
 QIcon appIcon() {
-    const QIcon fromKit(Paths::launcherAssets() + QStringLiteral("/Korvane.png"));
-    if (!fromKit.availableSizes().isEmpty()) return fromKit;
-    // Without the kit's icon: an accent disc, so the tray entry is never blank.
-    QPixmap pm(64, 64);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Theme::accent());
-    p.drawRoundedRect(QRectF(4, 4, 56, 56), 14, 14);
-    p.setPen(Qt::black);
-    p.setFont(Theme::title(30));
-    p.drawText(QRectF(0, 0, 64, 64), Qt::AlignCenter, QStringLiteral("K"));
-    p.end();
-    return QIcon(pm);
+    QIcon icon;
+    for (const int size : {16, 32, 48, 64})
+        icon.addFile(QStringLiteral(":/icons/%1.png").arg(size), QSize(size, size));
+    return icon;
 }
 
 }  // namespace
@@ -87,6 +79,10 @@ void Application::installSignalHandlers() {
 Application::Application(Desktop* desktop)
     : m_qtDesktop(desktop ? nullptr : std::make_unique<QtDesktop>()),
       m_desktop(desktop ? desktop : m_qtDesktop.get()) {
+    // The first frame's images decode on other cores while the fonts and widgets are set up.
+    ImagePreload::start(Sidebar::iconPath(), false);
+    // The window opens at its minimum content size, 900 by 620.
+    Background::preload(QSize(900, 620));
     describe();
     // The display font is registered before any window exists.
     Theme::registerFonts();

@@ -1,30 +1,61 @@
 #include "app/background.h"
 
+#include "app/image_preload.h"
 #include "model/paths.h"
 
-#include <QImageReader>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QThreadPool>
 
 namespace kvn {
 
-namespace {
-QImage readPhoto(const QString& path) {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    return reader.read();
+QString Background::photoPath() { return Paths::launcherAssets() + QStringLiteral("/title-bg.jpg"); }
+
+Background::Prepared Background::prepare(const QString& path, QSize expectedSize) {
+    Prepared prepared;
+    prepared.photo = ImagePreload::read(path, true);
+    if (!prepared.photo.isNull() && !expectedSize.isEmpty()) {
+        prepared.covered = cover(prepared.photo, expectedSize);
+        prepared.coveredFor = expectedSize;
+    }
+    return prepared;
 }
 
-QString photoPath() { return Paths::launcherAssets() + QStringLiteral("/title-bg.jpg"); }
-}  // namespace
+std::optional<std::future<Background::Prepared>>& Background::preloaded() {
+    static std::optional<std::future<Prepared>> pending;
+    return pending;
+}
 
-Background::Background(QWidget* parent)
-    : QWidget(parent),
-      // Decoding the photograph is the largest part of opening the window: it runs on
-      // another core while the rest of the window is built, and the first size waits for it.
-      m_firstPhoto(std::async(std::launch::async, readPhoto, photoPath())) {
+void Background::preload(QSize expectedSize) {
+    auto& pending = preloaded();
+    if (pending) return;
+    // The smooth scaling shares its rows out to Qt's global pool: created here, it belongs
+    // to the main thread rather than to the short-lived decoding thread.
+    QThreadPool::globalInstance();
+    pending = std::async(std::launch::async, prepare, photoPath(), expectedSize);
+}
+
+Background::Background(QWidget* parent) : QWidget(parent) {
+    // Decoding and scaling the photograph is the largest part of opening the window: it runs
+    // on another core while the rest of the window is built (from the application's start
+    // when it preloads it), and the first size waits for it.
+    if (auto& pending = preloaded()) {
+        m_first = std::move(*pending);
+        pending.reset();
+    } else {
+        m_first = std::async(std::launch::async, prepare, photoPath(), QSize());
+    }
     setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+QImage Background::cover(const QImage& photo, QSize target) {
+    // Cover: keep the aspect ratio, fill both directions, cut the overflow equally.
+    const QImage covered =
+        photo.scaled(target, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    const int x = (covered.width() - target.width()) / 2;
+    const int y = (covered.height() - target.height()) / 2;
+    return covered.copy(x, y, target.width(), target.height());
 }
 
 void Background::resizeEvent(QResizeEvent* event) {
@@ -39,14 +70,17 @@ void Background::reload() {
     m_scaled = QPixmap();
     if (target.isEmpty()) return;
     // Read afresh for every later size, so a changed kit shows at the next resize.
-    const QImage photo = m_firstPhoto.valid() ? m_firstPhoto.get() : readPhoto(photoPath());
-    if (photo.isNull()) return;
-    // Cover: keep the aspect ratio, fill both directions, cut the overflow equally.
-    const QImage covered =
-        photo.scaled(target, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    const int x = (covered.width() - target.width()) / 2;
-    const int y = (covered.height() - target.height()) / 2;
-    m_scaled = QPixmap::fromImage(covered.copy(x, y, target.width(), target.height()));
+    if (m_first.valid()) {
+        Prepared first = m_first.get();
+        if (first.coveredFor == target) {
+            m_scaled = QPixmap::fromImage(std::move(first.covered));
+            return;
+        }
+        if (!first.photo.isNull()) m_scaled = QPixmap::fromImage(cover(first.photo, target));
+        return;
+    }
+    const QImage photo = ImagePreload::read(photoPath(), true);
+    if (!photo.isNull()) m_scaled = QPixmap::fromImage(cover(photo, target));
 }
 
 void Background::paintEvent(QPaintEvent*) {

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <future>
+#include <optional>
 
 namespace kvn {
 
@@ -16,6 +17,13 @@ class Background : public QWidget {
     Q_OBJECT
 public:
     explicit Background(QWidget* parent = nullptr);
+
+    // The kit's photograph: launcherAssets/title-bg.jpg.
+    static QString photoPath();
+
+    // Starts decoding the photograph on another thread, and scaling it to cover
+    // `expectedSize` (the size the window opens at), for the next Background constructed.
+    static void preload(QSize expectedSize);
 
     // Whether the photograph was found the last time the size changed (for tests).
     bool hasPhoto() const { return !m_scaled.isNull(); }
@@ -31,8 +39,18 @@ private:
     // scaled once per size, not at every paint.
     QPixmap m_scaled;
     QSize m_scaledFor;
-    // The photograph for the first size, decoded on another thread from construction on.
-    std::future<QImage> m_firstPhoto;
+    // The photograph decoded (and covered for the expected size) on another thread, for the
+    // first size.
+    struct Prepared {
+        QImage photo;
+        QImage covered;
+        QSize coveredFor;
+    };
+    static Prepared prepare(const QString& path, QSize expectedSize);
+    static QImage cover(const QImage& photo, QSize target);
+    // The one started by preload(), until a Background takes it.
+    static std::optional<std::future<Prepared>>& preloaded();
+    std::future<Prepared> m_first;
 };
 
 }  // namespace kvn

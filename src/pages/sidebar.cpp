@@ -1,5 +1,6 @@
 #include "pages/sidebar.h"
 
+#include "app/image_preload.h"
 #include "app/symbols.h"
 #include "app/theme.h"
 #include "model/model.h"
@@ -7,7 +8,6 @@
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -141,7 +141,7 @@ Sidebar::Sidebar(Model* model, QWidget* parent) : QWidget(parent), m_model(model
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 0, 0, 18);
     headerRow->setSpacing(10);
-    const QImage icon = QImageReader(Paths::launcherAssets() + QStringLiteral("/Korvane.png")).read();
+    const QImage icon = ImagePreload::take(iconPath(), false);
     if (!icon.isNull()) {
         m_icon = new SidebarIcon(icon, header);
         headerRow->addWidget(m_icon, 0, Qt::AlignVCenter);
@@ -179,6 +179,8 @@ Sidebar::Sidebar(Model* model, QWidget* parent) : QWidget(parent), m_model(model
 StepMarker* Sidebar::marker(Step step) const { return m_markers.value(rawValue(step)); }
 QLabel* Sidebar::stepLabel(Step step) const { return m_labels.value(rawValue(step)); }
 bool Sidebar::hasIcon() const { return m_icon != nullptr; }
+
+QString Sidebar::iconPath() { return Paths::launcherAssets() + QStringLiteral("/Korvane.png"); }
 
 QString Sidebar::versionText() {
     const QString version = QCoreApplication::applicationVersion();

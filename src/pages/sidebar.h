@@ -46,6 +46,9 @@ public:
     QLabel* versionLabel() const { return m_version; }
     bool hasIcon() const;
 
+    // The kit's icon: launcherAssets/Korvane.png.
+    static QString iconPath();
+
     // "v" and the application's version, or "vdev" when it has none.
     static QString versionText();
 
