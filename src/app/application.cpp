@@ -116,21 +116,6 @@ Application::Application(Desktop* desktop)
         connect(m_signalNotifier, &QSocketNotifier::activated, this, &Application::onSignal);
     }
 
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        m_tray = new QSystemTrayIcon(QApplication::windowIcon(), this);
-        m_tray->setToolTip(QStringLiteral("Korvane Setup"));
-        auto* menu = new QMenu(m_window.get());
-        connect(menu->addAction(QStringLiteral("Show")), &QAction::triggered, this,
-                &Application::showWindow);
-        connect(menu->addAction(QStringLiteral("Quit")), &QAction::triggered, this,
-                &Application::requestQuit);
-        m_tray->setContextMenu(menu);
-        connect(m_tray, &QSystemTrayIcon::activated, this,
-                [this](QSystemTrayIcon::ActivationReason reason) {
-                    if (reason == QSystemTrayIcon::Trigger) showWindow();
-                });
-    }
-
     m_window->show();
 }
 
@@ -157,6 +142,26 @@ void Application::showWindow() {
     m_window->activateWindow();
 }
 
+// The tray is made on the first close during a build, not at start-up: asking whether a
+// tray exists may be a blocking D-Bus round trip on a desktop.
+bool Application::ensureTray() {
+    if (m_tray) return true;
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) return false;
+    m_tray = new QSystemTrayIcon(QApplication::windowIcon(), this);
+    m_tray->setToolTip(QStringLiteral("Korvane Setup"));
+    auto* menu = new QMenu(m_window.get());
+    connect(menu->addAction(QStringLiteral("Show")), &QAction::triggered, this,
+            &Application::showWindow);
+    connect(menu->addAction(QStringLiteral("Quit")), &QAction::triggered, this,
+            &Application::requestQuit);
+    m_tray->setContextMenu(menu);
+    connect(m_tray, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Trigger) showWindow();
+            });
+    return true;
+}
+
 void Application::onCloseRequested(QCloseEvent* event) {
     if (QuitGuard::closeQuits()) {
         quitNow();
@@ -164,7 +169,7 @@ void Application::onCloseRequested(QCloseEvent* event) {
     }
     // A build runs: the window goes away, the application and the build stay.
     event->ignore();
-    if (m_tray) {
+    if (ensureTray()) {
         m_tray->show();
         m_window->hide();
     } else {

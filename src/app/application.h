@@ -42,6 +42,7 @@ public slots:
     void showWindow();
 
 private:
+    bool ensureTray();
     static void quitNow();
     void onCloseRequested(QCloseEvent* event);
     void onSignal();
