@@ -31,6 +31,27 @@ void click(QWidget* root, const QString& text, int index = 0) {
 
 }  // namespace
 
+// A private home, the kit beside the executable, and the real window on a model whose
+// desktop records instead of showing anything.
+struct Wizard {
+    explicit Wizard(const QByteArray& stageSeconds)
+        : kit("KVN_SETUP_KIT", std::nullopt),
+          page("KVN_SETUP_PAGE", std::nullopt),
+          stageTime("KVN_KIT_STAGE_SECONDS", stageSeconds),
+          model(&desktop),
+          view(&model) {
+        view.resize(1000, 700);
+        view.show();
+    }
+    TempHome home;
+    ScopedEnv kit;
+    ScopedEnv page;
+    ScopedEnv stageTime;
+    FakeDesktop desktop;
+    Model model;
+    ContentView view;
+};
+
 class TestEndToEnd : public QObject {
     Q_OBJECT
 
@@ -66,18 +87,13 @@ private slots:
     void init() { currentBuildPID = 0; }
 
     void wholeWizardBuildsTheApp() {
-        TempHome home;
-        ScopedEnv kit("KVN_SETUP_KIT", std::nullopt);  // the kit beside the executable
-        ScopedEnv page("KVN_SETUP_PAGE", std::nullopt);
-        ScopedEnv fast("KVN_KIT_STAGE_SECONDS", QByteArray("0.01"));
-        FakeDesktop desktop;
-        Model model(&desktop);
-        ContentView view(&model);
-        view.resize(1000, 700);
-        view.show();
+        Wizard w("0.01");
+        Model& model = w.model;
+        ContentView& view = w.view;
+        FakeDesktop& desktop = w.desktop;
         QVERIFY(QTest::qWaitForWindowExposed(&view));
 
-        walkToBuildPage(view, model, desktop, home);
+        walkToBuildPage(view, model, desktop, w.home);
         click(&view, "Start build");
         QTRY_COMPARE_WITH_TIMEOUT(model.step(), Step::done, 60000);
         QCOMPARE(model.state(), BuildState::finished());
@@ -94,18 +110,13 @@ private slots:
     }
 
     void cancelInTheMiddleThenResumeToTheEnd() {
-        TempHome home;
-        ScopedEnv kit("KVN_SETUP_KIT", std::nullopt);
-        ScopedEnv page("KVN_SETUP_PAGE", std::nullopt);
-        ScopedEnv slow("KVN_KIT_STAGE_SECONDS", QByteArray("0.4"));
-        FakeDesktop desktop;
-        Model model(&desktop);
-        ContentView view(&model);
-        view.resize(1000, 700);
-        view.show();
+        Wizard w("0.4");
+        Model& model = w.model;
+        ContentView& view = w.view;
+        FakeDesktop& desktop = w.desktop;
         QVERIFY(QTest::qWaitForWindowExposed(&view));
 
-        walkToBuildPage(view, model, desktop, home);
+        walkToBuildPage(view, model, desktop, w.home);
         click(&view, "Start build");
         QTRY_VERIFY_WITH_TIMEOUT(model.stagesDone().size() >= 3, 30000);
         click(&view, "Cancel");

@@ -1,3 +1,4 @@
+#include "pages/page_parts.h"
 #include "pages/content_view.h"
 
 #include "app/background.h"
@@ -29,12 +30,7 @@ PageScroller::PageScroller(QWidget* parent) : QScrollArea(parent) {
     setFocusPolicy(Qt::NoFocus);
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
-    verticalScrollBar()->setStyleSheet(QStringLiteral(
-        "QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
-        "QScrollBar::handle:vertical { background: rgba(255,255,255,90); border-radius: 3px;"
-        " min-height: 24px; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
+    styleThinScrollBar(verticalScrollBar());
 }
 
 void PageScroller::setPage(QWidget* page) {

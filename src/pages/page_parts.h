@@ -12,7 +12,12 @@ class QTimer;
 
 // Small building blocks shared by the pages: plain labels, middle-elided text, a spinner,
 // symbol frames, rounded backgrounds and a link-style button.
+class QScrollBar;
+
 namespace kvn {
+
+// The thin, translucent vertical scroll bar of the page area and the log panel.
+void styleThinScrollBar(QScrollBar* bar);
 
 // A label that remembers its heights for the last few widths. Layouts ask a wrapping label
 // for its height at the same width many times while a page is built and shown, and each
