@@ -29,23 +29,6 @@ bool isKeyboardFocus(const QFocusEvent* e) {
     return e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
 }
 
-void setUpButton(QPushButton* b, const QFont& font) {
-    b->setFont(font);
-    b->setAccessibleName(b->text());
-    b->setCursor(Qt::PointingHandCursor);
-    // Like the platform's own buttons: a click does not move the focus, Tab does, so the
-    // focus ring appears only when the keyboard is in use.
-    b->setFocusPolicy(Qt::TabFocus);
-    b->setAutoDefault(false);
-    b->setAttribute(Qt::WA_Hover);
-}
-
-// The accessible name is the label. setText() is not virtual, but it always repaints, so
-// the name is brought up to date there.
-void followLabel(QPushButton* b) {
-    if (b->accessibleName() != b->text()) b->setAccessibleName(b->text());
-}
-
 void paintFocusRing(QPainter& p, const QRectF& r, qreal radius, const QColor& color) {
     QPainterPath ring;
     ring.addRoundedRect(r.adjusted(1.5, 1.5, -1.5, -1.5), radius - 1, radius - 1);
@@ -56,9 +39,44 @@ void paintFocusRing(QPainter& p, const QRectF& r, qreal radius, const QColor& co
 
 }  // namespace
 
-PrimaryButton::PrimaryButton(const QString& label, QWidget* parent) : QPushButton(label, parent) {
-    setUpButton(this, Theme::title(17));
+StyledButton::StyledButton(const QString& label, const QFont& font, QWidget* parent)
+    : QPushButton(label, parent) {
+    setFont(font);
+    setAccessibleName(text());
+    setCursor(Qt::PointingHandCursor);
+    // Like the platform's own buttons: a click does not move the focus, Tab does, so the
+    // focus ring appears only when the keyboard is in use.
+    setFocusPolicy(Qt::TabFocus);
+    setAutoDefault(false);
+    setAttribute(Qt::WA_Hover);
 }
+
+// The accessible name is the label. setText() is not virtual, but it always repaints, so
+// the name is brought up to date there.
+void StyledButton::followLabel() {
+    if (accessibleName() != text()) setAccessibleName(text());
+}
+
+void StyledButton::keyPressEvent(QKeyEvent* event) {
+    if (isActivationKey(event) && !event->isAutoRepeat()) {
+        animateClick();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
+}
+
+void StyledButton::focusInEvent(QFocusEvent* event) {
+    m_keyboardFocus = isKeyboardFocus(event);
+    QPushButton::focusInEvent(event);
+}
+
+bool StyledButton::event(QEvent* event) {
+    if (takeShortcutOverride(this, event)) return true;
+    return QPushButton::event(event);
+}
+
+PrimaryButton::PrimaryButton(const QString& label, QWidget* parent)
+    : StyledButton(label, Theme::title(17), parent) {}
 
 QSize PrimaryButton::sizeHint() const {
     const QFontMetrics fm(font());
@@ -81,40 +99,21 @@ QColor PrimaryButton::textColor() const {
 }
 
 void PrimaryButton::paintEvent(QPaintEvent*) {
-    followLabel(this);
+    followLabel();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), 9, 9);
     p.fillPath(path, fillColor());
-    if (hasFocus() && m_keyboardFocus) paintFocusRing(p, rect(), 9, Qt::white);
+    if (showsFocusRing()) paintFocusRing(p, rect(), 9, Qt::white);
     p.setPen(textColor());
     p.setFont(font());
     p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
 }
 
-void PrimaryButton::keyPressEvent(QKeyEvent* event) {
-    if (isActivationKey(event) && !event->isAutoRepeat()) {
-        animateClick();
-        return;
-    }
-    QPushButton::keyPressEvent(event);
-}
-
-void PrimaryButton::focusInEvent(QFocusEvent* event) {
-    m_keyboardFocus = isKeyboardFocus(event);
-    QPushButton::focusInEvent(event);
-}
-
-bool PrimaryButton::event(QEvent* event) {
-    if (takeShortcutOverride(this, event)) return true;
-    return QPushButton::event(event);
-}
 
 SecondaryButton::SecondaryButton(const QString& label, QWidget* parent)
-    : QPushButton(label, parent) {
-    setUpButton(this, Theme::system(13, QFont::DemiBold));
-}
+    : StyledButton(label, Theme::system(13, QFont::DemiBold), parent) {}
 
 QSize SecondaryButton::sizeHint() const {
     const QFontMetrics fm(font());
@@ -124,7 +123,7 @@ QSize SecondaryButton::sizeHint() const {
 QColor SecondaryButton::fillColor() const { return Theme::white(isDown() ? 0.2 : 0.06); }
 
 void SecondaryButton::paintEvent(QPaintEvent*) {
-    followLabel(this);
+    followLabel();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     // The 1-wide outline is centred on a half-pixel line so that it stays crisp.
@@ -133,28 +132,11 @@ void SecondaryButton::paintEvent(QPaintEvent*) {
     p.fillPath(path, fillColor());
     p.setPen(QPen(Theme::white(0.45), 1));
     p.drawPath(path);
-    if (hasFocus() && m_keyboardFocus) paintFocusRing(p, rect(), 8, Theme::accent());
+    if (showsFocusRing()) paintFocusRing(p, rect(), 8, Theme::accent());
     p.setPen(Qt::white);
     p.setFont(font());
     p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
 }
 
-void SecondaryButton::keyPressEvent(QKeyEvent* event) {
-    if (isActivationKey(event) && !event->isAutoRepeat()) {
-        animateClick();
-        return;
-    }
-    QPushButton::keyPressEvent(event);
-}
-
-void SecondaryButton::focusInEvent(QFocusEvent* event) {
-    m_keyboardFocus = isKeyboardFocus(event);
-    QPushButton::focusInEvent(event);
-}
-
-bool SecondaryButton::event(QEvent* event) {
-    if (takeShortcutOverride(this, event)) return true;
-    return QPushButton::event(event);
-}
 
 }  // namespace kvn
