@@ -161,6 +161,7 @@ struct Options {
     int reps = 3;
     int startupReps = 9;
     bool xterm = true;
+    bool startupOnly = false;
 };
 
 double median(std::vector<double> v) {
@@ -186,6 +187,8 @@ public:
     int run();
 
 private:
+    void startup(QTextStream& out, bool haveDisplay);
+
     QProcessEnvironment baseEnv(const QString& home) const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), home);
@@ -299,6 +302,36 @@ private:
     QString m_bin;
 };
 
+void Driver::startup(QTextStream& out, bool haveDisplay) {
+    // The three programs alternate, so that load from elsewhere hits them alike. The first
+    // frame's text alone (plain labels in the design's fonts) is the floor of what the first
+    // frame costs: the app's excess over it is its own doing.
+    out << "\n3. Start-up: exec to first painted frame, " << m_o.startupReps << " runs each\n";
+    QStringList platforms{QStringLiteral("offscreen")};
+    if (haveDisplay) platforms << QStringLiteral("xcb");
+    const auto ms = [](double v) { return QString::number(v, 'f', 1); };
+    const auto ratio = [](double v) { return QString::number(v, 'f', 2); };
+    for (const QString& qpa : platforms) {
+        std::vector<double> appMs, minMs, textMs;
+        for (int i = 0; i < m_o.startupReps; ++i) {
+            appMs.push_back(startupRun(m_bin + QStringLiteral("/korvane-setup"), qpa));
+            minMs.push_back(startupRun(m_bin + QStringLiteral("/korvane-bench-minimal-window"), qpa));
+            textMs.push_back(startupRun(m_bin + QStringLiteral("/korvane-bench-first-frame-text"), qpa));
+        }
+        const double a = median(appMs), m = median(minMs), t = median(textMs);
+        const bool met = a > 0 && m > 0 && a / m <= 1.3;
+        out << "  " << qpa << ": app " << ms(a) << " ms   [" << fmtList(appMs, 1) << "]\n";
+        out << "  " << qpa << ": minimal window " << ms(m) << " ms   [" << fmtList(minMs, 1) << "]\n";
+        out << "  " << qpa << ": first frame's text alone " << ms(t) << " ms   ["
+            << fmtList(textMs, 1) << "]\n";
+        out << "  " << qpa << ": app / minimal = " << ratio(a / m)
+            << "   (target <= 1.30: " << (met ? "met" : "MISSED") << ")\n";
+        out << "  " << qpa << ": first frame's text alone / minimal = " << ratio(t / m)
+            << ",  app / first frame's text alone = " << ratio(a / t) << "\n";
+        out.flush();
+    }
+}
+
 int Driver::run() {
     QTextStream out(stdout);
     const bool haveDisplay = !qEnvironmentVariable("DISPLAY").isEmpty();
@@ -311,6 +344,10 @@ int Driver::run() {
         out << (f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray("?")) << "\n";
     }
     out.flush();
+    if (m_o.startupOnly) {
+        startup(out, haveDisplay);
+        return 0;
+    }
 
     // 1 and 2: throughput and responsiveness, the three ways interleaved so that a burst of
     // load from elsewhere hits all of them alike.
@@ -370,28 +407,7 @@ int Driver::run() {
         << " per second)\n";
     out.flush();
 
-    // 3: start-up, alternating the two programs.
-    out << "\n3. Start-up: exec to first painted frame, " << m_o.startupReps << " runs each\n";
-    QStringList platforms{QStringLiteral("offscreen")};
-    if (haveDisplay) platforms << QStringLiteral("xcb");
-    bool startupMet = true;
-    for (const QString& qpa : platforms) {
-        std::vector<double> appMs, minMs;
-        for (int i = 0; i < m_o.startupReps; ++i) {
-            appMs.push_back(startupRun(m_bin + QStringLiteral("/korvane-setup"), qpa));
-            minMs.push_back(startupRun(m_bin + QStringLiteral("/korvane-bench-minimal-window"), qpa));
-        }
-        const double a = median(appMs), m = median(minMs);
-        const bool met = a > 0 && m > 0 && a / m <= 1.3;
-        startupMet = startupMet && met;
-        out << "  " << qpa << ": app " << QString::number(a, 'f', 1) << " ms   ["
-            << fmtList(appMs, 1) << "]\n";
-        out << "  " << qpa << ": minimal window " << QString::number(m, 'f', 1) << " ms   ["
-            << fmtList(minMs, 1) << "]\n";
-        out << "  " << qpa << ": app / minimal = " << QString::number(a / m, 'f', 2)
-            << "   (target <= 1.30: " << (met ? "met" : "MISSED") << ")\n";
-        out.flush();
-    }
+    startup(out, haveDisplay);
 
     // 4: memory after 1M and 10M lines.
     out << "\n4. Memory: peak RSS (VmHWM) of the app process\n";
@@ -423,6 +439,7 @@ Options parseOptions(const QStringList& args) {
         else if (a == QLatin1String("--reps")) o.reps = int(next());
         else if (a == QLatin1String("--startup-reps")) o.startupReps = int(next());
         else if (a == QLatin1String("--no-xterm")) o.xterm = false;
+        else if (a == QLatin1String("--startup-only")) o.startupOnly = true;
     }
     o.lines = std::max<qint64>(o.lines, 100);
     o.bigLines = std::max<qint64>(o.bigLines, o.lines);

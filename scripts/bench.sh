@@ -3,7 +3,7 @@
 # throughput against a file and xterm, responsiveness, start-up against a minimal Qt window,
 # and peak memory after 1 and 10 million lines. Runs under its own virtual display.
 # Usage: scripts/bench.sh [korvane-bench options: --reps N --lines N --big-lines N
-#                          --startup-reps N --no-xterm]
+#                          --startup-reps N --startup-only --no-xterm]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${KVN_BENCH_BUILD_DIR:-build-bench}

@@ -214,6 +214,8 @@ private slots:
         QTest::addColumn<QSize>("area");
         QTest::newRow("wider area: top and bottom cut") << QSize(300, 200) << QSize(1200, 400);
         QTest::newRow("taller area: sides cut") << QSize(300, 200) << QSize(400, 900);
+        QTest::newRow("shrunk, above half size") << QSize(1600, 1000) << QSize(900, 620);
+        QTest::newRow("shrunk below half size") << QSize(2400, 1600) << QSize(500, 300);
     }
     void backgroundCoversAndShades() {
         QFETCH(QSize, photo);
@@ -240,6 +242,48 @@ private slots:
         const QColor top = shot.pixelColor(1, 0), bottom = shot.pixelColor(1, area.height() - 1);
         QVERIFY(qAbs(top.blue() - qRound(255 * 0.38)) <= 6);
         QVERIFY(qAbs(bottom.blue() - qRound(255 * 0.14)) <= 6);
+    }
+
+    void coverMatchesAnAveragingScale_data() {
+        QTest::addColumn<QSize>("area");
+        QTest::newRow("the opening size") << QSize(900, 620);
+        QTest::newRow("a wide window") << QSize(1400, 700);
+        QTest::newRow("a tall window") << QSize(900, 1200);
+        QTest::newRow("below half size") << QSize(600, 300);
+        QTest::newRow("enlarged") << QSize(2400, 1400);
+    }
+    void coverMatchesAnAveragingScale() {
+        QFETCH(QSize, area);
+        // The reference kit's photograph covered the cheap way looks like it does when every
+        // pixel is averaged: on average within a grey level, more than 16 levels off only
+        // where a star of a pixel or two lands a little brighter or dimmer, and exactly placed
+        // (a starry sky shifted by one pixel stays within neither bound).
+        const QImage photo(QStringLiteral(KVN_SOURCE_DIR "/kit/assets/launcher/title-bg.jpg"));
+        QVERIFY(!photo.isNull());
+        const QImage got = Background::cover(photo, area).convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(got.size(), area);
+        const QImage scaled =
+            photo.scaled(area, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        const QImage want = scaled
+                                .copy((scaled.width() - area.width()) / 2,
+                                      (scaled.height() - area.height()) / 2, area.width(),
+                                      area.height())
+                                .convertToFormat(QImage::Format_RGB32);
+        qint64 sum = 0, far = 0;
+        for (int y = 0; y < area.height(); ++y) {
+            const QRgb* a = reinterpret_cast<const QRgb*>(got.constScanLine(y));
+            const QRgb* b = reinterpret_cast<const QRgb*>(want.constScanLine(y));
+            for (int x = 0; x < area.width(); ++x) {
+                for (const int d : {qRed(a[x]) - qRed(b[x]), qGreen(a[x]) - qGreen(b[x]),
+                                    qBlue(a[x]) - qBlue(b[x])}) {
+                    sum += qAbs(d);
+                    if (qAbs(d) > 16) ++far;
+                }
+            }
+        }
+        const double values = 3.0 * area.width() * area.height();
+        QVERIFY2(double(sum) / values <= 1.0, qPrintable(QString::number(double(sum) / values)));
+        QVERIFY2(far / values <= 0.005, qPrintable(QString::number(far / values)));
     }
 
     void preloadedBackgroundLooksTheSame_data() {

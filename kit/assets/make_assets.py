@@ -61,7 +61,7 @@ def make_backdrop(path):
         # darken the corners
         "(", "-size", size, "radial-gradient:white-#202020", ")",
         "-compose", "multiply", "-composite",
-        "-strip", "-interlace", "Plane", "-sampling-factor", "4:2:0", "-quality", "80",
+        "-strip", "-interlace", "None", "-sampling-factor", "4:2:0", "-quality", "80",
         path,
     ])
 

@@ -6,7 +6,6 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QResizeEvent>
-#include <QThreadPool>
 
 namespace kvn {
 
@@ -30,10 +29,10 @@ std::optional<std::future<Background::Prepared>>& Background::preloaded() {
 void Background::preload(QSize expectedSize) {
     auto& pending = preloaded();
     if (pending) return;
-    // The smooth scaling shares its rows out to Qt's global pool: created here, it belongs
-    // to the main thread rather than to the short-lived decoding thread.
-    QThreadPool::globalInstance();
-    pending = std::async(std::launch::async, prepare, photoPath(), expectedSize);
+    auto task = std::make_shared<std::packaged_task<Prepared()>>(
+        [path = photoPath(), expectedSize] { return prepare(path, expectedSize); });
+    pending = task->get_future();
+    ImagePreload::queue([task] { (*task)(); });
 }
 
 Background::Background(QWidget* parent) : QWidget(parent) {
@@ -51,11 +50,24 @@ Background::Background(QWidget* parent) : QWidget(parent) {
 
 QImage Background::cover(const QImage& photo, QSize target) {
     // Cover: keep the aspect ratio, fill both directions, cut the overflow equally.
-    const QImage covered =
-        photo.scaled(target, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    const int x = (covered.width() - target.width()) / 2;
-    const int y = (covered.height() - target.height()) / 2;
-    return covered.copy(x, y, target.width(), target.height());
+    const QSize covered = photo.size().scaled(target, Qt::KeepAspectRatioByExpanding);
+    const QPoint origin(-(covered.width() - target.width()) / 2,
+                        -(covered.height() - target.height()) / 2);
+    if (covered.width() * 2 < photo.width()) {
+        // Shrunk below half size: averaging every source pixel keeps fine detail from
+        // breaking up into jagged noise.
+        return photo.scaled(covered, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+            .copy(QRect(-origin, target));
+    }
+    // Down to half size, bilinear filtering gives the same picture (within a grey level or
+    // two) for a tenth of the work, and draws only the part that shows.
+    QImage out(target, photo.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                               : QImage::Format_RGB32);
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRect(origin, covered), photo);
+    return out;
 }
 
 void Background::resizeEvent(QResizeEvent* event) {

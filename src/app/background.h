@@ -25,6 +25,10 @@ public:
     // `expectedSize` (the size the window opens at), for the next Background constructed.
     static void preload(QSize expectedSize);
 
+    // `photo` scaled with its aspect ratio kept until it covers `target`, centred and clipped
+    // to it.
+    static QImage cover(const QImage& photo, QSize target);
+
     // Whether the photograph was found the last time the size changed (for tests).
     bool hasPhoto() const { return !m_scaled.isNull(); }
 
@@ -47,7 +51,6 @@ private:
         QSize coveredFor;
     };
     static Prepared prepare(const QString& path, QSize expectedSize);
-    static QImage cover(const QImage& photo, QSize target);
     // The one started by preload(), until a Background takes it.
     static std::optional<std::future<Prepared>>& preloaded();
     std::future<Prepared> m_first;
