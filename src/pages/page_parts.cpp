@@ -27,8 +27,9 @@ void styleThinScrollBar(QScrollBar* bar) {
 WrapLabel::WrapLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {}
 
 WrapLabel::Key WrapLabel::currentKey() const {
-    return {text(),   font(),      contentsMargins(), margin(),
-            indent(), int(alignment()), wordWrap(),   layoutDirection()};
+    return {text(),       font(),        contentsMargins(), margin(),          indent(),
+            int(alignment()), wordWrap(), frameWidth(),      minimumSize(), textFormat(),
+            layoutDirection()};
 }
 
 int WrapLabel::heightForWidth(int width) const {

@@ -41,6 +41,9 @@ private:
         int indent = 0;
         int alignment = 0;
         bool wordWrap = false;
+        int frameWidth = 0;
+        QSize minimum;
+        Qt::TextFormat format = Qt::AutoText;
         Qt::LayoutDirection direction = Qt::LeftToRight;
         bool operator==(const Key&) const = default;
     };
