@@ -19,10 +19,6 @@
 #include <QThreadPool>
 #include <QtTest>
 
-#include <atomic>
-#include <future>
-#include <mutex>
-
 using namespace kvn;
 using namespace kvn::test;
 
@@ -507,35 +503,6 @@ private slots:
         ImagePreload::start(dir.filePath("missing.png"), false);
         QVERIFY(ImagePreload::take(dir.filePath("missing.png"), false).isNull());
         QVERIFY(ImagePreload::take(dir.filePath("missing.png"), false).isNull());
-    }
-
-    void backgroundJobsRunInOrderOneAtATime() {
-        // Queued from the main thread, the jobs run on Qt's pool, never two at once, in the
-        // order queued, also when one is queued while another runs.
-        std::mutex mutex;
-        std::vector<int> order;
-        std::atomic<int> running{0}, most{0};
-        std::atomic<bool> onMain{false};
-        std::promise<void> allDone;
-        std::function<void(int)> job = [&](int n) {
-            const int now = ++running;
-            most = std::max(most.load(), now);
-            if (QThread::currentThread() == qApp->thread()) onMain = true;
-            QThread::msleep(5);
-            {
-                const std::lock_guard lock(mutex);
-                order.push_back(n);
-            }
-            if (n == 1) ImagePreload::queue([&] { job(9); });
-            --running;
-            if (n == 9) allDone.set_value();
-        };
-        for (int n = 0; n < 4; ++n) ImagePreload::queue([&job, n] { job(n); });
-        QVERIFY(allDone.get_future().wait_for(std::chrono::seconds(10)) ==
-                std::future_status::ready);
-        QCOMPARE(order, (std::vector<int>{0, 1, 2, 3, 9}));
-        QCOMPARE(most.load(), 1);
-        QVERIFY(!onMain);
     }
 
 private:

@@ -2,6 +2,7 @@
 
 #include "app/image_preload.h"
 #include "model/paths.h"
+#include "platform/pool.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -32,7 +33,7 @@ void Background::preload(QSize expectedSize) {
     auto task = std::make_shared<std::packaged_task<Prepared()>>(
         [path = photoPath(), expectedSize] { return prepare(path, expectedSize); });
     pending = task->get_future();
-    ImagePreload::queue([task] { (*task)(); });
+    Pool::queue([task] { (*task)(); });
 }
 
 Background::Background(QWidget* parent) : QWidget(parent) {

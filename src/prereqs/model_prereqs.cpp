@@ -4,6 +4,7 @@
 #include "model/paths.h"
 #include "platform/desktop.h"
 #include "platform/platform_table.h"
+#include "platform/pool.h"
 #include "prereqs/check_reply.h"
 #include "prereqs/install_script.h"
 #include "prereqs/run_capture.h"
@@ -11,7 +12,6 @@
 #include <QMetaObject>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QThreadPool>
 
 #include <memory>
 
@@ -56,7 +56,7 @@ void Model::refresh() {
     const PlatformTable table = platform();
     const QString helper = Paths::helper();
 
-    QThreadPool::globalInstance()->start([post, table, helper] {
+    Pool::run([post, table, helper] {
         const bool clt = runCapture(table.probeProgram, table.probeArgs).status == 0;
 
         QList<Prereq> list;

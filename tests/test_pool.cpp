@@ -1,0 +1,99 @@
+// Background jobs on Qt's pool: alongside each other, or one at a time in order; and their
+// inputs handed over in a way the race detector can follow.
+
+#include "platform/pool.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QThreadPool>
+#include <QtTest>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <mutex>
+#include <vector>
+
+using namespace kvn;
+using namespace std::chrono_literals;
+
+class TestPool : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        // Two jobs at once need two threads, also on a one-core machine.
+        QThreadPool::globalInstance()->setMaxThreadCount(
+            qMax(4, QThreadPool::globalInstance()->maxThreadCount()));
+    }
+
+    void queuedJobsRunInOrderOneAtATime() {
+        // Queued from the main thread, the jobs run on the pool, never two at once, in the
+        // order queued, also when one is queued while another runs.
+        std::mutex mutex;
+        std::vector<int> order;
+        std::atomic<int> running{0}, most{0};
+        std::atomic<bool> onMain{false};
+        std::promise<void> allDone;
+        std::function<void(int)> job = [&](int n) {
+            const int now = ++running;
+            most = std::max(most.load(), now);
+            if (QThread::currentThread() == qApp->thread()) onMain = true;
+            QThread::msleep(5);
+            {
+                const std::lock_guard lock(mutex);
+                order.push_back(n);
+            }
+            if (n == 1) Pool::queue([&] { job(9); });
+            --running;
+            if (n == 9) allDone.set_value();
+        };
+        for (int n = 0; n < 4; ++n) Pool::queue([&job, n] { job(n); });
+        QVERIFY(allDone.get_future().wait_for(10s) == std::future_status::ready);
+        QCOMPARE(order, (std::vector<int>{0, 1, 2, 3, 9}));
+        QCOMPARE(most.load(), 1);
+        QVERIFY(!onMain);
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+    }
+
+    void jobsRunAlongsideEachOther() {
+        // Each of two jobs waits for the other to have started: only both running at once
+        // lets them finish.
+        std::promise<void> firstIn, secondIn;
+        std::shared_future<void> first = firstIn.get_future().share(),
+                                 second = secondIn.get_future().share();
+        std::atomic<int> finished{0};
+        Pool::run([&] {
+            firstIn.set_value();
+            if (second.wait_for(10s) == std::future_status::ready) ++finished;
+        });
+        Pool::run([&] {
+            secondIn.set_value();
+            if (first.wait_for(10s) == std::future_status::ready) ++finished;
+        });
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(20000));
+        QCOMPARE(finished.load(), 2);
+    }
+
+    void inputsReachABusyPoolThread() {
+        // With one pool thread, busy when the job is queued, that thread takes the job as
+        // soon as it is free, through nothing but the pool's own lock inside Qt. The job
+        // reads inputs the main thread wrote just before: run under the race detector, this
+        // reports a race unless the inputs also pass through a lock it can see.
+        QThreadPool* pool = QThreadPool::globalInstance();
+        const int threads = pool->maxThreadCount();
+        pool->setMaxThreadCount(1);
+        for (int round = 0; round < 10; ++round) {
+            pool->start([] { QThread::msleep(20); });
+            const QStringList inputs{QStringLiteral("probe"), QString::number(round)};
+            std::promise<QString> seen;
+            Pool::run([inputs, &seen] { seen.set_value(inputs.join(u' ')); });
+            QCOMPARE(seen.get_future().get(), QStringLiteral("probe %1").arg(round));
+        }
+        QVERIFY(pool->waitForDone(10000));
+        pool->setMaxThreadCount(threads);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPool)
+#include "test_pool.moc"
