@@ -38,7 +38,7 @@ private slots:
         std::function<void(int)> job = [&](int n) {
             const int now = ++running;
             most = std::max(most.load(), now);
-            if (QThread::currentThread() == qApp->thread()) onMain = true;
+            if (QThread::currentThread() == QCoreApplication::instance()->thread()) onMain = true;
             QThread::msleep(5);
             {
                 const std::lock_guard lock(mutex);
