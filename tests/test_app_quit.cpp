@@ -35,11 +35,17 @@ public:
         m_pid = spawned.pid;
         proc::closeFd(spawned.outFd);
     }
-    ~FakeBuild() {
+    ~FakeBuild() { stop(); }
+    // Kills the group and reaps its leader; returns the pid it had. A reaped pid may soon
+    // belong to another process, so it is never signalled again from here.
+    pid_t stop() {
+        const pid_t pid = m_pid;
         if (m_pid > 0) {
             ::kill(-m_pid, SIGKILL);
             proc::waitForExit(m_pid);
+            m_pid = -1;
         }
+        return pid;
     }
     bool ready() const { return QFile::exists(path("parent.ready")) && QFile::exists(path("child.ready")); }
     bool parentInterrupted() const { return QFile::exists(path("parent.int")); }
@@ -208,9 +214,7 @@ private slots:
         // A group that no longer exists: nothing happens, nothing fails.
         FakeBuild build;
         QTRY_VERIFY(build.ready());
-        const pid_t gone = build.pid();
-        ::kill(-gone, SIGKILL);
-        proc::waitForExit(gone);
+        const pid_t gone = build.stop();
         currentBuildPID = gone;
         QuitGuard::interruptBuild();
         // 0 and 1 would address our own group or every process: never signalled. (We

@@ -59,9 +59,9 @@ QStringList openFds() {
     return fds;
 }
 
-// Zombies whose parent is this process.
-QList<pid_t> zombieChildren() {
-    QList<pid_t> found;
+// The children of `parent`, each with its state letter ('Z' for a zombie).
+QList<QPair<pid_t, char>> childrenOf(pid_t parent) {
+    QList<QPair<pid_t, char>> found;
     QDirIterator it(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
     while (it.hasNext()) {
         bool isPid = false;
@@ -71,9 +71,17 @@ QList<pid_t> zombieChildren() {
         if (!stat.open(QIODevice::ReadOnly)) continue;
         const QByteArray text = stat.readAll();
         const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1 && fields[0] == "Z" && fields[1].toInt() == ::getpid())
-            found << pid;
+        if (fields.size() > 1 && !fields[0].isEmpty() && fields[1].toInt() == parent)
+            found.append({pid, fields[0][0]});
     }
+    return found;
+}
+
+// Zombies whose parent is this process.
+QList<pid_t> zombieChildren() {
+    QList<pid_t> found;
+    for (const auto& [pid, state] : childrenOf(::getpid()))
+        if (state == 'Z') found << pid;
     return found;
 }
 
@@ -660,14 +668,12 @@ private slots:
             return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         };
         const bool ready = QTest::qWaitFor([&] { return markerText().contains("ready"); }, 15000);
-        // The tool's group: the app's only child besides its own threads.
+        // The tool's group: the app's only child. Looked for among the app's children, never
+        // by name: tests running alongside run tools of the same name, and this one's group
+        // is killed below.
         pid_t tool = 0;
-        QDirIterator it("/proc", QDir::Dirs | QDir::NoDotAndDotDot);
-        while (it.hasNext()) {
-            QFile f(it.next() + "/cmdline");
-            if (f.open(QIODevice::ReadOnly) && f.readAll().contains("kvn_setup_cmd.py"))
-                tool = it.fileName().toInt();
-        }
+        for (const auto& [child, state] : childrenOf(pid))
+            if (state != 'Z') tool = child;
         track(tool);
         ::kill(pid, SIGTERM);
         QElapsedTimer clock;
