@@ -30,10 +30,8 @@ std::optional<std::future<Background::Prepared>>& Background::preloaded() {
 void Background::preload(QSize expectedSize) {
     auto& pending = preloaded();
     if (pending) return;
-    auto task = std::make_shared<std::packaged_task<Prepared()>>(
+    pending = Pool::queueForResult(
         [path = photoPath(), expectedSize] { return prepare(path, expectedSize); });
-    pending = task->get_future();
-    Pool::queue([task] { (*task)(); });
 }
 
 Background::Background(QWidget* parent) : QWidget(parent) {

@@ -6,7 +6,6 @@
 
 #include <future>
 #include <map>
-#include <memory>
 
 namespace kvn::ImagePreload {
 
@@ -31,10 +30,8 @@ QImage read(const QString& path, bool autoTransform) {
 void start(const QString& path, bool autoTransform) {
     auto& map = started();
     if (map.count(path)) return;
-    auto task = std::make_shared<std::packaged_task<QImage()>>(
-        [path, autoTransform] { return read(path, autoTransform); });
-    map.emplace(path, Preload{autoTransform, task->get_future()});
-    Pool::queue([task] { (*task)(); });
+    auto image = Pool::queueForResult([path, autoTransform] { return read(path, autoTransform); });
+    map.emplace(path, Preload{autoTransform, std::move(image)});
 }
 
 QImage take(const QString& path, bool autoTransform) {
