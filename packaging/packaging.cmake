@@ -78,10 +78,34 @@ else()
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME ${KVN_APP_ID}.png)
   endforeach()
 
+
+  # The documents a Debian system expects of every package: the copyright file in the
+  # machine-readable format, the changelog and the manual page, both compressed without a
+  # name or time stamp so that two builds of one source give the same bytes.
+  find_program(KVN_GZIP gzip REQUIRED)
+  set(KVN_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/korvane-setup)
+  set(KVN_CHANGELOG_GZ ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
+  set(KVN_MAN_PAGE ${CMAKE_BINARY_DIR}/packaging/korvane-setup.1)
+  # The page carries the date of the newest changelog entry, not the day of the build.
+  file(STRINGS packaging/changelog KVN_CHANGELOG_SIGNOFF REGEX "^ -- " LIMIT_COUNT 1)
+  string(REGEX REPLACE "^.*  [A-Z][a-z][a-z], ([0-9]+ [A-Z][a-z][a-z] [0-9]+) .*$" "\\1"
+         KVN_MAN_DATE "${KVN_CHANGELOG_SIGNOFF}")
+  configure_file(packaging/korvane-setup.1.in ${KVN_MAN_PAGE} @ONLY)
+  add_custom_command(OUTPUT ${KVN_CHANGELOG_GZ} ${KVN_MAN_PAGE}.gz
+    COMMAND ${KVN_GZIP} -9nc ${CMAKE_SOURCE_DIR}/packaging/changelog > ${KVN_CHANGELOG_GZ}
+    COMMAND ${KVN_GZIP} -9nc ${KVN_MAN_PAGE} > ${KVN_MAN_PAGE}.gz
+    DEPENDS ${CMAKE_SOURCE_DIR}/packaging/changelog ${KVN_MAN_PAGE}
+    COMMENT "Compressing the changelog and the manual page")
+  add_custom_target(package_docs ALL DEPENDS ${KVN_CHANGELOG_GZ} ${KVN_MAN_PAGE}.gz)
+  install(FILES packaging/copyright ${KVN_CHANGELOG_GZ} DESTINATION ${KVN_DOC_DIR})
+  install(FILES ${KVN_MAN_PAGE}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_PACKAGE_NAME korvane-setup)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  set(CPACK_DEBIAN_PACKAGE_SECTION games)
+  # An end-user tool that drives a build on the user's behalf, not a game (it ships none)
+  # and not a tool for developers (the user writes no code): the general utilities.
+  set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   # Qt loads its platform plugins and the SVG support at run time, where shlibdeps cannot
   # see them; the build tool needs Python 3.
@@ -93,6 +117,17 @@ set(CPACK_PACKAGE_NAME korvane-setup)
 set(CPACK_PACKAGE_VENDOR "Korvane Setup developers")
 set(CPACK_PACKAGE_CONTACT "Korvane Setup developers <setup@korvane.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Builds Korvane on this computer from your own game files")
+# The package's extended description: CPack puts the summary above it and indents it.
+set(CPACK_PACKAGE_DESCRIPTION [=[
+Korvane Setup is a desktop assistant that builds Korvane, a native app, from
+game files you own. Its six pages check the prerequisites and say how to
+install what is missing, take the game files and the build options, run the
+build with its output shown live and kept in a log, cancel and resume it, and
+open or move the finished app.
+
+It compiles nothing itself: a kit folder holds the build tool it drives. The
+package includes a reference kit that does no real translation work, so the
+assistant can be tried without any game files.]=])
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -15,6 +15,8 @@ DEBIAN_PACKAGES=(
   fonts-dejavu-core fonts-noto-core
   # Screenshots under a virtual display, and the checks of the installed desktop files.
   xvfb xauth desktop-file-utils appstream
+  # The packaging test checks the .deb with lintian.
+  lintian
 )
 
 install_debian() {
@@ -41,9 +43,6 @@ case "$(uname -s)" in
   Linux) command -v apt-get >/dev/null && install_debian ;;
   Darwin) install_macos ;;
 esac
-
-# The display font is optional; fetched once from the npm registry when npm is present.
-if [ -x scripts/fetch-font.sh ]; then scripts/fetch-font.sh || true; fi
 
 GENERATOR=()
 command -v ninja >/dev/null && GENERATOR=(-G Ninja)
