@@ -17,7 +17,7 @@ fi
 
 # The kit's own Python tests and the installed-app check run no code of ours under a
 # sanitizer; the fuzz corpus replays do, and stay in.
-skip='^(kit_tool|installed_app)$'
+skip='^(kit_tool|installed_app|debian_package)$'
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 scripts/setup.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DKVN_SANITIZE=address,undefined
