@@ -450,6 +450,7 @@ private slots:
     void aMessageThatAppearsIsScrolledIntoView_data() {
         QTest::addColumn<QString>("state");
         QTest::newRow("files: keys missing") << "files";
+        QTest::newRow("files: message there on arrival") << "files-arrival";
         QTest::newRow("options: bad folder") << "options";
         QTest::newRow("prereqs: records arrive") << "prereqs";
     }
@@ -463,9 +464,10 @@ private slots:
                 if (l->isVisible() && l->text().startsWith(start)) return l;
             return static_cast<QLabel*>(nullptr);
         };
-        if (state == "files") {
+        if (state.startsWith("files")) {
             m_model->setTitleKeys(m_home->file("k/title.keys", "t"));
             m_model->setFonts(m_home->folder("fw/fonts"));
+            if (state == "files-arrival") m_model->setNsp(m_home->file("dump/game.nsp", "x"));
             m_model->setStep(Step::files);
             QTest::qWait(20);
             m_model->setNsp(m_home->file("dump/game.nsp", "x"));

@@ -57,11 +57,12 @@ PageScroller::PageScroller(QWidget* parent)
 
 void PageScroller::setPage(QWidget* page) {
     QWidget* old = takeWidget();
+    // Watched before setWidget() shows the page, so messages shown on arrival count too.
+    watchPage(page);
     setWidget(page);
     // setWidget() gives the page an opaque background; the panel must show through.
     page->setAutoFillBackground(false);
     verticalScrollBar()->setValue(0);
-    watchPage(page);
     if (old) {
         old->hide();
         old->deleteLater();
@@ -78,7 +79,9 @@ void PageScroller::watchPage(QWidget* page) {
 }
 
 bool PageScroller::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Show && !event->spontaneous()) {
+    // The area itself watches the page too: only the marked widgets are revealed.
+    if (event->type() == QEvent::Show && !event->spontaneous() &&
+        watched->property(kRevealProperty).toBool()) {
         // The page's layout places the widget after this event: look once it has.
         QPointer<QWidget> w = static_cast<QWidget*>(watched);
         QTimer::singleShot(0, this, [this, w] {
