@@ -3,6 +3,13 @@
 #include "platform/qt_desktop.h"
 #include "support/test_support.h"
 
+#include <QApplication>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScopeGuard>
+#include <QTreeView>
 #include <QtTest>
 
 using namespace kvn;
@@ -23,6 +30,61 @@ class TestAppDesktop : public QObject {
     Q_OBJECT
 
 private slots:
+    // The toolkit's open panel: the row's label is on the panel, not only in its title; it
+    // opens at a size where names and dates read; it starts in the folder it is given with
+    // no name pre-filled. Answered by a timer, as the user would.
+    void openPanelShowsTheMessageAtAUsableSize_data() {
+        QTest::addColumn<bool>("directory");
+        QTest::newRow("file") << false;
+        QTest::newRow("folder") << true;
+    }
+    void openPanelShowsTheMessageAtAUsableSize() {
+        QFETCH(bool, directory);
+        ScopedPlatform linux(linuxPlatformTable());
+        TempHome home;
+        const QString start = home.folder("games");
+        const QString game = home.file("games/game.nsp", "x");
+        QtDesktop desktop;
+        const QString message = QStringLiteral("Ember Lattice 1.0.0 (.nsp)");
+        bool looked = false;
+        QTimer::singleShot(50, this, [&] {
+            QWidget* panel = QApplication::activeModalWidget();
+            // A failed check must not leave the panel waiting for a user.
+            auto closeAnyway = qScopeGuard([] {
+                if (auto* open = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                    open->reject();
+            });
+            QVERIFY(panel);
+            looked = true;
+            bool messageShown = false;
+            for (QLabel* l : panel->findChildren<QLabel*>())
+                if (l->isVisible() && l->text() == message) messageShown = true;
+            QVERIFY2(messageShown, "the message is not on the panel");
+            QVERIFY2(panel->width() >= 700 && panel->height() >= 450,
+                     qPrintable(QString("%1x%2").arg(panel->width()).arg(panel->height())));
+            auto* dialog = panel->findChild<QFileDialog*>();
+            if (!dialog) dialog = qobject_cast<QFileDialog*>(panel);
+            QVERIFY(dialog);
+            QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir(start).canonicalPath());
+            if (auto* tree = panel->findChild<QTreeView*>(); tree && tree->isVisible())
+                QVERIFY(tree->header()->sectionSize(0) >= 300);
+            else
+                QFAIL("no file list with columns");
+            for (QLineEdit* e : panel->findChildren<QLineEdit*>())
+                if (e->isVisible() && e->objectName() == "fileNameEdit") QCOMPARE(e->text(), QString());
+            if (directory) {
+                dialog->reject();
+            } else {
+                dialog->selectFile(game);
+                static_cast<QDialog*>(dialog)->accept();
+            }
+        });
+        const std::optional<QString> chosen = desktop.choosePath(message, directory, start);
+        QVERIFY(looked);
+        if (directory) QVERIFY(!chosen);
+        else QCOMPARE(chosen.value_or(QString()), game);
+    }
+
     void bundleExecutable_data() {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("expected");  // relative to the bundle; empty: none

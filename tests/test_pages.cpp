@@ -12,6 +12,8 @@
 #include "pages/welcome_page.h"
 #include "test_pages_support.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -32,6 +34,21 @@ void showPage(QWidget& page, int width = 680, int height = 560) {
 }
 
 bool shown(const QWidget* w) { return w && !w->isHidden(); }
+
+// Whether a button shows the keyboard's focus ring (drawn in the accent colour).
+bool showsAccentRing(QWidget* button) {
+    const QImage image = button->grab().toImage();
+    const QColor accent = Theme::accent();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (qAbs(c.red() - accent.red()) < 24 && qAbs(c.green() - accent.green()) < 24 &&
+                qAbs(c.blue() - accent.blue()) < 24)
+                return true;
+        }
+    return false;
+}
+
 
 Prereq record(const QString& id, bool ok, bool required, const QString& detail = QString()) {
     return {id, id + " title", ok, required, detail, QStringLiteral("fix ") + id};
@@ -256,29 +273,29 @@ private slots:
         PathRow* fontsRow = page.rows()[3];
 
         // Empty path: the panel's own default location; a file panel with the row's label.
-        f.desktop.panelAnswers.push_back(QStringLiteral("/games/one/game.nsp"));
+        const QString game = f.home.file(QStringLiteral("games/one/game.nsp"), "x");
+        f.desktop.panelAnswers.push_back(game);
         QTest::mouseClick(nspRow->chooseButton(), Qt::LeftButton);
         QCOMPARE(f.desktop.panels.size(), 1);
         QCOMPARE(f.desktop.panels[0].message, QStringLiteral("Ember Lattice 1.0.0 (.nsp)"));
         QVERIFY(!f.desktop.panels[0].directory);
         QCOMPARE(f.desktop.panels[0].startFolder, QString());
-        QCOMPARE(f.model.nsp(), QStringLiteral("/games/one/game.nsp"));
-        QCOMPARE(QSettings("Korvane", "Korvane Setup").value("nsp").toString(),
-                 QStringLiteral("/games/one/game.nsp"));
-        QCOMPARE(nspRow->pathBox()->text(), QStringLiteral("/games/one/game.nsp"));
+        QCOMPARE(f.model.nsp(), game);
+        QCOMPARE(QSettings("Korvane", "Korvane Setup").value("nsp").toString(), game);
+        QCOMPARE(nspRow->pathBox()->text(), game);
         QCOMPARE(nspRow->pathBox()->color(), Theme::white());
 
         // A set path: the panel starts in the folder that holds it; Cancel changes nothing.
         QTest::mouseClick(nspRow->chooseButton(), Qt::LeftButton);
-        QCOMPARE(f.desktop.panels[1].startFolder, QStringLiteral("/games/one"));
-        QCOMPARE(f.model.nsp(), QStringLiteral("/games/one/game.nsp"));
+        QCOMPARE(f.desktop.panels[1].startFolder, f.home.path() + "/games/one");
+        QCOMPARE(f.model.nsp(), game);
 
         // The fonts row chooses folders and starts in the parent of the chosen folder.
-        f.model.setFonts(QStringLiteral("/fw/fonts"));
+        f.model.setFonts(f.home.folder(QStringLiteral("fw/fonts")));
         QVERIFY(shown(fontsRow->clearButton()));
         QTest::mouseClick(fontsRow->chooseButton(), Qt::LeftButton);
         QVERIFY(f.desktop.panels[2].directory);
-        QCOMPARE(f.desktop.panels[2].startFolder, QStringLiteral("/fw"));
+        QCOMPARE(f.desktop.panels[2].startFolder, f.home.path() + "/fw");
 
         QTest::mouseClick(fontsRow->clearButton(), Qt::LeftButton);
         QCOMPARE(f.model.fonts(), QString());
@@ -301,6 +318,108 @@ private slots:
         QFETCH(QString, path);
         QFETCH(QString, parent);
         QCOMPARE(PathRow::parentFolder(path), parent);
+    }
+
+    // A path that does not exist (yet) opens the panel in its nearest existing folder, and
+    // only a folder is handed over, so the panel pre-fills no name.
+    void panelStartsInNearestExistingFolder_data() {
+        QTest::addColumn<QString>("relative");  // under the home; "" leaves the row empty
+        QTest::addColumn<QString>("expected");  // under the home; "-" for no start folder
+        QTest::newRow("default build folder before the first build")
+            << "Korvane/build" << "";
+        QTest::newRow("gone two levels") << "a/gone/deeper/build" << "a";
+        QTest::newRow("existing folder") << "b/build!" << "b";
+        QTest::newRow("empty row") << "" << "-";
+    }
+    void panelStartsInNearestExistingFolder() {
+        QFETCH(QString, relative);
+        QFETCH(QString, expected);
+        PageFixture f;
+        f.home.folder("a");
+        f.home.folder("b/build");
+        OptionsPage page(&f.model);
+        showPage(page);
+        QString out;
+        if (relative.endsWith('!')) out = f.home.path() + "/" + relative.chopped(1);
+        else if (!relative.isEmpty()) out = f.home.path() + "/" + relative;
+        f.model.setOut(out);
+        auto* row = page.findChild<PathRow*>();
+        QTest::mouseClick(row->chooseButton(), Qt::LeftButton);
+        QCOMPARE(f.desktop.panels.size(), 1);
+        QVERIFY(f.desktop.panels[0].directory);
+        const QString start = f.desktop.panels[0].startFolder;
+        if (expected == "-") QCOMPARE(start, QString());
+        else QCOMPARE(start, expected.isEmpty() ? f.home.path() : f.home.path() + "/" + expected);
+        if (!start.isEmpty()) QVERIFY(QFileInfo(start).isDir());
+    }
+
+    // A shortened path: the whole path as a tooltip and from "Copy Path"; a path that fits
+    // has no tooltip; "Not chosen" copies nothing.
+    void pathBoxShowsAndCopiesWholePath() {
+        PageFixture f;
+        FilesPage page(&f.model);
+        showPage(page, 520);
+        ElidedLabel* box = page.rows()[0]->pathBox();
+        QAction* copy = page.rows()[0]->copyAction();
+        QVERIFY(box->actions().contains(copy));
+        QCOMPARE(box->contextMenuPolicy(), Qt::ActionsContextMenu);
+        QVERIFY(!copy->isEnabled());
+        QCOMPARE(box->toolTip(), QString());
+
+        const QString path = "/START/" + QString("deeply/nested/").repeated(30) + "game-END.nsp";
+        f.model.setNsp(path);
+        QVERIFY(box->displayText() != path);
+        QCOMPARE(box->toolTip(), path);
+        QVERIFY(copy->isEnabled());
+        QCOMPARE(copy->text(), QStringLiteral("Copy Path"));
+        copy->trigger();
+        QCOMPARE(f.desktop.clipboard, QStringList{path});
+
+        // Widened until it fits: the tooltip goes.
+        f.model.setNsp(QStringLiteral("/g/a.nsp"));
+        QCOMPARE(box->displayText(), QStringLiteral("/g/a.nsp"));
+        QCOMPARE(box->toolTip(), QString());
+        // Shortened by a narrower window: it comes back.
+        f.model.setNsp(path);
+        page.resize(900, page.height());
+        QTest::qWait(0);
+        QCOMPARE(box->toolTip(), box->displayText() == path ? QString() : path);
+    }
+
+    // After "Clear" the keyboard stays in the row, on its "Choose...", ring showing; after
+    // the panel closes the focus is back on the button that opened it, ring showing.
+    void focusStaysInTheRowAfterClearAndThePanel() {
+        PageFixture f;
+        FilesPage page(&f.model);
+        showPage(page);
+        page.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        PathRow* fonts = page.rows()[3];
+        f.model.setFonts(f.home.folder("fw/fonts"));
+        fonts->clearButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(fonts->clearButton(), Qt::Key_Space);
+        QCOMPARE(f.model.fonts(), QString());
+        QCOMPARE(page.focusWidget(), fonts->chooseButton());
+        QVERIFY(showsAccentRing(fonts->chooseButton()));
+
+        // The panel takes the focus while it is open, as a modal dialog does.
+        PathRow* keys = page.rows()[1];
+        keys->chooseButton()->setFocus(Qt::TabFocusReason);
+        QVERIFY(showsAccentRing(keys->chooseButton()));
+        f.desktop.whilePanelOpen = [&] {
+            QWidget panel;
+            auto* field = new QPushButton("x", &panel);
+            panel.show();
+            panel.activateWindow();
+            field->setFocus();
+            QTRY_VERIFY(panel.isActiveWindow());
+        };
+        QTest::keyClick(keys->chooseButton(), Qt::Key_Return);
+        QTRY_COMPARE(f.desktop.panels.size(), 1);
+        page.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        QCOMPARE(page.focusWidget(), keys->chooseButton());
+        QTRY_VERIFY(showsAccentRing(keys->chooseButton()));
     }
 
     void filesLongPathIsCutInTheMiddle() {

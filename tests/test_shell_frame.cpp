@@ -16,7 +16,9 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QStyleOptionButton>
 #include <QThreadPool>
+#include <cmath>
 #include <QtTest>
 
 using namespace kvn;
@@ -85,6 +87,22 @@ void setScene(Model& m, const TempHome& home, const QString& kit, Scene scene) {
         m.setStep(Step::done);
         break;
     }
+}
+
+// WCAG relative luminance and contrast ratio.
+double luminance(const QColor& c) {
+    auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+}
+double contrast(const QColor& a, const QColor& b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Where a widget lies in the page area's visible part (empty when it lies outside).
+QRect inViewport(ContentView& view, QWidget* w) {
+    QWidget* viewport = view.pageArea()->viewport();
+    return QRect(w->mapTo(viewport, QPoint(0, 0)), w->size());
 }
 
 bool isControl(const QWidget* w) {
@@ -353,6 +371,247 @@ private slots:
         const bool taller = page->minimumSizeHint().height() > m_view->pageArea()->viewport()->height() ||
                             page->height() > m_view->pageArea()->viewport()->height();
         QCOMPARE(m_view->pageArea()->verticalScrollBar()->maximum() > 0, taller);
+    }
+
+    void openingSizeFitsTheScreen_data() {
+        QTest::addColumn<QSize>("available");
+        QTest::addColumn<QSize>("expected");
+        QTest::newRow("large screen") << QSize(2560, 1440) << ContentView::kPreferredOpening;
+        QTest::newRow("short screen") << QSize(1280, 700) << QSize(900, 700);
+        QTest::newRow("tiny screen: never below the minimum") << QSize(800, 500) << QSize(900, 620);
+    }
+    void openingSizeFitsTheScreen() {
+        QFETCH(QSize, available);
+        QFETCH(QSize, expected);
+        QCOMPARE(ContentView::openingSize(available), expected);
+        QVERIFY(ContentView::kPreferredOpening.height() > 620);
+    }
+
+    // At the size the window opens at, whatever keeps Continue disabled is on screen
+    // without scrolling, with the page's title still in view.
+    void openingSizeShowsWhyContinueIsDisabled_data() {
+        QTest::addColumn<QString>("state");
+        QTest::newRow("welcome, box unticked") << "welcome";
+        QTest::newRow("prereqs, five rows, three missing") << "prereqs";
+        QTest::newRow("files, dump only") << "files";
+        QTest::newRow("files, dump only, optional rows set") << "files-full";
+        QTest::newRow("options, folder with spaces inside the kit") << "options";
+    }
+    void openingSizeShowsWhyContinueIsDisabled() {
+        QFETCH(QString, state);
+        m_view->resize(ContentView::openingSize(QSize(1920, 1080)));
+        QList<QWidget*> reasons;
+        if (state == "welcome") {
+            m_model->setAccepted(false);
+            reasons = {m_view->currentPage()->findChild<QCheckBox*>()};
+        } else if (state == "prereqs") {
+            setScene(*m_model, *m_home, m_emptyKit->path(), Scene::prereqsMissing);
+        } else if (state.startsWith("files")) {
+            applyGates(*m_model, *m_home, {true, true, false, true});
+            m_model->setNsp(m_home->file("dump/game.nsp", "x"));
+            if (state == "files-full") {
+                m_model->setTitleKeys(m_home->file("k/title.keys", "t"));
+                m_model->setFonts(m_home->folder("fw/fonts"));
+            }
+            m_model->setStep(Step::files);
+        } else {
+            setScene(*m_model, *m_home, m_emptyKit->path(), Scene::optionsBoth);
+        }
+        QTest::qWait(0);
+        QWidget* page = m_view->currentPage();
+        if (state == "prereqs") {
+            for (QAbstractButton* w : page->findChildren<QAbstractButton*>())
+                if (w->text() == "Check again" || w->text() == "Skip (advanced)") reasons << w;
+            for (QLabel* l : page->findChildren<QLabel*>())
+                if (l->text().startsWith("Installs open in Terminal")) reasons << l;
+            QCOMPARE(reasons.size(), 3);
+        } else if (state.startsWith("files") || state == "options") {
+            for (QLabel* l : page->findChildren<QLabel*>())
+                if (l->isVisible() && l->palette().color(QPalette::WindowText) == Theme::orange())
+                    reasons << l;
+            QCOMPARE(reasons.size(), state == "options" ? 2 : 1);
+        }
+        QVERIFY(!m_view->navBar()->findChild<PrimaryButton*>()->isEnabled());
+        QTest::qWait(20);
+        QCOMPARE(m_view->pageArea()->verticalScrollBar()->value(), 0);
+        const QRect visible = m_view->pageArea()->viewport()->rect();
+        for (QWidget* w : reasons) {
+            QVERIFY(w->isVisible());
+            QVERIFY2(visible.contains(inViewport(*m_view, w)),
+                     qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 outside %6 high")
+                                    .arg(w->metaObject()->className())
+                                    .arg(inViewport(*m_view, w).x()).arg(inViewport(*m_view, w).y())
+                                    .arg(w->width()).arg(w->height()).arg(visible.height())));
+        }
+    }
+
+    // In a window too short for the page, a message that appears below the visible part is
+    // scrolled into view.
+    void aMessageThatAppearsIsScrolledIntoView_data() {
+        QTest::addColumn<QString>("state");
+        QTest::newRow("files: keys missing") << "files";
+        QTest::newRow("files: message there on arrival") << "files-arrival";
+        QTest::newRow("options: bad folder") << "options";
+        QTest::newRow("prereqs: records arrive") << "prereqs";
+    }
+    void aMessageThatAppearsIsScrolledIntoView() {
+        QFETCH(QString, state);
+        m_view->resize(900, 620);
+        applyGates(*m_model, *m_home, {true, true, false, true});
+        QLabel* message = nullptr;
+        auto find = [&](const QString& start) {
+            for (QLabel* l : m_view->currentPage()->findChildren<QLabel*>())
+                if (l->isVisible() && l->text().startsWith(start)) return l;
+            return static_cast<QLabel*>(nullptr);
+        };
+        if (state.startsWith("files")) {
+            m_model->setTitleKeys(m_home->file("k/title.keys", "t"));
+            m_model->setFonts(m_home->folder("fw/fonts"));
+            if (state == "files-arrival") m_model->setNsp(m_home->file("dump/game.nsp", "x"));
+            m_model->setStep(Step::files);
+            QTest::qWait(20);
+            m_model->setNsp(m_home->file("dump/game.nsp", "x"));
+            auto orange = [&] {
+                for (QLabel* l : m_view->currentPage()->findChildren<QLabel*>())
+                    if (l->isVisible() && l->palette().color(QPalette::WindowText) == Theme::orange())
+                        return l;
+                return static_cast<QLabel*>(nullptr);
+            };
+            QTRY_VERIFY(orange());
+            message = orange();
+        } else if (state == "options") {
+            m_model->setOut(m_home->path() + "/out");
+            m_model->setStep(Step::options);
+            QTest::qWait(20);
+            m_model->setOut(m_emptyKit->path() + "/my build");
+            QTRY_VERIFY(find("This path contains spaces"));
+            message = find("This path contains spaces");
+            for (QLabel* l : m_view->currentPage()->findChildren<QLabel*>())
+                if (l->isVisible() && l != message &&
+                    l->palette().color(QPalette::WindowText) == Theme::orange()) message = l;
+        } else {
+            m_model->setPrereqs({});
+            m_model->setStep(Step::prereqs);
+            QTest::qWait(20);
+            m_model->setPrereqs({{"a", "Tools", false, true, QString("long detail ").repeated(40), "x"},
+                                 {"b", "Libraries", false, true, QString("long detail ").repeated(40), "x"},
+                                 {"c", "Python", true, true, "/usr/bin/python3", ""},
+                                 {"d", "SDK", false, true, QString("long detail ").repeated(40), "y"},
+                                 {"e", "Git", false, false, "not found", "z"},
+                                 {"f", "Disk", false, true, QString("long detail ").repeated(40), "y"},
+                                 {"g", "xz", false, false, "not found", "z"}});
+            QTRY_VERIFY(find("Installs open in Terminal"));
+            message = find("Installs open in Terminal");
+        }
+        QVERIFY(message);
+        QTRY_VERIFY2(m_view->pageArea()->viewport()->rect().contains(inViewport(*m_view, message)),
+                     qPrintable(message->text()));
+    }
+
+    // The scroll bar coming and going never moves a control nor re-wraps a text.
+    void theScrollBarNeverReflowsThePage_data() {
+        QTest::addColumn<QString>("state");
+        QTest::newRow("files, dump only, optional rows set") << "files";
+        QTest::newRow("options, both messages") << "options";
+        QTest::newRow("prereqs, five rows") << "prereqs";
+    }
+    void theScrollBarNeverReflowsThePage() {
+        QFETCH(QString, state);
+        if (state == "files") {
+            applyGates(*m_model, *m_home, {true, true, false, true});
+            m_model->setNsp(m_home->file("dump/game.nsp", "x"));
+            m_model->setTitleKeys(m_home->file("k/title.keys", "t"));
+            m_model->setFonts(m_home->folder("fw/fonts"));
+            m_model->setStep(Step::files);
+        } else {
+            setScene(*m_model, *m_home, m_emptyKit->path(),
+                     state == "options" ? Scene::optionsBoth : Scene::prereqsMissing);
+        }
+        m_view->resize(900, 1400);
+        QTest::qWait(20);
+        QWidget* page = m_view->currentPage();
+        QCOMPARE(m_view->pageArea()->verticalScrollBar()->maximum(), 0);
+        auto layoutOf = [&] {
+            QList<QRect> rects;
+            for (QWidget* w : page->findChildren<QWidget*>())
+                if (w->isVisible()) {
+                    const QRect r(w->mapTo(page, QPoint(0, 0)), w->size());
+                    // Across: x and width; down: only the height (the page's stretch moves
+                    // things down in a taller window).
+                    rects << QRect(r.x(), 0, r.width(), r.height());
+                }
+            return rects;
+        };
+        const QList<QRect> before = layoutOf();
+        const int width = page->width();
+        m_view->resize(900, 620);
+        QTest::qWait(20);
+        QVERIFY(m_view->pageArea()->verticalScrollBar()->maximum() > 0);
+        QCOMPARE(page->width(), width);
+        QCOMPARE(layoutOf(), before);
+        // The bar lies right of the page, not over it.
+        QWidget* bar = m_view->pageArea()->visibleBar();
+        QVERIFY(bar->isVisible());
+        QVERIFY(bar->mapTo(m_view.get(), QPoint(0, 0)).x() >=
+                page->mapTo(m_view.get(), QPoint(page->width(), 0)).x());
+        QVERIFY(bar->mapTo(m_view.get(), QPoint(bar->width(), 0)).x() <=
+                m_view->panel()->mapTo(m_view.get(), QPoint(m_view->panel()->width(), 0)).x());
+    }
+
+    // The acknowledgement's box: big enough to hit, and both states stand out from the
+    // panel behind them (box and tick at least 3:1).
+    void welcomeBoxIsLargeAndContrasted() {
+        m_model->setStep(Step::welcome);
+        QTest::qWait(0);
+        auto* box = m_view->currentPage()->findChild<QCheckBox*>();
+        QStyleOptionButton opt;
+        opt.initFrom(box);
+        const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, box);
+        QVERIFY2(indicator.width() >= 20 && indicator.height() >= 20,
+                 qPrintable(QString("%1x%2").arg(indicator.width()).arg(indicator.height())));
+        QVERIFY(box->height() >= 24);
+        const QRect inView(box->mapTo(m_view.get(), indicator.topLeft()), indicator.size());
+        auto image = [&] { return m_view->grab().toImage(); };
+        // The panel just left of the box.
+        const QPoint outside(inView.left() - 6, inView.center().y());
+
+        auto maxContrastAlong = [](const QImage& img, QPoint from, QPoint to, const QColor& ref) {
+            double best = 0;
+            const int steps = std::max(std::abs(to.x() - from.x()), std::abs(to.y() - from.y()));
+            for (int i = 0; i <= steps; ++i) {
+                const QPoint p = from + (to - from) * i / std::max(1, steps);
+                best = std::max(best, contrast(img.pixelColor(p), ref));
+            }
+            return best;
+        };
+        for (bool ticked : {false, true}) {
+            m_model->setAccepted(ticked);
+            QTest::qWait(0);
+            const QImage img = image();
+            const QColor panel = img.pixelColor(outside);
+            const QPoint c = inView.center();
+            // The box's edge shows on every side (walking from the centre outwards).
+            for (QPoint edge : {QPoint(inView.left(), c.y()), QPoint(inView.right(), c.y()),
+                                QPoint(c.x(), inView.top()), QPoint(c.x(), inView.bottom())})
+                QVERIFY2(maxContrastAlong(img, c, edge, panel) >= 3.0,
+                         qPrintable(QString("ticked %1: edge toward %2,%3").arg(ticked)
+                                        .arg(edge.x()).arg(edge.y())));
+            if (ticked) {
+                // Filled: the box's inside against the panel, and a tick against the fill.
+                const QColor fill = img.pixelColor(inView.left() + inView.width() / 4 + 1,
+                                                   inView.top() + inView.height() / 4 + 1);
+                QVERIFY2(contrast(fill, panel) >= 3.0, qPrintable(fill.name()));
+                double tick = 0;
+                for (int y = inView.top() + 6; y < inView.bottom() - 5; ++y)
+                    for (int x = inView.left() + 6; x < inView.right() - 5; ++x)
+                        tick = std::max(tick, contrast(img.pixelColor(x, y), fill));
+                QVERIFY2(tick >= 3.0, qPrintable(QString::number(tick)));
+            } else {
+                // Empty: the inside stays close to the panel, so the two states differ.
+                const QColor inside = img.pixelColor(c);
+                QVERIFY2(contrast(inside, panel) < 1.5, qPrintable(inside.name()));
+            }
+        }
     }
 
     void prereqsCheckTwiceOnFirstArrivalAndNotOnReturn() {

@@ -66,8 +66,18 @@ void StyledButton::keyPressEvent(QKeyEvent* event) {
 }
 
 void StyledButton::focusInEvent(QFocusEvent* event) {
-    m_keyboardFocus = isKeyboardFocus(event);
+    // The window coming back (a dialog or a menu closed) restores the focus as it was:
+    // the ring keeps its state then.
+    const Qt::FocusReason reason = event->reason();
+    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+        m_keyboardFocus = isKeyboardFocus(event);
     QPushButton::focusInEvent(event);
+}
+
+void StyledButton::showKeyboardFocus() {
+    m_keyboardFocus = true;
+    setFocus(Qt::TabFocusReason);
+    update();
 }
 
 bool StyledButton::event(QEvent* event) {

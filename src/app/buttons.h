@@ -13,6 +13,11 @@ public:
     StyledButton(const QString& label, const QFont& font, QWidget* parent);
     QSize minimumSizeHint() const override { return sizeHint(); }
 
+    // Takes the focus with its ring showing, as if reached by Tab: for the keyboard user's
+    // place after a dialog closes or a neighbouring control goes away. When the window is
+    // not active yet, the ring shows once it is.
+    void showKeyboardFocus();
+
 protected:
     bool showsFocusRing() const { return hasFocus() && m_keyboardFocus; }
     void followLabel();

@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -14,6 +15,7 @@ namespace kvn {
 
 namespace {
 constexpr int kResizeMargin = 6;  // how close to an edge a press resizes instead
+constexpr int kSystemTitleBar = 40;  // room left for a system title bar above the content
 }
 
 WindowButton::WindowButton(Role role, QWidget* parent) : QWidget(parent), m_role(role) {
@@ -30,9 +32,11 @@ WindowButton::WindowButton(Role role, QWidget* parent) : QWidget(parent), m_role
 void WindowButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    // Quiet gray circles; each shows its colour and glyph under the pointer.
+    // Quiet gray circles; all three show their colours and glyphs while the pointer is over
+    // any of them, and one that has the focus shows its own with a ring.
+    const bool lit = m_hover || m_pressed || hasFocus() || groupHovered();
     QColor fill = Theme::white(0.22);
-    if (m_hover || m_pressed) {
+    if (lit) {
         switch (m_role) {
         case Role::close: fill = QColor(0xFF, 0x5F, 0x57); break;
         case Role::minimise: fill = QColor(0xFE, 0xBC, 0x2E); break;
@@ -42,9 +46,18 @@ void WindowButton::paintEvent(QPaintEvent*) {
     }
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
-    p.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
-    if (!m_hover && !m_pressed) return;
-    p.setPen(QPen(QColor(0, 0, 0, 150), 1.3, Qt::SolidLine, Qt::RoundCap));
+    if (hasFocus()) {
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(Theme::accent(), 2));
+        p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        p.drawEllipse(QRectF(rect()).adjusted(3, 3, -3, -3));
+    } else {
+        p.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+    if (!lit) return;
+    p.setPen(QPen(QColor(0, 0, 0, 200), 1.5, Qt::SolidLine, Qt::RoundCap));
     const QPointF c = QRectF(rect()).center();
     switch (m_role) {
     case Role::close:
@@ -72,15 +85,32 @@ void WindowButton::mouseReleaseEvent(QMouseEvent* event) {
     if (rect().contains(event->position().toPoint())) emit clicked();
 }
 
+bool WindowButton::groupHovered() const {
+    if (!parentWidget()) return false;
+    for (const WindowButton* b : parentWidget()->findChildren<WindowButton*>(
+             Qt::FindDirectChildrenOnly))
+        if (b->m_hover) return true;
+    return false;
+}
+
+void WindowButton::updateGroup() {
+    if (!parentWidget()) return update();
+    for (WindowButton* b : parentWidget()->findChildren<WindowButton*>(Qt::FindDirectChildrenOnly))
+        b->update();
+}
+
 void WindowButton::enterEvent(QEnterEvent*) {
     m_hover = true;
-    update();
+    updateGroup();
 }
 
 void WindowButton::leaveEvent(QEvent*) {
     m_hover = false;
-    update();
+    updateGroup();
 }
+
+void WindowButton::focusInEvent(QFocusEvent*) { update(); }
+void WindowButton::focusOutEvent(QFocusEvent*) { update(); }
 
 TitleStrip::TitleStrip(QWidget* window) : QWidget(window) {
     auto* row = new QHBoxLayout(this);
@@ -138,7 +168,13 @@ MainWindow::MainWindow(Model* model, bool frameless, QWidget* parent)
         qApp->installEventFilter(this);
         setMouseTracking(true);
     }
-    resize(minimumSizeHint().expandedTo(QSize(900, 620)));
+    // Open tall enough that every page's messages show without scrolling, as far as the
+    // screen allows; a framed window leaves room for the system's title bar.
+    QSize available(1280, 800);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        available = screen->availableGeometry().size();
+    if (!frameless) available.rheight() -= kSystemTitleBar;
+    resize(ContentView::openingSize(available).expandedTo(minimumSizeHint()));
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

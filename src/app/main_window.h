@@ -27,8 +27,13 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    bool groupHovered() const;
+    void updateGroup();
+
     Role m_role;
     bool m_hover = false;
     bool m_pressed = false;

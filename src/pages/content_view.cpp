@@ -18,23 +18,47 @@
 #include <QScrollBar>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace kvn {
 
-PageScroller::PageScroller(QWidget* parent) : QScrollArea(parent) {
+namespace {
+const char* const kRevealProperty = "kvnRevealWhenShown";
+}
+
+PageScroller::PageScroller(QWidget* parent)
+    : QScrollArea(parent), m_bar(new QScrollBar(Qt::Vertical, this)) {
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The area's own bar would take its width from the page when it appears; it stays
+    // hidden (it still holds the range and takes the wheel) and a bar of ours is shown in
+    // the gutter that is always kept.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setViewportMargins(0, 0, kGutter, 0);
     setFocusPolicy(Qt::NoFocus);
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
-    styleThinScrollBar(verticalScrollBar());
+    styleThinScrollBar(m_bar);
+    m_bar->setFocusPolicy(Qt::NoFocus);
+    m_bar->hide();
+    QScrollBar* inner = verticalScrollBar();
+    connect(inner, &QScrollBar::rangeChanged, this, [this, inner](int min, int max) {
+        m_bar->setRange(min, max);
+        m_bar->setPageStep(inner->pageStep());
+        m_bar->setSingleStep(inner->singleStep());
+        m_bar->setVisible(max > min);
+    });
+    connect(inner, &QScrollBar::valueChanged, m_bar, &QScrollBar::setValue);
+    connect(m_bar, &QScrollBar::valueChanged, inner, &QScrollBar::setValue);
 }
 
 void PageScroller::setPage(QWidget* page) {
     QWidget* old = takeWidget();
+    // Watched before setWidget() shows the page, so messages shown on arrival count too.
+    watchPage(page);
     setWidget(page);
     // setWidget() gives the page an opaque background; the panel must show through.
     page->setAutoFillBackground(false);
@@ -43,6 +67,45 @@ void PageScroller::setPage(QWidget* page) {
         old->hide();
         old->deleteLater();
     }
+}
+
+void PageScroller::revealWhenShown(QWidget* widget) {
+    widget->setProperty(kRevealProperty, true);
+}
+
+void PageScroller::watchPage(QWidget* page) {
+    for (QWidget* w : page->findChildren<QWidget*>())
+        if (w->property(kRevealProperty).toBool()) w->installEventFilter(this);
+}
+
+bool PageScroller::eventFilter(QObject* watched, QEvent* event) {
+    // The area itself watches the page too: only the marked widgets are revealed.
+    if (event->type() == QEvent::Show && !event->spontaneous() &&
+        watched->property(kRevealProperty).toBool()) {
+        // The page's layout places the widget after this event: look once it has.
+        QPointer<QWidget> w = static_cast<QWidget*>(watched);
+        QTimer::singleShot(0, this, [this, w] {
+            if (w) reveal(w);
+        });
+    }
+    return QScrollArea::eventFilter(watched, event);
+}
+
+void PageScroller::reveal(QWidget* w) {
+    QWidget* page = widget();
+    if (!page || !page->isAncestorOf(w) || !w->isVisibleTo(page)) return;
+    // Bring the page's size and the range up to date before measuring.
+    if (page->layout()) page->layout()->activate();
+    QEvent relayout(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(this, &relayout);
+    ensureWidgetVisible(w, 0, 8);
+}
+
+void PageScroller::resizeEvent(QResizeEvent* event) {
+    QScrollArea::resizeEvent(event);
+    constexpr int kBarWidth = 8;
+    m_bar->setGeometry(width() - kBarWidth - (kGutter - kBarWidth) / 2, 0, kBarWidth, height());
+    m_bar->setPageStep(verticalScrollBar()->pageStep());
 }
 
 PagePanel::PagePanel(QWidget* parent) : QWidget(parent) {}
@@ -76,11 +139,14 @@ ContentView::ContentView(Model* model, QWidget* parent)
     row->addLayout(panelSpace, 1);
 
     auto* column = new QVBoxLayout(m_panel);
-    column->setContentsMargins(28, 28, 28, 28);
+    // The page area's scroll-bar gutter lies in the panel's right padding: the page keeps
+    // the full width inside the 28 padding, and the bar never covers it.
+    column->setContentsMargins(28, 28, 28 - PageScroller::kGutter, 28);
     column->setSpacing(0);
     m_pageArea = new PageScroller(m_panel);
     column->addWidget(m_pageArea, 1);
     m_navBar = new NavBar(model, m_panel);
+    m_navBar->setContentsMargins(0, 0, PageScroller::kGutter, 0);
     column->addWidget(m_navBar);
 
     m_background->lower();
@@ -91,6 +157,10 @@ ContentView::ContentView(Model* model, QWidget* parent)
     // Tab starts from here when nothing else has the focus (see focusNextPrevChild).
     setFocusPolicy(Qt::ClickFocus);
     setFocus(Qt::OtherFocusReason);
+}
+
+QSize ContentView::openingSize(const QSize& available) {
+    return kPreferredOpening.boundedTo(available).expandedTo(QSize(900, 620));
 }
 
 QWidget* ContentView::createPage(Step step, Model* model, QWidget* parent) {

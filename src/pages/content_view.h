@@ -28,11 +28,34 @@ protected:
 // The page's slot in the panel: a frameless, transparent area that scrolls vertically only,
 // and only when the page does not fit. The page gets the full width and at least the full
 // height, so pages that stretch (the Build page's log) still fill it.
+//
+// The scroll bar lies in a gutter to the right of the page that is always kept, so a bar
+// that comes and goes never changes the page's width (no button moves, no hint re-wraps).
+// A widget marked with revealWhenShown() is scrolled into view whenever it appears.
 class PageScroller : public QScrollArea {
     Q_OBJECT
 public:
+    // The width kept right of the page for the bar.
+    static constexpr int kGutter = 14;
+
     explicit PageScroller(QWidget* parent = nullptr);
     void setPage(QWidget* page);
+    // The bar the user sees (the area's own one stays hidden and keeps the range).
+    QScrollBar* visibleBar() const { return m_bar; }
+
+    // Marks a widget (a message that explains why the page cannot be left) to be brought
+    // into view each time it is shown.
+    static void revealWhenShown(QWidget* widget);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void watchPage(QWidget* page);
+    void reveal(QWidget* widget);
+
+    QScrollBar* m_bar;
 };
 
 // The window's content: the backdrop, the 200-wide sidebar, and the page panel holding the
@@ -56,6 +79,12 @@ public:
     PageScroller* pageArea() const { return m_pageArea; }
     // A new page widget for a step (each step's page reads the one model).
     static QWidget* createPage(Step step, Model* model, QWidget* parent);
+
+    // The size the window opens at: tall enough that the longest common state of every
+    // page (every message that keeps Continue disabled included) shows without scrolling,
+    // within `available` (the screen's free area) and never below the 900 by 620 minimum.
+    static QSize openingSize(const QSize& available);
+    static constexpr QSize kPreferredOpening{900, 760};
 
     // The controls that Tab visits, in order: the page's in reading order (as its layouts
     // place them), then Back and Continue. Only shown, enabled controls that take Tab.

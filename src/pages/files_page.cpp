@@ -2,6 +2,7 @@
 
 #include "app/theme.h"
 #include "model/model.h"
+#include "pages/content_view.h"
 #include "pages/page_parts.h"
 #include "pages/page_title.h"
 #include "pages/path_row.h"
@@ -40,6 +41,8 @@ FilesPage::FilesPage(Model* model, QWidget* parent) : QWidget(parent), m_model(m
 
     m_message = makeLabel(QString(), Theme::system(12, QFont::DemiBold), Theme::orange(), true,
                           this);
+    // Why Continue is disabled must be seen, also when the page scrolls.
+    PageScroller::revealWhenShown(m_message);
     column->addWidget(m_message);
     column->addStretch(1);
 

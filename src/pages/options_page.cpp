@@ -4,10 +4,13 @@
 #include "app/theme.h"
 #include "model/model.h"
 #include "model/paths.h"
+#include "pages/content_view.h"
 #include "pages/page_parts.h"
 #include "pages/page_title.h"
 #include "pages/path_row.h"
+#include "platform/desktop.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -68,6 +71,12 @@ OptionsPage::OptionsPage(Model* model, QWidget* parent) : QWidget(parent), m_mod
     m_defaultPath = new ElidedLabel(Paths::defaultOut(), Theme::system(11, QFont::Normal, true),
                                     Theme::white(0.5), 1, this);
     defaultLine->addWidget(m_defaultPath, 1);
+    auto* copyDefault = new QAction(QStringLiteral("Copy Path"), m_defaultPath);
+    m_defaultPath->setContextMenuPolicy(Qt::ActionsContextMenu);
+    m_defaultPath->addAction(copyDefault);
+    connect(copyDefault, &QAction::triggered, this, [this] {
+        if (Desktop* desktop = m_model->desktop()) desktop->setClipboardText(Paths::defaultOut());
+    });
     column->addLayout(defaultLine);
 
     const QFont warningFont = Theme::system(12, QFont::DemiBold);
@@ -77,6 +86,9 @@ OptionsPage::OptionsPage(Model* model, QWidget* parent) : QWidget(parent), m_mod
     column->addWidget(m_spaces);
     m_outError = makeLabel(QString(), warningFont, Theme::orange(), true, this);
     column->addWidget(m_outError);
+    // Why Continue is disabled (or a warning about the folder) must be seen when it appears.
+    PageScroller::revealWhenShown(m_spaces);
+    PageScroller::revealWhenShown(m_outError);
 
     column->addWidget(new Divider(Theme::white(0.3), this));
     column->addWidget(makeLabel(QStringLiteral("Experimental"), Theme::title(20), Theme::white(),

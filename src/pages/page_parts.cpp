@@ -3,6 +3,7 @@
 #include "app/symbols.h"
 #include "app/theme.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -124,6 +125,7 @@ void ElidedLabel::setText(const QString& text) {
     if (text == m_text) return;
     m_text = text;
     setAccessibleName(text);
+    updateToolTip();
     updateGeometry();
     update();
 }
@@ -132,6 +134,16 @@ void ElidedLabel::setColor(const QColor& color) {
     if (color == m_color) return;
     m_color = color;
     update();
+}
+
+void ElidedLabel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    updateToolTip();
+}
+
+void ElidedLabel::updateToolTip() {
+    const QString tip = displayText() == m_text ? QString() : m_text;
+    if (toolTip() != tip) setToolTip(tip);
 }
 
 int ElidedLabel::lineCountFor(int width) const {
@@ -282,7 +294,16 @@ LinkButton::LinkButton(const QString& label, const QFont& font, QWidget* parent)
 
 QSize LinkButton::sizeHint() const {
     const QFontMetrics fm(font());
-    return {fm.horizontalAdvance(text()) + 4, fm.height() + 4};
+    return {fm.horizontalAdvance(text()) + 10, fm.height() + 6};
+}
+
+void LinkButton::focusInEvent(QFocusEvent* event) {
+    const Qt::FocusReason reason = event->reason();
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
+        m_keyboardFocus = true;
+    else if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+        m_keyboardFocus = false;
+    QPushButton::focusInEvent(event);
 }
 
 void LinkButton::paintEvent(QPaintEvent*) {
@@ -294,6 +315,12 @@ void LinkButton::paintEvent(QPaintEvent*) {
     if (isDown()) c.setAlphaF(0.7f);
     p.setPen(c);
     p.drawText(rect(), Qt::AlignCenter, text());
+    if (hasFocus() && m_keyboardFocus) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Theme::accent(), 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 5, 5);
+    }
 }
 
 // Like the other buttons, a focused link takes Return and Enter for itself rather than

@@ -62,7 +62,8 @@ QLabel* makeLabel(const QString& text, const QFont& font, const QColor& color, b
                   QWidget* parent);
 
 // Text shortened in the middle (start and end stay visible) when it does not fit, on at
-// most `maxLines` lines; re-elided on every resize. The full text is its accessible name.
+// most `maxLines` lines; re-elided on every resize. The full text is its accessible name
+// and, while it is shown shortened, its tooltip.
 class ElidedLabel : public QWidget {
     Q_OBJECT
 public:
@@ -84,8 +85,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void updateToolTip();
+
     QString m_text;
     QColor m_color;
     int m_maxLines;
@@ -158,7 +162,12 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     bool event(QEvent* event) override;
+
+private:
+    // Reached by the keyboard: a ring shows (the underline alone also means hover).
+    bool m_keyboardFocus = false;
 };
 
 // A horizontal divider line, 1 point high.

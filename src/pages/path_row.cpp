@@ -6,7 +6,10 @@
 #include "pages/page_parts.h"
 #include "platform/desktop.h"
 
+#include <QAction>
+#include <QFileInfo>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -47,13 +50,40 @@ PathRow::PathRow(Model* model, const QString& label, const QString& hint, Getter
 
     column->addWidget(makeLabel(hint, Theme::system(11.5), Theme::white(0.6), true, this));
 
+    // The whole path, also when it is shown shortened: from the box's menu.
+    m_copy = new QAction(QStringLiteral("Copy Path"), m_path);
+    m_path->setContextMenuPolicy(Qt::ActionsContextMenu);
+    m_path->addAction(m_copy);
+    connect(m_copy, &QAction::triggered, this, [model = m_model, get = m_get] {
+        const QString path = (model->*get)();
+        if (Desktop* desktop = model->desktop(); desktop && !path.isEmpty())
+            desktop->setClipboardText(path);
+    });
+
     connect(m_choose, &QPushButton::clicked, this, &PathRow::choose);
     // The model and the setter captured by value: the same call through a captured this
-    // crashed in the debug build with the undefined-behaviour checks.
+    // crashed in the debug build with the undefined-behaviour checks. The focus moves to
+    // the row's "Choose..." before "Clear" hides, so it stays in the row.
     connect(m_clear, &QPushButton::clicked, this,
-            [model = m_model, set = m_set] { (model->*set)(QString()); });
+            [model = m_model, set = m_set, clear = QPointer<QPushButton>(m_clear),
+             choose = QPointer<StyledButton>(static_cast<StyledButton*>(m_choose))] {
+                if (clear && choose && clear->hasFocus()) choose->showKeyboardFocus();
+                (model->*set)(QString());
+            });
     connect(model, notify, this, &PathRow::refresh);
     refresh();
+}
+
+QString PathRow::startFolder(const QString& path) {
+    if (path.isEmpty()) return QString();
+    // A path that does not exist yet (the default build folder before the first build)
+    // starts in its nearest existing ancestor; only a folder is handed over, so the panel
+    // never pre-fills a name that does not exist.
+    for (QString p = parentFolder(path); !p.isEmpty(); p = parentFolder(p)) {
+        if (QFileInfo(p).isDir()) return p;
+        if (p == QLatin1String("/")) break;
+    }
+    return QString();
 }
 
 QString PathRow::parentFolder(const QString& path) {
@@ -69,8 +99,11 @@ void PathRow::choose() {
     Desktop* desktop = m_model->desktop();
     if (!desktop) return;
     const QString current = (m_model->*m_get)();
-    const QString start = current.isEmpty() ? QString() : parentFolder(current);
+    const QString start = startFolder(current);
+    QPointer<StyledButton> button = static_cast<StyledButton*>(m_choose);
     const std::optional<QString> chosen = desktop->choosePath(m_label, m_directory, start);
+    // Back from the panel, the keyboard goes on from the button that opened it.
+    if (button) button->showKeyboardFocus();
     if (chosen && !chosen->isEmpty()) (m_model->*m_set)(*chosen);
 }
 
@@ -84,6 +117,7 @@ void PathRow::refresh() {
         m_path->setColor(Theme::white());
     }
     m_clear->setVisible(m_optional && !path.isEmpty());
+    m_copy->setEnabled(!path.isEmpty());
 }
 
 }  // namespace kvn

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QWidget>
 
+class QAction;
 class QLabel;
 class QPushButton;
 
@@ -35,6 +36,10 @@ public:
 
     // The folder that holds `path`: its last component removed (trailing slashes ignored).
     static QString parentFolder(const QString& path);
+    // Where the panel opens for `path`: the nearest existing folder that holds it, or
+    // nothing (the panel's default) for an empty path or one with no existing ancestor.
+    static QString startFolder(const QString& path);
+    QAction* copyAction() const { return m_copy; }
 
 private:
     void refresh();
@@ -48,6 +53,7 @@ private:
     ElidedLabel* m_path;
     QPushButton* m_choose;
     QPushButton* m_clear;
+    QAction* m_copy;
 };
 
 }  // namespace kvn

@@ -3,6 +3,7 @@
 #include "app/buttons.h"
 #include "app/theme.h"
 #include "model/model.h"
+#include "pages/content_view.h"
 #include "pages/page_parts.h"
 #include "pages/page_title.h"
 
@@ -82,6 +83,8 @@ PrereqPage::PrereqPage(Model* model, QWidget* parent) : QWidget(parent), m_model
         QStringLiteral("Installs open in Terminal so you can see and approve every command."),
         Theme::system(12), Theme::white(0.6), true, this);
     footer->addWidget(m_note, 1);
+    // The note and the way past the page come with missing records: bring them into view.
+    PageScroller::revealWhenShown(m_note);
     m_skip = new LinkButton(QStringLiteral("Skip (advanced)"), Theme::system(12), this);
     m_skip->setToolTip(QStringLiteral(
         "Continue anyway; the build's own preflight check still stops on anything missing."));

@@ -6,6 +6,9 @@
 #include "pages/page_title.h"
 
 #include <QCheckBox>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QStyleOption>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -34,6 +37,62 @@ constexpr Statement kStatements[] = {
      "the build produces. Not affiliated with Brackwater or Orrisdale. Early preview: expect "
      "crashes."},
 };
+// The acknowledgement's box, drawn for the dark panel: 20 points with a light outline when
+// empty, filled with the accent and a black tick when ticked (both far above 3:1 against
+// the panel), and an accent ring around it when reached by the keyboard.
+class AckStyle : public QProxyStyle {
+public:
+    static constexpr int kBox = 20;
+    static constexpr int kRingSpace = 3;  // room around the box for the focus ring
+
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override {
+        switch (metric) {
+        case PM_IndicatorWidth:
+        case PM_IndicatorHeight: return kBox + 2 * kRingSpace;
+        case PM_CheckBoxLabelSpacing: return 8;
+        default: return QProxyStyle::pixelMetric(metric, option, widget);
+        }
+    }
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* p,
+                       const QWidget* widget) const override {
+        if (element == PE_FrameFocusRect && qobject_cast<const QCheckBox*>(widget))
+            return;  // the ring goes around the box instead (below)
+        if (element != PE_IndicatorCheckBox) {
+            QProxyStyle::drawPrimitive(element, option, p, widget);
+            return;
+        }
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        const QRectF outer = QRectF(option->rect);
+        const QRectF box(outer.center().x() - kBox / 2.0, outer.center().y() - kBox / 2.0, kBox,
+                         kBox);
+        const bool ticked = option->state & State_On;
+        const bool hover = option->state & State_MouseOver;
+        if (ticked) {
+            p->setPen(Qt::NoPen);
+            p->setBrush(Theme::accent());
+            p->drawRoundedRect(box, 5, 5);
+            p->setPen(QPen(Qt::black, 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p->setBrush(Qt::NoBrush);
+            const QPointF c = box.center();
+            p->drawPolyline(QPolygonF({c + QPointF(-5, 0.5), c + QPointF(-1.5, 4),
+                                       c + QPointF(5.5, -4)}));
+        } else {
+            p->setPen(QPen(Theme::white(hover ? 1.0 : 0.85), 2));
+            p->setBrush(Theme::white(hover ? 0.12 : 0.06));
+            p->drawRoundedRect(box.adjusted(1, 1, -1, -1), 4, 4);
+        }
+        if ((option->state & State_HasFocus) && (option->state & State_KeyboardFocusChange)) {
+            p->setPen(QPen(Theme::accent(), 2));
+            p->setBrush(Qt::NoBrush);
+            p->drawRoundedRect(outer.adjusted(1, 1, -1, -1), 7, 7);
+        }
+        p->restore();
+    }
+};
+
 }  // namespace
 
 WelcomePage::WelcomePage(Model* model, QWidget* parent) : QWidget(parent), m_model(model) {
@@ -55,14 +114,13 @@ WelcomePage::WelcomePage(Model* model, QWidget* parent) : QWidget(parent), m_mod
     m_ack = new QCheckBox(ackText, this);
     m_ack->setFont(Theme::system(13, QFont::DemiBold));
     m_ack->setAccessibleName(ackText);
+    m_ack->setAttribute(Qt::WA_Hover);
+    auto* style = new AckStyle;
+    style->setParent(m_ack);
+    m_ack->setStyle(style);
     QPalette pal = m_ack->palette();
     pal.setColor(QPalette::WindowText, Theme::white());
     pal.setColor(QPalette::ButtonText, Theme::white());
-    // The box's outline is drawn from the window colour: a light one keeps the empty box
-    // visible on the dark panel.
-    pal.setColor(QPalette::Window, QColor(0xB0, 0xB0, 0xB8));
-    pal.setColor(QPalette::Base, QColor(0x26, 0x26, 0x2A));
-    pal.setColor(QPalette::Text, Theme::white());
     m_ack->setPalette(pal);
     column->addWidget(m_ack);
     column->addStretch(1);

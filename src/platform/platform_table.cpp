@@ -17,6 +17,7 @@ const PlatformTable& macPlatformTable() {
         QStringLiteral("/System/Applications/Utilities/Terminal.app"),
         QStringLiteral("/Applications"),
         QStringLiteral("../Resources"),
+        true,
     };
     return t;
 }
@@ -37,6 +38,7 @@ const PlatformTable& linuxPlatformTable() {
         {},
         QStringLiteral("/Applications"),
         QStringLiteral("../share/korvane-setup"),
+        false,
     };
     return t;
 }

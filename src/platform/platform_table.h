@@ -38,6 +38,10 @@ struct PlatformTable {
 
     // The bundle's resource folder, relative to the executable's folder.
     QString resourceDirFromExecutable;
+
+    // The system's own open panel (it shows the chooser's message itself); otherwise the
+    // toolkit's panel is used, with the message above its file list.
+    bool nativeFilePanel = false;
 };
 
 const PlatformTable& macPlatformTable();

@@ -13,6 +13,11 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QScreen>
+#include <QTreeView>
+#include <QVBoxLayout>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -41,6 +46,10 @@ int QtDesktop::alert(const QString& message, const QString& informative,
     box.setWindowTitle(QGuiApplication::applicationDisplayName());
     box.setText(message);
     box.setInformativeText(informative);
+    // The box sizes itself to the shortest layout it can; a sentence-long question then
+    // breaks into a narrow column. Its texts get a readable width.
+    box.setStyleSheet(QStringLiteral(
+        "QLabel#qt_msgbox_label, QLabel#qt_msgbox_informativelabel { min-width: 380px; }"));
     QList<QAbstractButton*> added;
     for (const QString& label : buttons) {
         // One role for all, so the box keeps the order in which they were added.
@@ -63,14 +72,54 @@ void QtDesktop::errorAlert(const QString& description) {
 
 std::optional<QString> QtDesktop::choosePath(const QString& message, bool directory,
                                              const QString& startFolder) {
-    QFileDialog dialog(m_window, message, startFolder);
-    dialog.setFileMode(directory ? QFileDialog::Directory : QFileDialog::ExistingFile);
     QFileDialog::Options options;
     if (directory) options |= QFileDialog::ShowDirsOnly;
     else options |= QFileDialog::ReadOnly;  // no folder creation when choosing a file
-    dialog.setOptions(options);
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    const QStringList chosen = dialog.selectedFiles();
+    if (platform().nativeFilePanel) {
+        QFileDialog dialog(m_window, message, startFolder);
+        dialog.setFileMode(directory ? QFileDialog::Directory : QFileDialog::ExistingFile);
+        dialog.setOptions(options);
+        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        const QStringList chosen = dialog.selectedFiles();
+        if (chosen.isEmpty()) return std::nullopt;
+        return QFileInfo(chosen.first()).absoluteFilePath();
+    }
+
+    // The toolkit's panel has no place for a message: it is embedded below one, in a
+    // window of a size where the names and dates read without widening columns.
+    QDialog frame(m_window);
+    frame.setWindowTitle(message);
+    frame.setObjectName(QStringLiteral("kvnOpenPanel"));
+    auto* column = new QVBoxLayout(&frame);
+    auto* label = new QLabel(message, &frame);
+    label->setObjectName(QStringLiteral("kvnOpenPanelMessage"));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    QFont bold = label->font();
+    bold.setBold(true);
+    label->setFont(bold);
+    column->addWidget(label);
+    auto* dialog = new QFileDialog(&frame, message, startFolder);
+    dialog->setWindowFlags(Qt::Widget);
+    dialog->setOptions(options | QFileDialog::DontUseNativeDialog);
+    dialog->setFileMode(directory ? QFileDialog::Directory : QFileDialog::ExistingFile);
+    dialog->setViewMode(QFileDialog::Detail);
+    // A folder is handed over, never a name: nothing is pre-filled.
+    if (!startFolder.isEmpty()) dialog->setDirectory(startFolder);
+    column->addWidget(dialog, 1);
+    label->setBuddy(dialog);
+    QObject::connect(dialog, &QDialog::finished, &frame, &QDialog::done);
+    const QSize wanted(780, 500);
+    QSize room = wanted;
+    if (const QScreen* screen = m_window ? m_window->screen() : QGuiApplication::primaryScreen())
+        room = screen->availableGeometry().size() * 0.9;
+    frame.resize(wanted.boundedTo(room));
+    if (auto* tree = dialog->findChild<QTreeView*>()) {
+        tree->header()->resizeSection(0, 340);
+        tree->header()->setMinimumSectionSize(60);
+    }
+    if (frame.exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList chosen = dialog->selectedFiles();
     if (chosen.isEmpty()) return std::nullopt;
     return QFileInfo(chosen.first()).absoluteFilePath();
 }

@@ -68,6 +68,7 @@ void FakeDesktop::errorAlert(const QString& description) { errorAlerts.append(de
 std::optional<QString> FakeDesktop::choosePath(const QString& message, bool directory,
                                                const QString& startFolder) {
     panels.append({message, directory, startFolder});
+    if (whilePanelOpen) whilePanelOpen();
     if (panelAnswers.empty()) return std::nullopt;
     auto answer = panelAnswers.front();
     panelAnswers.pop_front();

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <deque>
+#include <functional>
 #include <optional>
 
 namespace kvn::test {
@@ -69,6 +70,7 @@ public:
     };
     QList<Panel> panels;
     std::deque<std::optional<QString>> panelAnswers;
+    std::function<void()> whilePanelOpen;  // runs as if the panel were on screen
     QStringList clipboard;  // every text put on the clipboard
     QStringList terminalScripts;
     QList<QStringList> detached;  // program followed by its arguments

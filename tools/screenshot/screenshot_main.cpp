@@ -6,6 +6,7 @@
 #include "app/theme.h"
 #include "model/model.h"
 #include "model/paths.h"
+#include "pages/content_view.h"
 #include "platform/platform_table.h"
 #include "platform/qt_desktop.h"
 #include "screenshot_states.h"
@@ -110,7 +111,10 @@ int main(int argc, char** argv) {
     const QCommandLineOption outOpt(QStringLiteral("out"), QStringLiteral("the PNG to write"),
                                     QStringLiteral("FILE"));
     const QCommandLineOption sizeOpt(QStringLiteral("size"), QStringLiteral("window size, WxH"),
-                                     QStringLiteral("WxH"), QStringLiteral("900x620"));
+                                     QStringLiteral("WxH"),
+                                     QStringLiteral("%1x%2")
+                                         .arg(ContentView::kPreferredOpening.width())
+                                         .arg(ContentView::kPreferredOpening.height()));
     const QCommandLineOption stepOpt(QStringLiteral("step"), QStringLiteral("page 0 to 5"),
                                      QStringLiteral("N"), QStringLiteral("0"));
     const QCommandLineOption kitOpt(QStringLiteral("kit"), QStringLiteral("the kit folder to use"),

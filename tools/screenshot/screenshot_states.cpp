@@ -1,6 +1,7 @@
 #include "screenshot_states.h"
 
 #include "model/model.h"
+#include "pages/content_view.h"
 
 #include <QDir>
 #include <QFile>
@@ -189,30 +190,37 @@ void runningBuild(Model& m) {
     for (const QString& line : runningLog()) ModelTestAccess::append(m, line);
 }
 
+// The size the window opens at on a screen with room for it.
+const QSize kOpening = ContentView::kPreferredOpening;
 const QSize kMinimum(900, 620);
 
 }  // namespace
 
 const QList<Shot>& allShots() {
     static const QList<Shot> shots{
-        {QStringLiteral("1-welcome-unticked"), Step::welcome, kMinimum,
+        {QStringLiteral("1-welcome-unticked"), Step::welcome, kOpening,
          [](Model&, const ShotContext&) {}},
-        {QStringLiteral("1-welcome-ticked"), Step::welcome, kMinimum,
+        {QStringLiteral("1-welcome-ticked"), Step::welcome, kOpening,
          [](Model& m, const ShotContext&) { m.setAccepted(true); }},
-        {QStringLiteral("2-prereqs-checking"), Step::prereqs, kMinimum,
+        {QStringLiteral("2-prereqs-checking"), Step::prereqs, kOpening,
          [](Model& m, const ShotContext&) { m.setAccepted(true); }, true},
-        {QStringLiteral("2-prereqs-missing"), Step::prereqs, kMinimum,
+        {QStringLiteral("2-prereqs-missing"), Step::prereqs, kOpening,
          [](Model& m, const ShotContext&) { m.setPrereqs(prereqList(false)); }},
-        {QStringLiteral("2-prereqs-present"), Step::prereqs, kMinimum,
+        {QStringLiteral("2-prereqs-present"), Step::prereqs, kOpening,
          [](Model& m, const ShotContext&) { m.setPrereqs(prereqList(true)); }},
-        {QStringLiteral("3-files-fresh"), Step::files, kMinimum,
+        {QStringLiteral("3-files-fresh"), Step::files, kOpening,
          [](Model&, const ShotContext&) {}},
-        {QStringLiteral("3-files-dump-only"), Step::files, kMinimum,
+        {QStringLiteral("3-files-dump-only"), Step::files, kOpening,
          [](Model& m, const ShotContext& c) {
              m.setNsp(c.file(QStringLiteral("Games/Dumps/Ember Lattice 1.0.0 "
                                             "[0100ABCD12340000][v0].nsp")));
          }},
-        {QStringLiteral("3-files-complete"), Step::files, kMinimum,
+        {QStringLiteral("3-files-dump-only-900x620"), Step::files, kMinimum,
+         [](Model& m, const ShotContext& c) {
+             m.setNsp(c.file(QStringLiteral("Games/Dumps/Ember Lattice 1.0.0 "
+                                            "[0100ABCD12340000][v0].nsp")));
+         }},
+        {QStringLiteral("3-files-complete"), Step::files, kOpening,
          [](Model& m, const ShotContext& c) {
              m.setNsp(c.file(QStringLiteral("Games/Dumps/A rather long folder name for the "
                                             "dumps of my own cartridges/Ember Lattice 1.0.0 "
@@ -221,12 +229,12 @@ const QList<Shot>& allShots() {
              m.setTitleKeys(c.file(QStringLiteral("Console/keys/title.keys")));
              m.setFonts(c.folder(QStringLiteral("Console/firmware/fonts")));
          }},
-        {QStringLiteral("4-options-spaces"), Step::options, kMinimum,
+        {QStringLiteral("4-options-spaces"), Step::options, kOpening,
          [](Model& m, const ShotContext& c) {
              m.setOut(c.home + QStringLiteral("/My Builds/korvane"));
              m.setRenderRes(QStringLiteral("2560x1440"));
          }},
-        {QStringLiteral("4-options-inside-kit"), Step::options, kMinimum,
+        {QStringLiteral("4-options-inside-kit"), Step::options, kOpening,
          [](Model& m, const ShotContext& c) {
              // A kit of its own in the private home, with the real kit's artwork.
              const QString kit = c.folder(QStringLiteral("kits/korvane-kit"));
@@ -234,20 +242,20 @@ const QList<Shot>& allShots() {
              qputenv("KVN_SETUP_KIT", QFile::encodeName(kit));
              m.setOut(kit + QStringLiteral("/build"));
          }},
-        {QStringLiteral("5-build-idle"), Step::build, kMinimum,
+        {QStringLiteral("5-build-idle"), Step::build, kOpening,
          [](Model&, const ShotContext&) {}},
-        {QStringLiteral("5-build-running"), Step::build, kMinimum,
+        {QStringLiteral("5-build-running"), Step::build, kOpening,
          [](Model& m, const ShotContext&) { runningBuild(m); }},
         {QStringLiteral("5-build-running-1400x900"), Step::build, QSize(1400, 900),
          [](Model& m, const ShotContext&) { runningBuild(m); }},
-        {QStringLiteral("5-build-cancelling"), Step::build, kMinimum,
+        {QStringLiteral("5-build-cancelling"), Step::build, kOpening,
          [](Model& m, const ShotContext&) {
              runningBuild(m);
              m.setState(BuildState::cancelling());
              ModelTestAccess::append(m, QStringLiteral("Cancelling... finished stages are kept; "
                                                        "Resume continues from here."));
          }},
-        {QStringLiteral("5-build-failed"), Step::build, kMinimum,
+        {QStringLiteral("5-build-failed"), Step::build, kOpening,
          [](Model& m, const ShotContext&) {
              runningBuild(m);
              ModelTestAccess::append(m, QStringLiteral("error: import: 3 units failed; see above"));
@@ -255,9 +263,9 @@ const QList<Shot>& allShots() {
              ModelTestAccess::append(m, QStringLiteral("The build stopped (exit 1). Fix what the "
                                                        "message above says, then press Resume."));
          }},
-        {QStringLiteral("6-done-before-move"), Step::done, kMinimum,
+        {QStringLiteral("6-done-before-move"), Step::done, kOpening,
          [](Model& m, const ShotContext&) { m.setState(BuildState::finished()); }},
-        {QStringLiteral("6-done-after-move"), Step::done, kMinimum,
+        {QStringLiteral("6-done-after-move"), Step::done, kOpening,
          [](Model& m, const ShotContext&) {
              m.setState(BuildState::finished());
              m.setMovedApp(QStringLiteral("/Applications/Korvane.app"));
