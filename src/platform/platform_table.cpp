@@ -17,6 +17,8 @@ const PlatformTable& macPlatformTable() {
         QStringLiteral("/System/Applications/Utilities/Terminal.app"),
         QStringLiteral("/Applications"),
         QStringLiteral("../Resources"),
+        false,
+        true,
     };
     return t;
 }
@@ -37,6 +39,8 @@ const PlatformTable& linuxPlatformTable() {
         {},
         QStringLiteral("/Applications"),
         QStringLiteral("../share/korvane-setup"),
+        true,
+        false,
     };
     return t;
 }

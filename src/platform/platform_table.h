@@ -38,6 +38,14 @@ struct PlatformTable {
 
     // The bundle's resource folder, relative to the executable's folder.
     QString resourceDirFromExecutable;
+
+    // A window closed during a build leaves an icon in the tray (minimised without a tray);
+    // false: the window just closes and activating the application brings it back.
+    bool trayWhileBuilding = false;
+    // A quit the system delivers (not a signal) comes from the user through the application
+    // menu or the Dock, and is confirmed during a build; false: it means the session ends,
+    // and the application quits without asking.
+    bool systemQuitAsks = false;
 };
 
 const PlatformTable& macPlatformTable();
