@@ -197,6 +197,7 @@ private slots:
         QTest::addColumn<int>("signal");
         QTest::newRow("SIGTERM") << SIGTERM;
         QTest::newRow("SIGHUP") << SIGHUP;
+        QTest::newRow("SIGINT") << SIGINT;
     }
     void terminationSignalQuitsWithoutAsking() {
         QFETCH(int, signal);
@@ -208,6 +209,127 @@ private slots:
         QVERIFY(m_desktop.alerts.isEmpty());
         QTRY_VERIFY(build.parentInterrupted());
         QTRY_VERIFY(build.childInterrupted());
+    }
+
+    // A quit the platform delivers as an event (the application menu, the Dock, the
+    // session): on macOS the user's, confirmed during a build; on Linux the session's.
+    void platformQuitRequest_data() {
+        QTest::addColumn<bool>("mac");
+        QTest::addColumn<bool>("building");
+        QTest::addColumn<int>("answer");  // the alert's button, -2 when none is expected
+        QTest::addColumn<bool>("quits");
+        QTest::newRow("Linux, a build") << false << true << -2 << true;
+        QTest::newRow("Linux, no build") << false << false << -2 << true;
+        QTest::newRow("macOS, a build, Stop and Quit") << true << true << 1 << true;
+        QTest::newRow("macOS, a build, Keep Building") << true << true << 0 << false;
+        QTest::newRow("macOS, a build, dismissed") << true << true << -1 << false;
+        QTest::newRow("macOS, no build") << true << false << -2 << true;
+    }
+    void platformQuitRequest() {
+        QFETCH(bool, mac);
+        QFETCH(bool, building);
+        QFETCH(int, answer);
+        QFETCH(bool, quits);
+        ScopedPlatform table(mac ? macPlatformTable() : linuxPlatformTable());
+        FakeBuild build;
+        QTRY_VERIFY(build.ready());
+        if (building) currentBuildPID = build.pid();
+        if (answer != -2) m_desktop.alertAnswers = {answer};
+        Application korvane(&m_desktop);
+        bool accepted = false;
+        const int rc = runLoop([&] {
+            QEvent quit(QEvent::Quit);
+            QCoreApplication::sendEvent(qApp, &quit);
+            accepted = quit.isAccepted();
+        });
+        QCOMPARE(rc, quits ? 0 : 7);
+        // The platform is told whether the quit goes ahead.
+        QCOMPARE(accepted, quits);
+        QCOMPARE(m_desktop.alerts.size(), answer == -2 ? 0 : 1);
+        if (answer != -2) QCOMPARE(m_desktop.alerts[0].message, kMessage);
+        if (building && quits) {
+            QTRY_VERIFY(build.parentInterrupted());
+            QTRY_VERIFY(build.childInterrupted());
+        } else {
+            QTest::qWait(200);
+            QVERIFY(!build.parentInterrupted());
+        }
+        if (!quits) QVERIFY(korvane.window()->isVisible());
+    }
+
+    void sessionEndQuitsWithoutAsking_data() {
+        QTest::addColumn<bool>("mac");
+        QTest::newRow("Linux") << false;
+        QTest::newRow("macOS") << true;
+    }
+    void sessionEndQuitsWithoutAsking() {
+        QFETCH(bool, mac);
+        ScopedPlatform table(mac ? macPlatformTable() : linuxPlatformTable());
+        FakeBuild build;
+        QTRY_VERIFY(build.ready());
+        currentBuildPID = build.pid();
+        Application korvane(&m_desktop);
+        // The session manager's request, then the windows asked to close, then the
+        // platform's quit: none of them asks, none of them only hides the window.
+        const int rc = runLoop([&] {
+            korvane.sessionEnding();
+            korvane.window()->close();
+            QEvent quit(QEvent::Quit);
+            QCoreApplication::sendEvent(qApp, &quit);
+        });
+        QCOMPARE(rc, 0);
+        QVERIFY(m_desktop.alerts.isEmpty());
+        QTRY_VERIFY(build.parentInterrupted());
+        QTRY_VERIFY(build.childInterrupted());
+    }
+
+    // Closing the window during a build, then activating the application (a Dock click).
+    // macOS: no tray; the window closes and activation brings it back. Linux: the tray, or
+    // (as here, without one) a minimised window; activation changes nothing.
+    void closeDuringABuildThenActivate_data() {
+        QTest::addColumn<bool>("mac");
+        QTest::newRow("Linux") << false;
+        QTest::newRow("macOS") << true;
+    }
+    void closeDuringABuildThenActivate() {
+        QFETCH(bool, mac);
+        ScopedPlatform table(mac ? macPlatformTable() : linuxPlatformTable());
+        FakeBuild build;
+        QTRY_VERIFY(build.ready());
+        currentBuildPID = build.pid();
+        Application korvane(&m_desktop);
+        MainWindow* window = korvane.window();
+        QCOMPARE(runLoop([&] { window->close(); }), 7);
+        QVERIFY(m_desktop.alerts.isEmpty());
+        QVERIFY(::kill(build.pid(), 0) == 0);
+        if (mac) {
+            QVERIFY(window->isHidden());
+            QVERIFY(!window->isMinimized());
+        } else {
+            QVERIFY(window->isHidden() || window->isMinimized());
+        }
+        const bool hiddenBefore = window->isHidden();
+        const bool minimisedBefore = window->isMinimized();
+        QCOMPARE(runLoop([&] {
+                     QEvent activate(QEvent::ApplicationActivate);
+                     QCoreApplication::sendEvent(qApp, &activate);
+                 }),
+                 7);
+        if (mac) {
+            QVERIFY(window->isVisible());
+            QVERIFY(!window->isMinimized());
+        } else {
+            QCOMPARE(window->isHidden(), hiddenBefore);
+            QCOMPARE(window->isMinimized(), minimisedBefore);
+        }
+        // Activation while the window is shown changes nothing either.
+        QCOMPARE(runLoop([&] {
+                     QEvent activate(QEvent::ApplicationActivate);
+                     QCoreApplication::sendEvent(qApp, &activate);
+                 }),
+                 7);
+        QCOMPARE(window->isVisible(), mac || !hiddenBefore);
+        currentBuildPID = 0;
     }
 
     void interruptIgnoresGoneGroupsAndNeverBroadcasts() {

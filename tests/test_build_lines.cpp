@@ -1,4 +1,5 @@
 #include "build/line_splitter.h"
+#include "model/utf8.h"
 
 #include <QtTest>
 
@@ -8,6 +9,44 @@ using namespace kvn;
 class TestBuildLines : public QObject {
     Q_OBJECT
 private slots:
+    // Each maximal invalid sequence gives one U+FFFD, and a byte-order mark stays (the
+    // expectations are what Python's bytes.decode("utf-8", "replace") gives). "~" is U+FFFD.
+    void decoding_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        const QString bom(QChar(0xFEFF));
+        QTest::newRow("valid") << QByteArray("caf\xc3\xa9 \xf0\x9f\x99\x82") << "café 🙂";
+        QTest::newRow("leading mark") << QByteArray("\xef\xbb\xbf[1/13] x") << bom + "[1/13] x";
+        QTest::newRow("two leading marks") << QByteArray("\xef\xbb\xbf\xef\xbb\xbf" "a") << bom + bom + "a";
+        QTest::newRow("mark after invalid byte") << QByteArray("\xff\xef\xbb\xbf") << "~" + bom;
+        QTest::newRow("cut 3-byte character") << QByteArray("a\xe2\x82") << "a~";
+        QTest::newRow("cut 4-byte character") << QByteArray("a\xf0\x9f\x99z") << "a~z";
+        QTest::newRow("cut, then a new lead") << QByteArray("\xe2\x82\xe2\x82\xac") << "~€";
+        QTest::newRow("lone continuations") << QByteArray("\x80\xbf") << "~~";
+        QTest::newRow("FF and FE") << QByteArray("\xff\xfe") << "~~";
+        QTest::newRow("overlong C0 80") << QByteArray("\xc0\x80") << "~~";
+        QTest::newRow("overlong E0 80 80") << QByteArray("\xe0\x80\x80") << "~~~";
+        QTest::newRow("surrogate ED A0 80") << QByteArray("\xed\xa0\x80") << "~~~";
+        QTest::newRow("above U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << "~~~~";
+        QTest::newRow("F5 lead") << QByteArray("\xf5\x80") << "~~";
+        QTest::newRow("highest code point") << QByteArray("\xf4\x8f\xbf\xbf") << QString::fromUcs4(U"\U0010FFFF");
+        QTest::newRow("cut before ASCII") << QByteArray("\xf0\x9f\x99" "A\xc3") << "~A~";
+        QTest::newRow("NUL kept") << QByteArray("a\0\xff", 3) << QString("a") + QChar(0) + "~";
+    }
+    void decoding() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        text.replace(u'~', QChar(0xFFFD));
+        QCOMPARE(decodeUtf8(bytes), text);
+        // Lines decode alike, whole or fed byte by byte.
+        LineSplitter whole;
+        QCOMPARE(whole.feed(bytes + '\n'), QStringList{text});
+        LineSplitter bytewise;
+        QStringList lines;
+        for (const char c : bytes + '\n') lines += bytewise.feed(QByteArrayView(&c, 1));
+        QCOMPARE(lines, QStringList{text});
+    }
+
     void splitsAtLineFeedsOnly_data() {
         QTest::addColumn<QByteArrayList>("chunks");
         QTest::addColumn<QStringList>("lines");
@@ -32,7 +71,7 @@ private slots:
             << QByteArrayList{"part one ", "part two"} << QStringList{}
             << QString("part one part two");
         QTest::newRow("invalid rest") << QByteArrayList{"ok\nend \xe2\x82"}
-                                      << QStringList{"ok"} << "end " + fffd + fffd;  // per byte
+                                      << QStringList{"ok"} << "end " + fffd;  // one cut character
         QTest::newRow("empty chunk") << QByteArrayList{"", "a", "", "\n"} << QStringList{"a"}
                                      << QString();
     }

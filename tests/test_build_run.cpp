@@ -220,6 +220,11 @@ private slots:
             "café ok",
             "bad " + replacement + replacement + " bytes",
             "x\r",
+            // Not a marker: the line begins with the mark, not with "[".
+            QChar(0xFEFF) + QString("[1/13] preflight: checking"),
+            // One mark for a cut character; three for a surrogate's bytes (no prefix of
+            // a valid sequence is longer than one byte there).
+            "cut " + replacement + " and " + replacement + replacement + replacement + " here",
             "progress 10%\rprogress 20%\rprogress 30%",
             "",
             "split € euro",
@@ -227,6 +232,7 @@ private slots:
             stopped(1),
         };
         QCOMPARE(rig.model->log(), expected);
+        QCOMPARE(rig.model->stageName(), QString());
 
         const QByteArray file = rig.logFile();
         const QRegularExpressionMatch header = kHeader.match(QString::fromUtf8(file));
@@ -238,6 +244,8 @@ private slots:
         QCOMPARE(rig.toolBytes(), QByteArray("caf\xc3\xa9 ok\n"
                                              "bad \xff\xfe bytes\n"
                                              "x\r\n"
+                                             "\xef\xbb\xbf[1/13] preflight: checking\n"
+                                             "cut \xf0\x9f\x99 and \xed\xa0\x80 here\n"
                                              "progress 10%\rprogress 20%\rprogress 30%\n"
                                              "\n"
                                              "split \xe2\x82\xac euro\n"

@@ -90,7 +90,7 @@ bool groupGone(pid_t pgid) { return ::kill(-pgid, 0) != 0 && errno == ESRCH; }
 // A run's expected on-screen lines for the bytes the tool wrote: a one-shot decode split
 // at LF, where a last piece without its LF is still a line.
 QStringList oneShotLines(const QByteArray& bytes) {
-    QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
+    QStringList lines = decodeUtf8(bytes).split(QLatin1Char('\n'));
     if (lines.last().isEmpty()) lines.removeLast();
     return lines;
 }

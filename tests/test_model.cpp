@@ -128,6 +128,10 @@ private slots:
         QTest::newRow("sign only") << QByteArray("+") << 0 << false;
         QTest::newRow("too large for 64 bits") << QByteArray("99999999999999999999") << 0 << false;
         QTest::newRow("hex") << QByteArray("0x2") << 0 << false;
+        QTest::newRow("line feed after") << QByteArray("1\n") << 0 << false;
+        QTest::newRow("line feed before") << QByteArray("\n1") << 0 << false;
+        QTest::newRow("CR LF after") << QByteArray("3\r\n") << 0 << false;
+        QTest::newRow("two lines") << QByteArray("1\n2") << 0 << false;
     }
     void pageOverride() {
         QFETCH(QByteArray, value);

@@ -4,6 +4,9 @@
 #include <QDir>
 #include <QtTest>
 
+#include <pwd.h>
+#include <unistd.h>
+
 using namespace kvn;
 using namespace kvn::test;
 
@@ -20,6 +23,46 @@ private slots:
         // Computed afresh: a new home is seen at the next access.
         TempHome other;
         QCOMPARE(Paths::defaultOut(), other.path() + "/Korvane/build");
+    }
+
+    // HOME as a parent may leave it: every location stays absolute with single separators.
+    // "@user" is the user database's home folder.
+    void unusualHome_data() {
+        QTest::addColumn<std::optional<QByteArray>>("value");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<bool>("repaired");  // HOME itself is replaced at start-up
+        using V = std::optional<QByteArray>;
+        QTest::newRow("unset") << V() << "@user" << true;
+        QTest::newRow("empty") << V("") << "@user" << true;
+        QTest::newRow("relative") << V("some/where") << "@user" << true;
+        QTest::newRow("dot") << V(".") << "@user" << true;
+        QTest::newRow("tilde") << V("~") << "@user" << true;
+        QTest::newRow("root") << V("/") << "/" << false;
+        QTest::newRow("double root") << V("//") << "/" << false;
+        QTest::newRow("trailing slash") << V("/tmp/h/") << "/tmp/h" << false;
+        QTest::newRow("doubled separators") << V("//tmp//h") << "/tmp/h" << false;
+        QTest::newRow("dot segments") << V("/tmp/./h/x/..") << "/tmp/h" << false;
+    }
+    void unusualHome() {
+        QFETCH(std::optional<QByteArray>, value);
+        QFETCH(QString, expected);
+        QFETCH(bool, repaired);
+        const passwd* pw = ::getpwuid(::getuid());
+        QVERIFY(pw && pw->pw_dir);
+        if (expected == "@user") expected = QDir::cleanPath(QFile::decodeName(pw->pw_dir));
+        ScopedEnv home("HOME", value);
+        QCOMPARE(Paths::home(), expected);
+        const QString base = expected == "/" ? QString() : expected;
+        QCOMPARE(Paths::support(), base + "/Korvane");
+        const QStringList all{Paths::support(), Paths::kitCopy(), Paths::defaultOut(),
+                              Paths::buildLog(), Paths::homeApplications()};
+        for (const QString& p : all) {
+            QVERIFY2(p.startsWith('/') && !p.contains("//") && !p.endsWith('/'), qPrintable(p));
+            QVERIFY2(!p.contains("/./") && !p.contains("/../"), qPrintable(p));
+        }
+        QCOMPARE(Paths::homeApplications(), base + "/Applications");
+        Paths::repairHomeVariable();
+        QCOMPARE(qgetenv("HOME"), repaired ? QFile::encodeName(expected) : value.value_or(""));
     }
 
     void kitResolution_data() {

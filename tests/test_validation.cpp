@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QtTest>
 
+#include <unistd.h>
+
 using namespace kvn;
 using namespace kvn::test;
 
@@ -117,6 +119,57 @@ private slots:
         else if (conflictWith == "kit")
             expected = "The build folder must not be, contain or be inside the setup kit folder (" + real + "/kits/main).";
         QCOMPARE(m.outError().value_or(QString()), expected);
+    }
+
+    // Links that point at something that does not exist yet: followed as text, the kit
+    // (@/kits/main) is still found. Each link is "NAME>TARGET" under the home folder.
+    void danglingLinks_data() {
+        QTest::addColumn<QStringList>("links");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<bool>("conflict");
+        QTest::newRow("absolute target inside the kit")
+            << QStringList{"out>@/kits/main/new"} << "@/out" << true;
+        QTest::newRow("relative target inside the kit")
+            << QStringList{"out>kits/main/new"} << "@/out" << true;
+        QTest::newRow("relative target, against the link's folder")
+            << QStringList{"elsewhere/out>../kits/main/new"} << "@/elsewhere/out" << true;
+        QTest::newRow("chain of links")
+            << QStringList{"a>b", "b>kits/main/c", "kits/main/c>new"} << "@/a" << true;
+        QTest::newRow("a missing folder below the link")
+            << QStringList{"out>@/kits/main/new"} << "@/out/deeper/still" << true;
+        QTest::newRow("target is the kit's parent, dot-dot inside")
+            << QStringList{"out>kits/main/../../kits"} << "@/out" << true;
+        QTest::newRow("target outside the kit")
+            << QStringList{"out>@/builds/new"} << "@/out" << false;
+        QTest::newRow("relative target outside, named like the kit")
+            << QStringList{"elsewhere/out>kits/main/new"} << "@/elsewhere/out" << false;
+        QTest::newRow("a loop ends")
+            << QStringList{"a>b", "b>a"} << "@/a/x" << false;
+        QTest::newRow("a link to itself ends")
+            << QStringList{"a>a"} << "@/a" << false;
+    }
+    void danglingLinks() {
+        QFETCH(QStringList, links);
+        QFETCH(QString, out);
+        QFETCH(bool, conflict);
+        TempHome home;
+        const QString kit = home.folder("kits/main");
+        home.folder("elsewhere");
+        for (const QString& link : links) {
+            const QString name = link.section('>', 0, 0);
+            const QString target = QString(link.section('>', 1)).replace("@", home.path());
+            QVERIFY(::symlink(QFile::encodeName(target).constData(),
+                              QFile::encodeName(home.path() + "/" + name).constData()) == 0);
+        }
+        ScopedEnv env("KVN_SETUP_KIT", QFile::encodeName(kit));
+        QDir::setCurrent(QDir::rootPath());
+        Model m;
+        m.setOut(QString(out).replace("@", home.path()));
+        const QString real = QFileInfo(kit).canonicalFilePath();
+        QCOMPARE(m.outError().value_or(QString()),
+                 conflict ? "The build folder must not be, contain or be inside the setup kit "
+                            "folder (" + real + ")."
+                          : QString());
     }
 
     void normalisation_data() {

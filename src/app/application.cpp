@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEvent>
 #include <QIcon>
 #include <QMenu>
 #include <QShortcut>
@@ -22,6 +23,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #ifndef KVN_VERSION
@@ -72,8 +74,23 @@ void Application::installSignalHandlers() {
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGHUP, &action, nullptr);
+    // Ctrl-C in the terminal that started us reaches only our group, not the tool's: it
+    // takes the same way out as SIGTERM, so the tool is interrupted too.
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) ::sigaction(signal, &action, nullptr);
+}
+
+void Application::resetInheritedSignalState() {
+    // An ignored SIGCHLD makes the kernel reap children itself: no child's status could
+    // be read. Blocked signals would keep the termination signals from ever arriving.
+    // Both pass through exec from whatever started us. (An ignored SIGPIPE is harmless:
+    // we write only to files, and children get default dispositions anyway.)
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGCHLD, &action, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::pthread_sigmask(SIG_SETMASK, &none, nullptr);
 }
 
 Application::Application(Desktop* desktop)
@@ -110,6 +127,11 @@ Application::Application(Desktop* desktop)
     // as a group, without waiting: its finished stages stay for a later resume.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [] { QuitGuard::interruptBuild(); });
 
+    // Quit requests from the platform (the application menu, the Dock, the session) and
+    // activation arrive as events to the application object.
+    qApp->installEventFilter(this);
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &Application::sessionEnding);
+
     installSignalHandlers();
     if (g_signalPipe[0] >= 0) {
         m_signalNotifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, this);
@@ -129,6 +151,13 @@ void Application::quitNow() {
     // exit(), not quit(): quit() first asks every window to close, and the window refuses
     // while a build runs (it only hides), which would cancel a confirmed quit.
     QCoreApplication::exit(0);
+}
+
+void Application::sessionEnding() {
+    // No question (nobody may be there to answer), as for SIGTERM. Queued, so that the
+    // session manager's exchange completes first; a close meanwhile quits too.
+    m_sessionEnding = true;
+    QMetaObject::invokeMethod(this, [] { quitNow(); }, Qt::QueuedConnection);
 }
 
 void Application::requestQuit() {
@@ -167,14 +196,37 @@ void Application::onCloseRequested(QCloseEvent* event) {
         quitNow();
         return;
     }
+    if (m_sessionEnding) {
+        quitNow();
+        return;
+    }
     // A build runs: the window goes away, the application and the build stay.
     event->ignore();
-    if (ensureTray()) {
+    if (!platform().trayWhileBuilding) {
+        // Activating the application (its Dock icon) brings it back.
+        m_window->hide();
+    } else if (ensureTray()) {
         m_tray->show();
         m_window->hide();
     } else {
         m_window->showMinimized();
     }
+}
+
+bool Application::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != qApp) return false;
+    if (event->type() == QEvent::Quit) {
+        // Accepted: the platform may end the process; ignored: the quit is cancelled.
+        const bool quit = m_sessionEnding || !platform().systemQuitAsks ||
+                          QuitGuard(m_desktop).confirmQuit();
+        event->setAccepted(quit);
+        if (quit) quitNow();
+        return true;
+    }
+    if (event->type() == QEvent::ApplicationActivate && !platform().trayWhileBuilding &&
+        m_window->isHidden())
+        showWindow();
+    return false;
 }
 
 void Application::onSignal() {

@@ -16,8 +16,9 @@ class Model;
 class QtDesktop;
 
 // The application's life: the one model with the real desktop, the one window, quitting
-// (Ctrl-Q, the tray's Quit, SIGTERM and SIGHUP), closing the window while a build runs,
-// and interrupting a running build on the way out. Construct after the QApplication.
+// (Ctrl-Q, the tray's Quit, the platform's quit request, the session ending, SIGTERM, SIGHUP
+// and SIGINT), closing the window while a build runs, and interrupting a running build on
+// the way out. Construct after the QApplication.
 class Application : public QObject {
     Q_OBJECT
 public:
@@ -33,13 +34,23 @@ public:
     // Sets the application's names and version ("dev" when the build gives none).
     static void describe();
 
-    // Routes SIGTERM and SIGHUP into the event loop through a self-pipe. Idempotent.
+    // Routes SIGTERM, SIGHUP and SIGINT into the event loop through a self-pipe. Idempotent.
     static void installSignalHandlers();
+
+    // Puts back what a parent may have handed down: SIGCHLD to its default, no signal
+    // blocked. Call first in main, before any thread or child exists.
+    static void resetInheritedSignalState();
 
 public slots:
     // A quit the user asked for: confirmed first while a build runs.
     void requestQuit();
     void showWindow();
+    // The session ends (the session manager asks us to save): quits without asking.
+    void sessionEnding();
+
+protected:
+    // Quit requests and activation from the platform.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool ensureTray();
@@ -53,6 +64,7 @@ private:
     std::unique_ptr<MainWindow> m_window;
     QSystemTrayIcon* m_tray = nullptr;
     QSocketNotifier* m_signalNotifier = nullptr;
+    bool m_sessionEnding = false;
 };
 
 }  // namespace kvn

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/utf8.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -10,8 +12,9 @@
 namespace kvn {
 
 // Splits a byte stream into lines at LF (byte 10) only: a CR stays part of its line. Each
-// line is decoded as UTF-8 with invalid sequences replaced by U+FFFD. Bytes after the last
-// LF wait for the next chunk, so a character or a line split across reads comes out whole.
+// line is decoded by decodeUtf8 (one U+FFFD per invalid sequence, a byte-order mark kept).
+// Bytes after the last LF wait for the next chunk, so a character or a line split across
+// reads comes out whole.
 class LineSplitter {
 public:
     // Calls onLine(QString) for every line the chunk completes, in order. Lines that lie
@@ -27,10 +30,10 @@ public:
                 return;
             }
             if (m_pending.isEmpty()) {
-                onLine(QString::fromUtf8(p, lf - p));
+                onLine(decodeUtf8(QByteArrayView(p, lf - p)));
             } else {
                 m_pending.append(p, lf - p);
-                onLine(QString::fromUtf8(m_pending));
+                onLine(decodeUtf8(m_pending));
                 m_pending.resize(0);  // keeps the capacity for the next partial line
             }
             p = lf + 1;
@@ -47,7 +50,7 @@ public:
     bool hasRest() const { return !m_pending.isEmpty(); }
     // The decoded rest, leaving the splitter empty.
     QString takeRest() {
-        const QString rest = QString::fromUtf8(m_pending);
+        const QString rest = decodeUtf8(m_pending);
         m_pending.clear();
         return rest;
     }

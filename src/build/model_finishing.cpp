@@ -20,7 +20,7 @@ QString destinationFolder() {
     if (!preferred.isEmpty() && QFileInfo(preferred).isDir() &&
         ::access(QFile::encodeName(preferred).constData(), W_OK) == 0)
         return preferred;
-    return Paths::home() + QStringLiteral("/Applications");
+    return Paths::homeApplications();
 }
 
 QString quoted(const QString& name) { return QStringLiteral("“") + name + QStringLiteral("”"); }

@@ -16,7 +16,9 @@ const QString kApplication = QStringLiteral("Korvane Setup");
 
 // A decimal whole number: an optional sign, then ASCII digits only, fitting 64 bits.
 std::optional<qint64> parseWholeNumber(const QString& text) {
-    static const QRegularExpression re(QStringLiteral("^[+-]?[0-9]+$"));
+    // Anchored at both ends of the text: "$" alone would also match before a final LF.
+    static const QRegularExpression re(
+        QRegularExpression::anchoredPattern(QStringLiteral("[+-]?[0-9]+")));
     if (!re.match(text).hasMatch()) return std::nullopt;
     bool ok = false;
     const qint64 n = text.toLongLong(&ok, 10);

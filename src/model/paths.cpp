@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <pwd.h>
 #include <unistd.h>
 
 namespace kvn::Paths {
@@ -18,13 +19,36 @@ QString withoutTrailingSlash(QString p) {
     while (p.size() > 1 && p.endsWith(QLatin1Char('/'))) p.chop(1);
     return p;
 }
+
+QString under(const QString& folder, const QString& name) {
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
 }  // namespace
 
-QString home() { return withoutTrailingSlash(QDir::homePath()); }
-QString support() { return home() + QStringLiteral("/Korvane"); }
+QString home() {
+    // HOME when it names a folder absolutely; unset, empty or relative, the user database's
+    // entry (Qt would give the root or a relative path). Cleaned: no doubled, trailing or
+    // "." separators.
+    QString h = qEnvironmentVariable("HOME");
+    if (!h.startsWith(QLatin1Char('/'))) {
+        const passwd* pw = ::getpwuid(::getuid());
+        h = pw && pw->pw_dir ? QFile::decodeName(pw->pw_dir) : QString();
+        if (!h.startsWith(QLatin1Char('/'))) h = QStringLiteral("/");
+    }
+    return QDir::cleanPath(h);
+}
+
+// Joined with one separator also when home is the root folder.
+QString support() { return under(home(), QStringLiteral("Korvane")); }
 QString kitCopy() { return support() + QStringLiteral("/kit"); }
 QString defaultOut() { return support() + QStringLiteral("/build"); }
 QString buildLog() { return support() + QStringLiteral("/setup-build.log"); }
+QString homeApplications() { return under(home(), QStringLiteral("Applications")); }
+
+void repairHomeVariable() {
+    if (!qEnvironmentVariable("HOME").startsWith(QLatin1Char('/')))
+        qputenv("HOME", QFile::encodeName(home()));
+}
 
 QString resourceDir() {
     if (!g_resourceOverride.isEmpty()) return g_resourceOverride;

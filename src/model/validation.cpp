@@ -10,6 +10,8 @@
 #include <climits>
 #include <cstdlib>
 #include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kvn {
 
@@ -26,25 +28,53 @@ QString expandTildeIn(const QString& path) {
     return QFile::decodeName(pw->pw_dir) + rest;
 }
 
-// realpath() of the longest existing leading part, with the rest appended unchanged, so
-// that a folder that does not exist yet still has its links resolved above it.
+// Follows every link along the path, one component at a time, the way the system would:
+// a relative target against the link's own folder. Where a component does not exist (also
+// the target of a dangling link), the rest is kept as text, so a folder that does not
+// exist yet, or a link to one, still has its links resolved. A loop leaves the path as given.
 QString resolveLinks(const QString& cleanAbsolute) {
-    QString head = cleanAbsolute;
-    QString tail;
-    for (;;) {
-        char buffer[PATH_MAX];
-        if (::realpath(QFile::encodeName(head).constData(), buffer)) {
-            QString resolved = QFile::decodeName(buffer);
-            if (tail.isEmpty()) return resolved;
-            if (resolved == QLatin1String("/")) return QLatin1Char('/') + tail;
-            return resolved + QLatin1Char('/') + tail;
+    // Beyond the usual system limit on links in one lookup: a loop.
+    constexpr int kMaxLinks = 40;
+    QStringList pending = cleanAbsolute.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString done = QStringLiteral("/");
+    const auto join = [](const QString& folder, const QString& name) {
+        return folder == QLatin1String("/") ? folder + name : folder + QLatin1Char('/') + name;
+    };
+    // Plain text: "done" never holds a link. The root is its own parent.
+    const auto parentOf = [](const QString& folder) {
+        const qsizetype slash = folder.lastIndexOf(QLatin1Char('/'));
+        return slash <= 0 ? QStringLiteral("/") : folder.left(slash);
+    };
+    int links = 0;
+    bool exists = true;  // every component so far is there
+    while (!pending.isEmpty()) {
+        const QString part = pending.takeFirst();
+        if (part == QLatin1String(".")) continue;
+        if (part == QLatin1String("..")) {
+            done = parentOf(done);
+            continue;
         }
-        const qsizetype slash = head.lastIndexOf(QLatin1Char('/'));
-        if (slash <= 0) return cleanAbsolute;
-        const QString last = head.mid(slash + 1);
-        tail = tail.isEmpty() ? last : last + QLatin1Char('/') + tail;
-        head = head.left(slash);
+        done = join(done, part);
+        if (!exists) continue;
+        const QByteArray encoded = QFile::encodeName(done);
+        struct stat info;
+        if (::lstat(encoded.constData(), &info) != 0) {
+            // Nothing there (yet): the rest is plain text below it.
+            exists = false;
+            continue;
+        }
+        if (!S_ISLNK(info.st_mode)) continue;
+        if (++links > kMaxLinks) return cleanAbsolute;
+        QByteArray target(PATH_MAX, Qt::Uninitialized);
+        const ssize_t n = ::readlink(encoded.constData(), target.data(), size_t(target.size()));
+        if (n <= 0 || n >= target.size()) return cleanAbsolute;
+        target.truncate(n);
+        const QString text = QFile::decodeName(target);
+        // The target replaces the link: from the root, or from the link's folder.
+        done = text.startsWith(QLatin1Char('/')) ? QStringLiteral("/") : parentOf(done);
+        pending = text.split(QLatin1Char('/'), Qt::SkipEmptyParts) + pending;
     }
+    return done;
 }
 
 }  // namespace

@@ -17,7 +17,9 @@ const PlatformTable& macPlatformTable() {
         QStringLiteral("/System/Applications/Utilities/Terminal.app"),
         QStringLiteral("/Applications"),
         QStringLiteral("../Resources"),
-        true,
+        true,   // nativeFilePanel
+        false,  // trayWhileBuilding
+        true,   // systemQuitAsks
     };
     return t;
 }
@@ -38,7 +40,9 @@ const PlatformTable& linuxPlatformTable() {
         {},
         QStringLiteral("/Applications"),
         QStringLiteral("../share/korvane-setup"),
-        false,
+        false,  // nativeFilePanel
+        true,   // trayWhileBuilding
+        false,  // systemQuitAsks
     };
     return t;
 }

@@ -42,6 +42,13 @@ struct PlatformTable {
     // The system's own open panel (it shows the chooser's message itself); otherwise the
     // toolkit's panel is used, with the message above its file list.
     bool nativeFilePanel = false;
+    // A window closed during a build leaves an icon in the tray (minimised without a tray);
+    // false: the window just closes and activating the application brings it back.
+    bool trayWhileBuilding = false;
+    // A quit the system delivers (not a signal) comes from the user through the application
+    // menu or the Dock, and is confirmed during a build; false: it means the session ends,
+    // and the application quits without asking.
+    bool systemQuitAsks = false;
 };
 
 const PlatformTable& macPlatformTable();

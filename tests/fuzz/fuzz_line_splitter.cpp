@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Result byByte = split(stream, [] { return qsizetype(1); });
 
     Result oneShot;
-    oneShot.lines = QString::fromUtf8(stream).split(u'\n');
+    oneShot.lines = kvn::decodeUtf8(stream).split(u'\n');
     oneShot.rest = oneShot.lines.takeLast();
 
     if (!(varied == oneChunk) || !(byByte == oneChunk) || !(oneShot == oneChunk)) std::abort();
