@@ -15,6 +15,10 @@ DEBIAN_PACKAGES=(
   fonts-dejavu-core fonts-noto-core
   # Screenshots under a virtual display, and the checks of the installed desktop files.
   xvfb xauth desktop-file-utils appstream
+  # A real terminal for the test that install windows stay open until closed.
+  xterm
+  # The app driven from outside through the accessibility bus (tests/outside).
+  python3-pyatspi at-spi2-core dbus-daemon
 )
 
 install_debian() {
