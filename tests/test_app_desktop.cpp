@@ -81,8 +81,15 @@ public:
 private:
     void poll() {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible() || box == m_last) return;
+        if (!box || !box->isVisible()) return;
+        if (box == m_last) {
+            // Still open long after its answer (Escape ignored): close it as unanswered, so a
+            // fault fails the comparison instead of hanging the test.
+            if (++m_unanswered > 100) box->done(-1);
+            return;
+        }
         m_last = box;
+        m_unanswered = 0;
         Seen s{box->text(), {}};
         for (QAbstractButton* b : box->buttons()) s.buttons << b->text();
         seen << s;
@@ -97,6 +104,7 @@ private:
     QStringList m_answers;
     QTimer m_timer;
     QPointer<QMessageBox> m_last;
+    int m_unanswered = 0;
 };
 
 const QString kHold = "/bin/bash \"$1\"; printf '\\nPress Enter to close. '; read -r _";
