@@ -17,6 +17,10 @@ DEBIAN_PACKAGES=(
   xvfb xauth desktop-file-utils appstream
   # The packaging test checks the .deb with lintian.
   lintian
+  # A real terminal for the test that install windows stay open until closed.
+  xterm
+  # The app driven from outside through the accessibility bus (tests/outside).
+  python3-pyatspi at-spi2-core dbus-daemon
 )
 
 install_debian() {

@@ -1,16 +1,29 @@
-// The real desktop services' decisions that need no dialog: which terminal runs install
-// scripts, and which executable inside an app bundle is started on Linux.
+// The real desktop services: which terminal runs install scripts and how it is held open
+// (with the real xterm on a virtual display), which executable inside an app bundle is
+// started on Linux, the Trash where none exists yet, and alerts answered by Escape.
 #include "platform/qt_desktop.h"
+#include "prereqs/install_script.h"
 #include "support/test_support.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QDirIterator>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
 #include <QScopeGuard>
+#include <QStandardPaths>
+#include <QTimer>
 #include <QTreeView>
 #include <QtTest>
+
+#include <csignal>
+#include <sys/stat.h>
 
 using namespace kvn;
 using namespace kvn::test;
@@ -23,6 +36,84 @@ QByteArray plist(const QByteArray& dictBody) {
            "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
            "<plist version=\"1.0\"><dict>" + dictBody + "</dict></plist>\n";
 }
+
+int modeOf(const QString& path) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return -1;
+    return int(st.st_mode & 07777);
+}
+
+QStringList entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System);
+}
+
+// Runs with another working folder for the scope.
+struct ScopedCurrent {
+    explicit ScopedCurrent(const QString& path) : old(QDir::currentPath()) { QDir::setCurrent(path); }
+    ~ScopedCurrent() { QDir::setCurrent(old); }
+    QString old;
+};
+
+// Processes whose command line holds `text` (a unique path): found by what they run, never
+// by a program name that other tests may share.
+QList<pid_t> processesWith(const QString& text) {
+    QList<pid_t> found;
+    const QByteArray needle = QFile::encodeName(text);
+    QDirIterator it(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        bool isPid = false;
+        const pid_t pid = it.next().section('/', -1).toInt(&isPid);
+        if (!isPid) continue;
+        QFile cmdline(it.filePath() + QStringLiteral("/cmdline"));
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(needle)) found << pid;
+    }
+    return found;
+}
+
+// Answers the modal message boxes as they come: records each one's text and buttons and
+// presses the named button, or sends Escape for "<Escape>".
+class BoxAnswerer : public QObject {
+public:
+    struct Seen {
+        QString text;
+        QStringList buttons;
+    };
+    QList<Seen> seen;
+    explicit BoxAnswerer(QStringList answers) : m_answers(std::move(answers)) {
+        connect(&m_timer, &QTimer::timeout, this, &BoxAnswerer::poll);
+        m_timer.start(20);
+    }
+
+private:
+    void poll() {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        if (box == m_last) {
+            // Still open long after its answer (Escape ignored): close it as unanswered, so a
+            // fault fails the comparison instead of hanging the test.
+            if (++m_unanswered > 100) box->done(-1);
+            return;
+        }
+        m_last = box;
+        m_unanswered = 0;
+        Seen s{box->text(), {}};
+        for (QAbstractButton* b : box->buttons()) s.buttons << b->text();
+        seen << s;
+        const QString answer = m_answers.isEmpty() ? QStringLiteral("<Escape>") : m_answers.takeFirst();
+        if (answer == QLatin1String("<Escape>")) {
+            QTest::keyClick(box, Qt::Key_Escape);
+            return;
+        }
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == answer) b->click();
+    }
+    QStringList m_answers;
+    QTimer m_timer;
+    QPointer<QMessageBox> m_last;
+    int m_unanswered = 0;
+};
+
+const QString kHold = "/bin/bash \"$1\"; printf '\\nPress Enter to close. '; read -r _";
 
 }  // namespace
 
@@ -105,6 +196,170 @@ private slots:
         const QString bundle = home.folder("out/Korvane.app");
         home.file("out/Korvane.app/Contents/Info.plist", plist(body));
         QCOMPARE(QtDesktop::bundleExecutable(bundle), expected.isEmpty() ? QString() : bundle + "/" + expected);
+    }
+
+    // The Trash folder may not exist yet (a fresh account without a data folder): it is made,
+    // private, and the item lands in it, never in the working folder.
+    void trashMadeWhenMissing_data() {
+        QTest::addColumn<QString>("dataHome");  // XDG_DATA_HOME, relative to home; empty: unset
+        QTest::addColumn<bool>("trashThere");
+        QTest::newRow("no data folder") << "" << false;
+        QTest::newRow("data folder elsewhere, missing") << "own/data" << false;
+        QTest::newRow("Trash already there") << "" << true;
+    }
+    void trashMadeWhenMissing() {
+        QFETCH(QString, dataHome);
+        QFETCH(bool, trashThere);
+        TempHome home;
+        ScopedPlatform platform(linuxPlatformTable());
+        ScopedEnv xdg("XDG_DATA_HOME", dataHome.isEmpty() ? std::nullopt
+                                                          : std::optional(QFile::encodeName(home.path() + "/" + dataHome)));
+        QTemporaryDir working;
+        ScopedCurrent cwd(working.path());
+        const QString trash = home.path() + "/" + (dataHome.isEmpty() ? ".local/share" : dataHome) + "/Trash";
+        if (trashThere) QVERIFY(QDir().mkpath(trash + "/files") && QDir().mkpath(trash + "/info"));
+        const QString item = home.folder("Applications/Korvane.app");
+        home.file("Applications/Korvane.app/Contents/Info.plist", "old");
+
+        QString error;
+        QVERIFY2(QtDesktop().moveToTrash(item, &error), qPrintable(error));
+        QVERIFY(!QFileInfo::exists(item));
+        QVERIFY(QFileInfo(trash + "/files/Korvane.app/Contents/Info.plist").isFile());
+        QVERIFY(QFileInfo(trash + "/info/Korvane.app.trashinfo").isFile());
+        QCOMPARE(entries(working.path()), QStringList());
+        if (!trashThere)
+            for (const QString& folder : {trash, trash + "/files", trash + "/info"}) QCOMPARE(modeOf(folder), 0700);
+    }
+
+    // A Trash that cannot be made: the alert's text, and the item stays where it was.
+    void trashThatCannotBeMade() {
+        TempHome home;
+        ScopedPlatform platform(linuxPlatformTable());
+        ScopedEnv xdg("XDG_DATA_HOME", std::nullopt);
+        QTemporaryDir working;
+        ScopedCurrent cwd(working.path());
+        home.file(".local/share", "a file where the data folder should be");
+        const QString item = home.folder("Applications/Korvane.app");
+
+        QString error;
+        QVERIFY(!QtDesktop().moveToTrash(item, &error));
+        QVERIFY2(error.startsWith("The item “Korvane.app” couldn’t be moved to the Trash."), qPrintable(error));
+        QVERIFY(QFileInfo(item).isDir());
+        QCOMPARE(entries(working.path()), QStringList());
+    }
+
+    // Each terminal the app knows, with the option that runs a command and its arguments,
+    // then the hold: the script runs, and "Press Enter to close." follows its last line.
+    void terminalArgumentsHoldTheWindow_data() {
+        QTest::addColumn<QString>("terminal");
+        QTest::addColumn<QString>("option");
+        QTest::newRow("x-terminal-emulator") << "x-terminal-emulator" << "-e";
+        QTest::newRow("gnome-terminal") << "gnome-terminal" << "--";
+        QTest::newRow("konsole") << "konsole" << "-e";
+        QTest::newRow("xfce4-terminal") << "xfce4-terminal" << "-x";
+        QTest::newRow("xterm") << "xterm" << "-e";
+        QTest::newRow("the user's own ($TERMINAL)") << "mine" << "-e";
+    }
+    void terminalArgumentsHoldTheWindow() {
+        QFETCH(QString, terminal);
+        QFETCH(QString, option);
+        ScopedPlatform platform(linuxPlatformTable());
+        QTemporaryDir dir;
+        const QString script = dir.path() + "/install-ABCDEF12.command";
+        QVERIFY(writeInstallScript(script, installScriptText("echo 'it ran'")));
+        const QStringList args = QtDesktop::terminalArguments("/usr/bin/" + terminal, script);
+        QCOMPARE(args, (QStringList{option, "/bin/bash", "-c", kHold, "korvane-setup", script}));
+
+        // What the terminal runs: the script's own lines, then the hold, outside its text.
+        QProcess run;
+        run.setProcessChannelMode(QProcess::MergedChannels);
+        run.start(args[1], args.mid(2));
+        QVERIFY(run.waitForStarted());
+        QTest::qWait(300);
+        QCOMPARE(run.state(), QProcess::Running);  // waiting for Enter
+        run.write("\n");
+        QVERIFY(run.waitForFinished(5000));
+        QCOMPARE(QString::fromUtf8(run.readAll()),
+                 QString("Korvane Setup will run:\n  echo 'it ran'\n\nit ran\n\n"
+                         "Done. Return to Korvane Setup and press Check again.\n\nPress Enter to close. "));
+        QVERIFY(!QFileInfo::exists(script));  // the script still removes itself
+    }
+
+    // The real xterm on a virtual display: the window outlives the script until closed.
+    void xtermStaysOpenUntilClosed() {
+        const QString xvfbProgram = QStandardPaths::findExecutable("Xvfb");
+        const QString xterm = QStandardPaths::findExecutable("xterm");
+        if (xvfbProgram.isEmpty() || xterm.isEmpty()) QSKIP("needs Xvfb and xterm (scripts/setup.sh installs them)");
+        // A display number of the server's own choosing: other tests may run servers too.
+        QProcess xvfb;
+        xvfb.start(xvfbProgram, {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "640x480x24"});
+        QVERIFY(xvfb.waitForStarted());
+        QVERIFY(QTest::qWaitFor([&] { return xvfb.canReadLine() || xvfb.state() != QProcess::Running; }, 20000));
+        const QByteArray display = ":" + xvfb.readLine().trimmed();
+        QVERIFY2(display.size() > 1, "Xvfb gave no display");
+        ScopedEnv displayEnv("DISPLAY", display);
+        ScopedEnv term("TERMINAL", std::nullopt);
+        PlatformTable table = linuxPlatformTable();
+        table.terminalCandidates = {"xterm"};
+        ScopedPlatform platform(table);
+
+        QTemporaryDir dir;
+        const QString marker = dir.path() + "/ran";
+        const QString script = dir.path() + "/install-0A1B2C3D.command";
+        QVERIFY(writeInstallScript(script, installScriptText("echo ran > '" + marker + "'")));
+        QVERIFY(QtDesktop().openScriptInTerminal(script));
+        const bool ran = QTest::qWaitFor([&] { return QFileInfo::exists(marker) && !QFileInfo::exists(script); }, 20000);
+        // Well past the script's end: the terminal would have closed by now.
+        QTest::qWait(1500);
+        const QList<pid_t> holding = processesWith(script);
+        for (pid_t pid : holding) ::kill(pid, SIGTERM);  // the user closes the window
+        QVERIFY(ran);
+        QVERIFY2(!holding.isEmpty(), "the terminal closed when the script ended");
+        QVERIFY(QTest::qWaitFor([&] { return processesWith(script).isEmpty(); }, 10000));
+        xvfb.terminate();
+        xvfb.waitForFinished(5000);
+    }
+
+    // No terminal program at all: the user is told, may copy the command, and the script is
+    // gone. The real alerts, answered as a user would.
+    void noTerminalOnPath_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("copies");
+        QTest::newRow("Copy Command") << "Copy Command" << true;
+        QTest::newRow("Cancel") << "Cancel" << false;
+        QTest::newRow("Escape") << "<Escape>" << false;
+    }
+    void noTerminalOnPath() {
+        QFETCH(QString, answer);
+        QFETCH(bool, copies);
+        TempHome home;
+        QTemporaryDir runtime;
+        ScopedEnv xdg("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        ScopedEnv term("TERMINAL", std::nullopt);
+        ScopedEnv path("PATH", QFile::encodeName(home.folder("empty-bin")));
+        ScopedPlatform platform(linuxPlatformTable());
+        QGuiApplication::clipboard()->setText("before");
+        QtDesktop desktop;
+        Model model(&desktop);
+        const Prereq p{"brew", "Homebrew", false, true, "not found", "sudo apt-get install 'brew'"};
+        BoxAnswerer answerer({"Open Terminal", answer});
+        model.install(p);
+
+        QCOMPARE(answerer.seen.size(), 2);
+        QCOMPARE(answerer.seen[0].text, QString("Install Homebrew?"));
+        QCOMPARE(answerer.seen[1].text,
+                 QString("No terminal app was found. Copy the command and run it in a terminal."));
+        QCOMPARE(answerer.seen[1].buttons, (QStringList{"Copy Command", "Cancel"}));
+        QCOMPARE(QGuiApplication::clipboard()->text(), copies ? p.fix : QString("before"));
+        QCOMPARE(entries(runtime.path() + "/korvane-setup"), QStringList());
+    }
+
+    // Escape answers as Cancel in every alert that has one.
+    void escapeIsCancel() {
+        QtDesktop desktop;
+        BoxAnswerer answerer({"<Escape>", "<Escape>"});
+        QCOMPARE(desktop.alert("Install Homebrew?", "", {"Open Terminal", "Copy Command", "Cancel"}), 2);
+        QCOMPARE(desktop.alert("No terminal", "", {"Copy Command", "Cancel"}), 1);
     }
 
     void terminalChoice() {

@@ -48,7 +48,11 @@ struct BuildRig {
         useTool(tool);
         model = std::make_unique<Model>();
         model->setOut(home.path() + QStringLiteral("/out"));
+        // What a real tool leaves behind: the fixtures only talk, and a run that ends well
+        // finds its app in place. A test of a missing app removes it.
+        home.folder(QStringLiteral("out/Korvane.app"));
     }
+    QString appPath() const { return home.path() + QStringLiteral("/out/Korvane.app"); }
 
     ~BuildRig() {
         // A failed test may leave its tool running: stop it so the next test starts clean.

@@ -82,6 +82,62 @@ private slots:
         QVERIFY(!rig.logFile().contains("Finished."));
     }
 
+    // Exit 0 is believed only with the app in the build folder; a dry run builds nothing by
+    // design and ends as finished, on the Build page, saying so.
+    void successWithoutTheApp_data() {
+        QTest::addColumn<QByteArray>("dryRun");
+        QTest::addColumn<bool>("appThere");
+        QTest::addColumn<QString>("outcome");  // "finished", "failed" or "dry"
+        QTest::newRow("no app") << QByteArray() << false << "failed";
+        QTest::newRow("app is a file") << QByteArray() << false << "failed";
+        QTest::newRow("app there") << QByteArray() << true << "finished";
+        QTest::newRow("dry run") << QByteArray("1") << false << "dry";
+        QTest::newRow("dry run, an earlier app there") << QByteArray("1") << true << "dry";
+        QTest::newRow("dry run variable not 1") << QByteArray("yes") << false << "failed";
+    }
+    void successWithoutTheApp() {
+        QFETCH(QByteArray, dryRun);
+        QFETCH(bool, appThere);
+        QFETCH(QString, outcome);
+        ScopedEnv code("TOOL_EXIT", QByteArray("0"));
+        ScopedEnv dry("KVN_SETUP_DRY_RUN", dryRun.isEmpty() ? std::nullopt : std::optional(dryRun));
+        BuildRig rig("tool_exit.py");
+        if (!appThere) QVERIFY(QDir(rig.appPath()).removeRecursively());
+        if (QByteArray(QTest::currentDataTag()) == "app is a file") rig.home.file("out/Korvane.app", "x");
+        rig.model->setStep(Step::build);
+        rig.model->startBuild();
+        QVERIFY(rig.waitForEnd());
+        const QString out = rig.home.path() + "/out";
+        const QStringList& log = rig.model->log();
+        QCOMPARE(log[log.size() - 2], QString("error: the download failed"));
+        if (outcome == "failed") {
+            QCOMPARE(rig.model->state(), BuildState::failed(0));
+            QCOMPARE(log.last(), "The build tool reported success, but there is no Korvane.app in " +
+                                     out + ".");
+            QCOMPARE(rig.model->step(), Step::build);
+            QVERIFY(!rig.model->lastRunWasDry());
+        } else if (outcome == "dry") {
+            QCOMPARE(rig.model->state(), BuildState::finished());
+            QCOMPARE(log.last(), "Dry run finished: nothing was built in " + out + ".");
+            QCOMPARE(rig.model->step(), Step::build);  // no Done page: there is no app to act on
+            QVERIFY(rig.model->lastRunWasDry());
+        } else {
+            QCOMPARE(rig.model->state(), BuildState::finished());
+            QCOMPARE(log.last(), "Finished. Your app is at " + out + "/Korvane.app");
+            QCOMPARE(rig.model->step(), Step::done);
+        }
+        QCOMPARE(currentBuildPID, 0);
+        // The next real run forgets the dry one.
+        if (outcome == "dry") {
+            ScopedEnv wet("KVN_SETUP_DRY_RUN", std::nullopt);
+            QVERIFY(QDir().mkpath(rig.appPath()));
+            rig.model->startBuild();
+            QVERIFY(rig.waitForEnd());
+            QVERIFY(!rig.model->lastRunWasDry());
+            QCOMPARE(rig.model->step(), Step::done);
+        }
+    }
+
     void failures_data() {
         QTest::addColumn<QString>("tool");
         QTest::addColumn<QByteArray>("exitCode");

@@ -140,6 +140,36 @@ private slots:
         QCOMPARE(rig.model.movedApp(), std::optional<QString>(dest));
     }
 
+    // Built straight into the destination folder: the app is already in place. Nothing goes
+    // to the Trash (that would be the only build) and nothing moves; it counts as moved.
+    void alreadyWhereItWouldGo_data() {
+        QTest::addColumn<QString>("applications");  // the preferred folder, as in Rig
+        QTest::addColumn<QString>("out");           // relative to the scratch or home folder
+        QTest::newRow("the preferred folder") << "@writable" << "@/Applications";
+        QTest::newRow("the preferred folder with a trailing slash") << "@writable" << "@/Applications/";
+        QTest::newRow("the home folder's, preferred missing") << "@/missing" << "~/Applications";
+        QTest::newRow("through a link to it") << "@writable" << "~/link";
+    }
+    void alreadyWhereItWouldGo() {
+        QFETCH(QString, applications);
+        QFETCH(QString, out);
+        Rig rig(applications);
+        const QString folder = applications == "@writable" ? rig.preferred() : rig.home.path() + "/Applications";
+        QVERIFY(QDir().mkpath(folder));
+        if (out == "~/link") QVERIFY(QFile::link(folder, rig.home.path() + "/link"));
+        rig.model.setOut(out.startsWith("@") ? rig.scratch.path() + out.mid(1) : rig.home.path() + out.mid(1));
+        makeApp(rig.model.appPath(), "new");
+
+        rig.model.moveToApplications();
+        const QString dest = folder + "/Korvane.app";
+        QCOMPARE(rig.desktop.errorAlerts, QStringList());
+        QCOMPARE(rig.desktop.trashed, QStringList());
+        QCOMPARE(readAll(dest + "/Contents/Info.plist"), QByteArray("new"));
+        QCOMPARE(readAll(rig.model.appPath() + "/Contents/Info.plist"), QByteArray("new"));
+        QCOMPARE(rig.model.movedApp(), std::optional<QString>(dest));
+        QCOMPARE(rig.desktop.revealed, QStringList{dest});
+    }
+
     void failuresShowAnAlertAndStop_data() {
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("alert");

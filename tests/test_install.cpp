@@ -249,6 +249,34 @@ private slots:
         if (!ownFolder) QVERIFY(!QFileInfo::exists(base + "/korvane-setup"));
     }
 
+    // No terminal to run the script: it is removed, and the user is told and offered the
+    // command instead.
+    void noTerminalApp_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("copies");
+        QTest::newRow("Copy Command") << 0 << true;
+        QTest::newRow("Cancel") << 1 << false;
+        QTest::newRow("dismissed") << -1 << false;
+    }
+    void noTerminalApp() {
+        QFETCH(int, answer);
+        QFETCH(bool, copies);
+        InstallRig rig;
+        Model model(&rig.desktop);
+        rig.desktop.terminalResult = false;
+        rig.desktop.alertAnswers = {0, answer};
+        const Prereq p = brew();
+        model.install(p);
+        QCOMPARE(rig.desktop.terminalScripts.size(), 1);
+        QCOMPARE(rig.desktop.alerts.size(), 2);
+        QCOMPARE(rig.desktop.alerts[1].message,
+                 QString("No terminal app was found. Copy the command and run it in a terminal."));
+        QCOMPARE(rig.desktop.alerts[1].buttons, (QStringList{"Copy Command", "Cancel"}));
+        QCOMPARE(rig.desktop.clipboard, copies ? QStringList{p.fix} : QStringList());
+        QVERIFY(!QFileInfo::exists(rig.desktop.terminalScripts[0]));
+        QCOMPARE(entries(rig.folder()), QStringList());
+    }
+
     void unsafeScriptFolderIsRefused_data() {
         QTest::addColumn<QString>("kind");
         QTest::newRow("symbolic link to a private folder") << "symlink";

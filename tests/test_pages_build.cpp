@@ -104,6 +104,20 @@ private slots:
         QCOMPARE(f.desktop.revealed, QStringList{Paths::buildLog()});
     }
 
+    // After a dry run nothing was built: the page says so and offers no way to the Done page.
+    void dryRunFinished() {
+        PageFixture f;
+        f.model.setStep(Step::build);
+        BuildPage page(&f.model);
+        showPage(page);
+        ModelTestAccess::markRunDry(f.model);
+        f.model.setState(BuildState::finished());
+        QCOMPARE(page.heading()->subtitle(), QString("Dry run finished: nothing was built."));
+        QVERIFY(!shown(page.continueButton()));
+        QVERIFY(!shown(page.startButton()));
+        QVERIFY(shown(page.showLogButton()));
+    }
+
     void continueGoesToDone() {
         PageFixture f;
         f.model.setStep(Step::build);

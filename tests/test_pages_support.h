@@ -10,6 +10,7 @@ class ModelTestAccess {
 public:
     static void append(Model& m, const QString& line) { m.append(line); }
     static void clearLog(Model& m) { m.clearLog(); }
+    static void markRunDry(Model& m) { m.m_lastRunDry = true; }
 };
 }  // namespace kvn
 

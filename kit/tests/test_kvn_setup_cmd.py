@@ -374,6 +374,12 @@ class RunTests(ToolCase):
                 self.assertEqual([name for _, name, _ in found], STAGES)
                 for _, name, message in found:
                     self.assertIn("already done" if prepare else "would", message)
+                # Success without an app, and said so on the last line.
+                self.assertEqual(output.splitlines()[-1],
+                                 "dry run finished: nothing was built; Korvane.app would be at %s"
+                                 % os.path.join(self.out, "Korvane.app"))
+                if not prepare:
+                    self.assertFalse(os.path.exists(os.path.join(self.out, "Korvane.app")))
 
     def test_a_second_run_into_a_busy_folder_is_refused(self):
         state = os.path.join(self.out, ".kvn-state")

@@ -755,7 +755,10 @@ def cmd_run(args):
             say("dry run: nothing will be written; building into %s" % ctx.out)
             # Reading the recorded stages is fine; a fresh folder simply has none.
             run_stages(ctx)
-            say("dry run finished: %s would be at %s" % (APP_NAME, os.path.join(ctx.out, APP_NAME)))
+            # Exit 0 here means "the walk went through", not "the app is there": the last
+            # line says so, and the assistant ends a dry run without offering the app.
+            say("dry run finished: nothing was built; %s would be at %s"
+                % (APP_NAME, os.path.join(ctx.out, APP_NAME)))
             return EXIT_OK
 
         try:

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QTimer>
 
@@ -201,6 +202,7 @@ void Model::startBuild() {
     const std::optional<QString> python = Paths::helperPython(true);
     if (!python) return;
 
+    m_lastRunDry = helperArgs(QStringLiteral("run")).contains(QStringLiteral("--dry-run"));
     clearLog();
     setStagesDone({});
     setStageIndex(0);
@@ -281,6 +283,22 @@ void Model::finished(qint32 status) {
         else
             append(QStringLiteral("The build stopped (exit ") + QString::number(status) +
                    QStringLiteral("). Fix what the message above says, then press Resume."));
+        return;
+    }
+    if (m_lastRunDry) {
+        // A dry run builds nothing by design: it ends here, on the Build page, and the Done
+        // page with its actions on the app is never offered.
+        setStagesDone(QSet<QString>(stageNames().cbegin(), stageNames().cend()));
+        setState(BuildState::finished());
+        append(QStringLiteral("Dry run finished: nothing was built in ") + m_out +
+               QStringLiteral("."));
+        return;
+    }
+    if (!QFileInfo(appPath()).isDir()) {
+        // An exit status alone is not a build: every action on the Done page needs the app.
+        setState(BuildState::failed(0));
+        append(QStringLiteral("The build tool reported success, but there is no Korvane.app in ") +
+               m_out + QStringLiteral("."));
         return;
     }
     setStagesDone(QSet<QString>(stageNames().cbegin(), stageNames().cend()));

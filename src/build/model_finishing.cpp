@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kvn {
@@ -24,6 +25,15 @@ QString destinationFolder() {
 }
 
 QString quoted(const QString& name) { return QStringLiteral("“") + name + QStringLiteral("”"); }
+
+// Whether two paths name the same item on disk (the last component not followed): another
+// spelling of a folder, a link to it or a different letter case all count as the same.
+bool sameItem(const QString& a, const QString& b) {
+    struct stat sa {}, sb {};
+    if (::lstat(QFile::encodeName(a).constData(), &sa) != 0) return false;
+    if (::lstat(QFile::encodeName(b).constData(), &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
 
 }  // namespace
 
@@ -45,6 +55,14 @@ void Model::moveToApplications() {
     }
 
     const QString destination = folder + QStringLiteral("/Korvane.app");
+    const QString source = appPath();
+    if (sameItem(source, destination)) {
+        // Built straight into the destination: the app is already where a move would put
+        // it, and the item there is this very build, never an older one for the Trash.
+        setMovedApp(destination);
+        if (m_desktop) m_desktop->reveal(destination);
+        return;
+    }
     if (fileops::existsNoFollow(destination)) {
         // The older app goes to the Trash, where the user can still get it back.
         QString trashError;
@@ -57,7 +75,6 @@ void Model::moveToApplications() {
         }
     }
 
-    const QString source = appPath();
     if (!fileops::moveItem(source, destination, &reason)) {
         fail(QStringLiteral("The file ") + quoted(QFileInfo(source).fileName()) +
              QStringLiteral(" couldn’t be moved: ") + reason);

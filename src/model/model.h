@@ -108,6 +108,9 @@ public:
 
     // Whether a build run is in progress (the tool launched and not yet finished).
     bool runInProgress() const;
+    // Whether the latest run was a dry run: it walks the stages and builds nothing, so its
+    // success leaves no app to open or move.
+    bool lastRunWasDry() const { return m_lastRunDry; }
 
     // Tests: the delay before a cancel escalates to SIGTERM and the output-end fallback.
     void setTimingForTesting(int cancelEscalationMs, int outputFallbackMs);
@@ -165,6 +168,7 @@ private:
     QString m_stageName;
     QSet<QString> m_stagesDone;
     std::optional<QString> m_movedApp;
+    bool m_lastRunDry = false;
 
     // The build run's private state (process handle, buffer, log file, exit status).
     std::unique_ptr<BuildRun> m_run;

@@ -34,6 +34,7 @@ QString BuildPage::statusText(const Model& model) {
     case BuildState::Kind::cancelling:
         return QStringLiteral("Stopping after the current step...");
     case BuildState::Kind::finished:
+        if (model.lastRunWasDry()) return QStringLiteral("Dry run finished: nothing was built.");
         return QStringLiteral("Finished.");
     case BuildState::Kind::failed:
         return QStringLiteral("Stopped (exit ") + QString::number(state.status) +
@@ -127,7 +128,8 @@ void BuildPage::updateControls() {
     m_start->setVisible(kind == K::idle);
     m_cancel->setVisible(kind == K::running);
     m_cancelling->setVisible(kind == K::cancelling);
-    m_continue->setVisible(kind == K::finished);
+    // After a dry run there is no app, so nothing leads on to the page that acts on it.
+    m_continue->setVisible(kind == K::finished && !m_model->lastRunWasDry());
     m_resume->setVisible(kind == K::failed);
 }
 

@@ -27,8 +27,9 @@ public:
 
     virtual void setClipboardText(const QString& text) = 0;
 
-    // Opens a shell script in a terminal window, where it runs with /bin/bash.
-    virtual void openScriptInTerminal(const QString& scriptPath) = 0;
+    // Opens a shell script in a terminal window, where it runs with /bin/bash. Returns false
+    // when there is no terminal program or it cannot be started.
+    virtual bool openScriptInTerminal(const QString& scriptPath) = 0;
     // Starts a program detached: not waited for, its output not read.
     virtual bool startDetached(const QString& program, const QStringList& args) = 0;
 
@@ -36,7 +37,8 @@ public:
     virtual void open(const QString& path) = 0;
     // Shows the file viewer with the item selected in its folder.
     virtual void reveal(const QString& path) = 0;
-    // Moves an item to the user's Trash; on failure returns false with a description.
+    // Moves an item to the user's Trash; on failure returns false with a description, and
+    // the item is where it was.
     virtual bool moveToTrash(const QString& path, QString* error) = 0;
 };
 

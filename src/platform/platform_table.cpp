@@ -25,25 +25,39 @@ const PlatformTable& macPlatformTable() {
 }
 
 const PlatformTable& linuxPlatformTable() {
-    static const PlatformTable t{
-        QStringLiteral("linux"),
-        {QStringLiteral("/usr/local/bin/python3"), QStringLiteral("/usr/bin/python3")},
-        QStringLiteral("/usr/bin/python3"),
-        QStringLiteral("/usr/bin/cc"),
-        {QStringLiteral("--version")},
-        QStringLiteral("C and C++ build tools"),
-        QStringLiteral("sudo apt-get install build-essential"),
-        {},
-        {},
-        {QStringLiteral("x-terminal-emulator"), QStringLiteral("gnome-terminal"),
-         QStringLiteral("konsole"), QStringLiteral("xfce4-terminal"), QStringLiteral("xterm")},
-        {},
-        QStringLiteral("/Applications"),
-        QStringLiteral("../share/korvane-setup"),
-        false,  // nativeFilePanel
-        true,   // trayWhileBuilding
-        false,  // systemQuitAsks
-    };
+    static const PlatformTable t = [] {
+        PlatformTable t{
+            QStringLiteral("linux"),
+            {QStringLiteral("/usr/local/bin/python3"), QStringLiteral("/usr/bin/python3")},
+            QStringLiteral("/usr/bin/python3"),
+            QStringLiteral("/usr/bin/cc"),
+            {QStringLiteral("--version")},
+            QStringLiteral("C and C++ build tools"),
+            QStringLiteral("sudo apt-get install build-essential"),
+            {},
+            {},
+            {QStringLiteral("x-terminal-emulator"), QStringLiteral("gnome-terminal"),
+             QStringLiteral("konsole"), QStringLiteral("xfce4-terminal"), QStringLiteral("xterm")},
+            {},
+            QStringLiteral("/Applications"),
+            QStringLiteral("../share/korvane-setup"),
+            false,  // nativeFilePanel
+            true,   // trayWhileBuilding
+            false,  // systemQuitAsks
+        };
+        // "-e" takes one command string in these two; the command and its arguments follow
+        // these options instead.
+        t.terminalRunOptions = {{QStringLiteral("gnome-terminal"), QStringLiteral("--")},
+                                {QStringLiteral("xfce4-terminal"), QStringLiteral("-x")}};
+        // A terminal closes its window as soon as its command ends: hold it until the user has
+        // read the script's last line. The script's path is an argument, never part of the text.
+        t.terminalHold = {QStringLiteral("/bin/bash"), QStringLiteral("-c"),
+                          QStringLiteral("/bin/bash \"$1\"; printf '\\nPress Enter to close. '; "
+                                         "read -r _"),
+                          QStringLiteral("korvane-setup")};
+        t.freedesktopTrash = true;
+        return t;
+    }();
     return t;
 }
 

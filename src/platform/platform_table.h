@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -49,6 +50,15 @@ struct PlatformTable {
     // menu or the Dock, and is confirmed during a build; false: it means the session ends,
     // and the application quits without asking.
     bool systemQuitAsks = false;
+    // The option that makes a terminal program run the command and arguments that follow
+    // it, by the program's file name; "-e" for any program not listed.
+    QHash<QString, QString> terminalRunOptions;
+    // The command the script is run through so that its window stays open once it ends,
+    // followed by the script's path (empty: the script is run as it is).
+    QStringList terminalHold;
+
+    // The user's Trash is the desktop standard's, in the data folder, and may not exist yet.
+    bool freedesktopTrash = false;
 };
 
 const PlatformTable& macPlatformTable();

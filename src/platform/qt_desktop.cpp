@@ -22,9 +22,13 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QUrl>
 #include <QXmlStreamReader>
 
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kvn {
@@ -55,6 +59,9 @@ int QtDesktop::alert(const QString& message, const QString& informative,
         // One role for all, so the box keeps the order in which they were added.
         QPushButton* b = box.addButton(label, QMessageBox::ActionRole);
         added.append(b);
+        // Escape answers as the Cancel button does (the box finds none by itself among
+        // buttons of one role).
+        if (label == QLatin1String("Cancel")) box.setEscapeButton(b);
     }
     if (!added.isEmpty()) box.setDefaultButton(static_cast<QPushButton*>(added.first()));
     box.exec();
@@ -148,16 +155,24 @@ QString QtDesktop::findTerminal(const QStringList& candidates) {
     return {};
 }
 
-void QtDesktop::openScriptInTerminal(const QString& scriptPath) {
+QStringList QtDesktop::terminalArguments(const QString& terminal, const QString& scriptPath) {
     const PlatformTable& table = platform();
-    if (!table.macTerminalApp.isEmpty()) {
-        QProcess::startDetached(QStringLiteral("/usr/bin/open"),
-                                {QStringLiteral("-a"), table.macTerminalApp, scriptPath});
-        return;
-    }
+    QStringList args{table.terminalRunOptions.value(QFileInfo(terminal).fileName(),
+                                                    QStringLiteral("-e"))};
+    if (table.terminalHold.isEmpty()) args << QStringLiteral("/bin/bash");
+    else args << table.terminalHold;
+    args << scriptPath;
+    return args;
+}
+
+bool QtDesktop::openScriptInTerminal(const QString& scriptPath) {
+    const PlatformTable& table = platform();
+    if (!table.macTerminalApp.isEmpty())
+        return QProcess::startDetached(QStringLiteral("/usr/bin/open"),
+                                       {QStringLiteral("-a"), table.macTerminalApp, scriptPath});
     const QString terminal = findTerminal(table.terminalCandidates);
-    if (terminal.isEmpty()) return;
-    QProcess::startDetached(terminal, {QStringLiteral("-e"), QStringLiteral("/bin/bash"), scriptPath});
+    if (terminal.isEmpty()) return false;
+    return QProcess::startDetached(terminal, terminalArguments(terminal, scriptPath));
 }
 
 bool QtDesktop::startDetached(const QString& program, const QStringList& args) {
@@ -238,16 +253,69 @@ void QtDesktop::reveal(const QString& path) {
                      });
 }
 
-bool QtDesktop::moveToTrash(const QString& path, QString* error) {
-    QFile file(path);
-    if (file.moveToTrash()) return true;
-    if (error) {
-        *error = file.errorString();
-        if (error->isEmpty() || file.error() == QFileDevice::NoError)
-            *error = QStringLiteral("The item \"%1\" could not be moved to the Trash.")
-                         .arg(QFileInfo(path).fileName());
+QString QtDesktop::homeTrash() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/Trash");
+}
+
+bool QtDesktop::makeHomeTrash(QString* error) {
+    // Without it the move falls back to a folder of its own choosing (the working folder):
+    // the Trash and its two parts are made first, private as the standard asks.
+    const QString trash = homeTrash();
+    for (const QString& path : {trash, trash + QStringLiteral("/files"), trash + QStringLiteral("/info")}) {
+        const QByteArray native = QFile::encodeName(path);
+        if (QFileInfo(path).isDir()) continue;
+        if (!QDir().mkpath(QFileInfo(path).absolutePath()) || ::mkdir(native.constData(), 0700) != 0) {
+            if (error) *error = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
     }
-    return false;
+    return true;
+}
+
+bool QtDesktop::liesInTrash(const QString& trashed) {
+    const QFileInfo info(trashed);
+    const QString folder = info.absolutePath();
+    if (platform().freedesktopTrash) {
+        // The home Trash, or a volume's own: <top>/.Trash/<uid>/files or <top>/.Trash-<uid>/files.
+        if (QFileInfo(folder) == QFileInfo(homeTrash() + QStringLiteral("/files"))) return true;
+        if (QFileInfo(folder).fileName() != QLatin1String("files")) return false;
+        const QString uid = QString::number(::getuid());
+        const QString top = QStorageInfo(trashed).rootPath();
+        const QString base = top == QLatin1String("/") ? QString() : top;
+        return QFileInfo(folder) == QFileInfo(base + QStringLiteral("/.Trash/") + uid + QStringLiteral("/files")) ||
+               QFileInfo(folder) == QFileInfo(base + QStringLiteral("/.Trash-") + uid + QStringLiteral("/files"));
+    }
+    // The home folder's .Trash, or a volume's .Trashes/<uid>.
+    return QFileInfo(folder) == QFileInfo(QDir::homePath() + QStringLiteral("/.Trash")) ||
+           QFileInfo(folder).absolutePath().endsWith(QLatin1String("/.Trashes"));
+}
+
+bool QtDesktop::moveToTrash(const QString& path, QString* error) {
+    const QString name = QFileInfo(path).fileName();
+    const auto fail = [&](const QString& reason) {
+        if (error) {
+            *error = QStringLiteral("The item “") + name +
+                     QStringLiteral("” couldn’t be moved to the Trash.");
+            if (!reason.isEmpty()) *error += QStringLiteral(" ") + reason;
+        }
+        return false;
+    };
+    QString reason;
+    if (platform().freedesktopTrash && !makeHomeTrash(&reason)) return fail(reason);
+
+    QFile file(path);
+    if (!file.moveToTrash()) return fail(file.errorString());
+    // Believed only once it is seen there: in the Trash, and gone from its place.
+    const QString trashed = file.fileName();
+    struct stat st {};
+    const bool moved = trashed != path && ::lstat(QFile::encodeName(trashed).constData(), &st) == 0 &&
+                       ::lstat(QFile::encodeName(path).constData(), &st) != 0;
+    if (moved && liesInTrash(trashed)) return true;
+    // Moved somewhere else: put it back, so that a failure touches nothing.
+    if (moved && ::rename(QFile::encodeName(trashed).constData(), QFile::encodeName(path).constData()) != 0)
+        return fail(QStringLiteral("It is now at ") + trashed + QStringLiteral("."));
+    return fail(QString());
 }
 
 }  // namespace kvn

@@ -20,7 +20,7 @@ public:
     std::optional<QString> choosePath(const QString& message, bool directory,
                                       const QString& startFolder) override;
     void setClipboardText(const QString& text) override;
-    void openScriptInTerminal(const QString& scriptPath) override;
+    bool openScriptInTerminal(const QString& scriptPath) override;
     bool startDetached(const QString& program, const QStringList& args) override;
     void open(const QString& path) override;
     void reveal(const QString& path) override;
@@ -30,6 +30,15 @@ public:
     // found on PATH (or an executable path), else the first of `candidates` found on PATH.
     // Empty when there is none.
     static QString findTerminal(const QStringList& candidates);
+    // The arguments given to `terminal` to run an install script: the program's run option,
+    // the hold command when the platform has one, and the script.
+    static QStringList terminalArguments(const QString& terminal, const QString& scriptPath);
+    // The user's home Trash (desktop standard): the data folder + "/Trash".
+    static QString homeTrash();
+    // Creates the home Trash with files/ and info/ (mode 0700) where they are missing.
+    static bool makeHomeTrash(QString* error);
+    // Whether a trashed item's path lies in a Trash folder of this platform.
+    static bool liesInTrash(const QString& trashed);
     // The executable inside an application bundle (Contents/MacOS/ + the Info.plist's
     // CFBundleExecutable), or empty when the bundle does not name one.
     static QString bundleExecutable(const QString& bundlePath);

@@ -9,6 +9,7 @@
 #include "prereqs/install_script.h"
 #include "prereqs/run_capture.h"
 
+#include <QFile>
 #include <QMetaObject>
 #include <QMutex>
 #include <QMutexLocker>
@@ -111,7 +112,14 @@ void Model::openInTerminal(const QString& command) {
     const QString path = *folder + QLatin1Char('/') + installScriptName();
     // A failed write is not reported here: the terminal then shows the missing file.
     writeInstallScript(path, installScriptText(command));
-    if (m_desktop) m_desktop->openScriptInTerminal(path);
+    if (!m_desktop || m_desktop->openScriptInTerminal(path)) return;
+    // Nothing will ever run the script, so it must not stay behind; the command can still
+    // be run by hand.
+    QFile::remove(path);
+    const int answer = m_desktop->alert(
+        QStringLiteral("No terminal app was found. Copy the command and run it in a terminal."),
+        QString(), {QStringLiteral("Copy Command"), QStringLiteral("Cancel")});
+    if (answer == 0) m_desktop->setClipboardText(command);
 }
 
 }  // namespace kvn

@@ -75,7 +75,10 @@ std::optional<QString> FakeDesktop::choosePath(const QString& message, bool dire
     return answer;
 }
 void FakeDesktop::setClipboardText(const QString& text) { clipboard.append(text); }
-void FakeDesktop::openScriptInTerminal(const QString& scriptPath) { terminalScripts.append(scriptPath); }
+bool FakeDesktop::openScriptInTerminal(const QString& scriptPath) {
+    terminalScripts.append(scriptPath);
+    return terminalResult;
+}
 bool FakeDesktop::startDetached(const QString& program, const QStringList& args) {
     detached.append(QStringList{program} + args);
     return detachedResult;

@@ -73,6 +73,7 @@ public:
     std::function<void()> whilePanelOpen;  // runs as if the panel were on screen
     QStringList clipboard;  // every text put on the clipboard
     QStringList terminalScripts;
+    bool terminalResult = true;  // false: as when no terminal program exists
     QList<QStringList> detached;  // program followed by its arguments
     bool detachedResult = true;
     QStringList opened;
@@ -86,7 +87,7 @@ public:
     std::optional<QString> choosePath(const QString& message, bool directory,
                                       const QString& startFolder) override;
     void setClipboardText(const QString& text) override;
-    void openScriptInTerminal(const QString& scriptPath) override;
+    bool openScriptInTerminal(const QString& scriptPath) override;
     bool startDetached(const QString& program, const QStringList& args) override;
     void open(const QString& path) override;
     void reveal(const QString& path) override;
