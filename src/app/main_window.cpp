@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include "app/theme.h"
+#include "pages/accessibility.h"
 #include "pages/content_view.h"
 
 #include <QApplication>
@@ -83,6 +84,7 @@ void WindowButton::leaveEvent(QEvent*) {
 }
 
 TitleStrip::TitleStrip(QWidget* window) : QWidget(window) {
+    installAccessibleViews();  // the buttons are pressable by assistive tools
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 4, 0, 0);
     row->setSpacing(8);
