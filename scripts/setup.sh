@@ -15,6 +15,9 @@ DEBIAN_PACKAGES=(
   fonts-dejavu-core fonts-noto-core
   # Screenshots under a virtual display, and the checks of the installed desktop files.
   xvfb xauth desktop-file-utils appstream
+  # The desktop session test: a window manager, the session and accessibility buses, a
+  # screen reader's view of the tree, and keys typed on the virtual display.
+  openbox dbus at-spi2-core python3-pyatspi xdotool
 )
 
 install_debian() {
