@@ -212,13 +212,17 @@ private slots:
         QFETCH(QStringList, buttons);
         QFETCH(int, cancelIndex);
         QtDesktop desktop;
-        // Escape once the alert is up; should it stay up, its last button ends it (the
+        // Escape once the alert is up; should it stay up, another button ends it (the
         // timer goes with the box).
-        QTimer::singleShot(0, this, [] {
+        const QString cancel = buttons.at(cancelIndex);
+        QTimer::singleShot(0, this, [cancel] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box) return;
             QTest::keyClick(box, Qt::Key_Escape);
-            QTimer::singleShot(200, box, [box] { box->buttons().last()->click(); });
+            QTimer::singleShot(200, box, [box, cancel] {
+                for (QAbstractButton* b : box->buttons())
+                    if (b->text() != cancel) return b->click();
+            });
         });
         const int answer = desktop.alert("Message", "Informative", buttons, cancelIndex);
         QCOMPARE(answer, cancelIndex);
@@ -229,7 +233,8 @@ private slots:
         m_desktop->alertAnswers.push_back(FakeDesktop::kEscape);
         m_model->install({"git", "Git", false, true, "not found", "apt install git"});
         QCOMPARE(m_desktop->alerts.size(), 1);
-        QCOMPARE(m_desktop->alerts[0].buttons.at(m_desktop->alerts[0].cancelIndex), "Cancel");
+        QCOMPARE(m_desktop->alerts[0].cancelIndex, 2);
+        QCOMPARE(m_desktop->alerts[0].buttons.at(2), "Cancel");
         QVERIFY(m_desktop->terminalScripts.isEmpty());
         QVERIFY(m_desktop->clipboard.isEmpty());
 
@@ -241,7 +246,8 @@ private slots:
         currentBuildPID = before;
         QVERIFY(!quits);
         QCOMPARE(m_desktop->alerts.size(), 2);
-        QCOMPARE(m_desktop->alerts[1].buttons.at(m_desktop->alerts[1].cancelIndex), "Keep Building");
+        QCOMPARE(m_desktop->alerts[1].cancelIndex, 0);
+        QCOMPARE(m_desktop->alerts[1].buttons.at(0), "Keep Building");
     }
 
     // --- What assistive tools read and do ------------------------------------------------
