@@ -19,8 +19,9 @@ DEBIAN_PACKAGES=(
   lintian
   # A real terminal for the test that install windows stay open until closed.
   xterm
-  # The app driven from outside through the accessibility bus (tests/outside).
-  python3-pyatspi at-spi2-core dbus-daemon
+  # The desktop session tests: a window manager, the session and accessibility buses, a
+  # screen reader's view of the tree, and keys typed on the virtual display.
+  openbox dbus dbus-daemon at-spi2-core python3-pyatspi xdotool
 )
 
 install_debian() {

@@ -16,8 +16,10 @@ if [ "${KVN_TEST_QUICK:-0}" = 1 ]; then
 fi
 
 # The kit's own Python tests and the installed-app check run no code of ours under a
-# sanitizer; the fuzz corpus replays do, and stay in.
-skip='^(kit_tool|installed_app|debian_package)$'
+# sanitizer; the fuzz corpus replays do, and stay in. The desktop session tests (a real
+# display and accessibility bus, timed by an outside driver) and the package check run in
+# the normal stage only.
+skip='^(kit_tool|installed_app|debian_package|desktop_access|outside_files)$'
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 scripts/setup.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DKVN_SANITIZE=address,undefined

@@ -318,7 +318,7 @@ private slots:
         m_view->setFocus();
         QTest::keyClick(m_view.get(), Qt::Key_Tab);  // the dump's "Choose..."
         QWidget* choose = m_view->focusWidget();
-        QCOMPARE(choose->accessibleName(), QStringLiteral("Choose Ember Lattice 1.0.0 (.nsp)"));
+        QCOMPARE(choose->accessibleName(), QStringLiteral("Choose Ember Lattice 1.0.0 (.nsp) file"));
         m_desktop.panelAnswers.push_back(std::nullopt);
         QTest::keyClick(choose, Qt::Key_Return);
         QTRY_COMPARE(m_desktop.panels.size(), 1);

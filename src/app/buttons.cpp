@@ -43,6 +43,7 @@ StyledButton::StyledButton(const QString& label, const QFont& font, QWidget* par
     : QPushButton(label, parent) {
     setFont(font);
     setAccessibleName(text());
+    m_nameFollows = text();
     setCursor(Qt::PointingHandCursor);
     // Like the platform's own buttons: a click does not move the focus, Tab does, so the
     // focus ring appears only when the keyboard is in use.
@@ -51,10 +52,17 @@ StyledButton::StyledButton(const QString& label, const QFont& font, QWidget* par
     setAttribute(Qt::WA_Hover);
 }
 
-// The accessible name is the label. setText() is not virtual, but it always repaints, so
-// the name is brought up to date there.
+// Until a page names the button for its purpose ("Choose Keys file"), its accessible name
+// is its label. setText() is not virtual, but it always repaints, so a label-only name is
+// brought up to date there; a purpose name given with setAccessibleName() is kept.
 void StyledButton::followLabel() {
-    if (accessibleName() != text()) setAccessibleName(text());
+    if (accessibleName() != m_nameFollows) {
+        m_nameFollows.clear();  // named by its page: the name no longer follows the label
+        return;
+    }
+    if (text() == m_nameFollows) return;
+    m_nameFollows = text();
+    setAccessibleName(text());
 }
 
 void StyledButton::keyPressEvent(QKeyEvent* event) {

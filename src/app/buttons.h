@@ -6,7 +6,8 @@ namespace kvn {
 
 // What both button styles share: the keyboard (Tab focuses, Space, Return or Enter press,
 // a focused button takes Return before any window shortcut), the focus ring only for
-// keyboard focus, and the accessible name following the label.
+// keyboard focus, and the accessible name following the label until the page gives the
+// button a name that says what it is for.
 class StyledButton : public QPushButton {
     Q_OBJECT
 public:
@@ -27,6 +28,7 @@ protected:
 
 private:
     bool m_keyboardFocus = false;
+    QString m_nameFollows;  // the label the name was last taken from; empty once named
 };
 
 // The filled accent button for primary actions (display font 17, radius 9, padding 22/7).

@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include "app/theme.h"
+#include "pages/accessibility.h"
 #include "pages/content_view.h"
 
 #include <QApplication>
@@ -113,6 +114,7 @@ void WindowButton::focusInEvent(QFocusEvent*) { update(); }
 void WindowButton::focusOutEvent(QFocusEvent*) { update(); }
 
 TitleStrip::TitleStrip(QWidget* window) : QWidget(window) {
+    installAccessibleViews();  // the buttons are pressable by assistive tools
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 4, 0, 0);
     row->setSpacing(8);

@@ -17,7 +17,7 @@ bool QuitGuard::confirmQuit() const {
         QStringLiteral("Stop the build and quit?"),
         QStringLiteral("Finished stages are kept; open Korvane Setup again and press Start build "
                        "to continue from where it stopped."),
-        {QStringLiteral("Keep Building"), QStringLiteral("Stop and Quit")});
+        {QStringLiteral("Keep Building"), QStringLiteral("Stop and Quit")}, 0);
     return answer == 1;
 }
 

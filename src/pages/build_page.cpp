@@ -110,7 +110,11 @@ BuildPage::BuildPage(Model* model, QWidget* parent) : QWidget(parent), m_model(m
         updateControls();
     });
     connect(model, &Model::stageNameChanged, this, &BuildPage::updateStatus);
-    connect(model, &Model::stageIndexChanged, this, &BuildPage::updateStatus);
+    // The stage's number and name arrive one after the other: the line changes once, when
+    // both are there (else a screen reader reads a wrong line first, then the right one).
+    // A number that comes alone is shown once the event loop runs.
+    connect(model, &Model::stageIndexChanged, this, &BuildPage::updateStatus,
+            Qt::QueuedConnection);
     connect(model, &Model::stagesDoneChanged, this, &BuildPage::updateProgress);
     updateStatus();
     updateControls();

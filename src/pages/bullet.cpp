@@ -1,6 +1,7 @@
 #include "pages/bullet.h"
 
 #include "app/theme.h"
+#include "pages/accessibility.h"
 #include "pages/page_parts.h"
 
 #include <QHBoxLayout>
@@ -14,6 +15,7 @@ Bullet::Bullet(const QString& icon, const QString& text, QWidget* parent) : QWid
     row->setSpacing(12);
     m_symbol = new SymbolView(icon, 16, Theme::accent(), 22, this);
     m_text = makeLabel(text, Theme::system(13.5), Theme::white(), true, this);
+    markDecorative(m_symbol);  // the sentence says it all
     row->addWidget(m_symbol, 0, Qt::AlignTop);
     row->addWidget(m_text, 1, Qt::AlignTop);
 }

@@ -14,6 +14,8 @@
 #include "pages/welcome_page.h"
 
 #include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QScrollBar>
 #include <QPainter>
@@ -197,21 +199,21 @@ bool takesTab(const QWidget* w) {
 }
 
 // The widgets under `item` in layout order: the order in which the page's columns and rows
-// place them, which is the reading order.
-void collectFromLayout(QLayout* layout, QList<QWidget*>* out);
+// place them, which is the reading order. `place` is taken even when disabled.
+void collectFromLayout(QLayout* layout, const QWidget* place, QList<QWidget*>* out);
 
-void collectFromWidget(QWidget* w, QList<QWidget*>* out) {
+void collectFromWidget(QWidget* w, const QWidget* place, QList<QWidget*>* out) {
     if (w->isHidden()) return;
-    if (takesTab(w)) out->append(w);
+    if (takesTab(w) || w == place) out->append(w);
     if (w->focusProxy()) return;
-    if (QLayout* layout = w->layout()) collectFromLayout(layout, out);
+    if (QLayout* layout = w->layout()) collectFromLayout(layout, place, out);
 }
 
-void collectFromLayout(QLayout* layout, QList<QWidget*>* out) {
+void collectFromLayout(QLayout* layout, const QWidget* place, QList<QWidget*>* out) {
     for (int i = 0; i < layout->count(); ++i) {
         QLayoutItem* item = layout->itemAt(i);
-        if (QWidget* w = item->widget()) collectFromWidget(w, out);
-        else if (QLayout* inner = item->layout()) collectFromLayout(inner, out);
+        if (QWidget* w = item->widget()) collectFromWidget(w, place, out);
+        else if (QLayout* inner = item->layout()) collectFromLayout(inner, place, out);
     }
 }
 
@@ -219,18 +221,43 @@ void collectFromLayout(QLayout* layout, QList<QWidget*>* out) {
 
 QList<QWidget*> ContentView::focusChain() const {
     QList<QWidget*> chain;
-    if (m_page) collectFromWidget(m_page, &chain);
-    collectFromWidget(m_navBar, &chain);
+    if (m_page) collectFromWidget(m_page, nullptr, &chain);
+    collectFromWidget(m_navBar, nullptr, &chain);
     return chain;
 }
 
 bool ContentView::focusNextPrevChild(bool next) {
-    const QList<QWidget*> chain = focusChain();
+    QWidget* focus = window()->focusWidget();
+    if (focus && !focus->isEnabled() && isAncestorOf(focus)) {
+        // The focused control is being disabled, and the focus would move on to the next
+        // one, whose action differs ("Check again" to "Skip", Continue to Back): one more
+        // key press would then act where the user never aimed. It waits here instead.
+        holdFocusFor(focus);
+        return true;
+    }
+    // While the focus waits for a disabled control, Tab goes on from that control's place.
+    QWidget* place = focus == this ? m_held.data() : nullptr;
+    QList<QWidget*> chain;
+    if (m_page) collectFromWidget(m_page, place, &chain);
+    collectFromWidget(m_navBar, place, &chain);
+    if (place) {
+        const qsizetype at = chain.indexOf(place);
+        if (at >= 0 && chain.size() > 1) {
+            // The place itself is skipped: it is disabled.
+            chain.removeAt(at);
+            const qsizetype to = next ? at % chain.size() : (at + chain.size() - 1) % chain.size();
+            QWidget* target = chain.at(to);
+            target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            m_pageArea->ensureWidgetVisible(target, 0, 8);
+            return true;
+        }
+        chain.removeAll(place);
+    }
     if (chain.isEmpty()) return QWidget::focusNextPrevChild(next);
     // From the focused control (or the one that holds it, e.g. a picker's line), else from
     // outside the chain: Tab then starts at the first control, Shift+Tab at the last.
     qsizetype at = -1;
-    for (QWidget* w = window()->focusWidget(); w && at < 0; w = w->parentWidget()) {
+    for (QWidget* w = focus; w && at < 0; w = w->parentWidget()) {
         at = chain.indexOf(w);
         if (w == this) break;
     }
@@ -241,6 +268,46 @@ bool ContentView::focusNextPrevChild(bool next) {
     target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     m_pageArea->ensureWidgetVisible(target, 0, 8);
     return true;
+}
+
+void ContentView::keyPressEvent(QKeyEvent* event) {
+    // Keys no control took come up here; Return and Escape drive the navigation bar.
+    if (!event->isAutoRepeat() && m_navBar->takeKey(event->key(), event->modifiers())) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void ContentView::holdFocusFor(QWidget* control) {
+    releaseHold();
+    m_held = control;
+    control->installEventFilter(this);
+    setFocus(Qt::OtherFocusReason);
+}
+
+void ContentView::releaseHold() {
+    if (m_held) m_held->removeEventFilter(this);
+    m_held = nullptr;
+}
+
+bool ContentView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_held && event->type() == QEvent::EnabledChange && m_held->isEnabled()) {
+        // Enabled again while the focus still waits here: it goes back where the user left
+        // it, shown as keyboard focus (the control was reached by keyboard).
+        QWidget* control = m_held;
+        releaseHold();
+        if (window()->focusWidget() == this && control->isVisible())
+            control->setFocus(Qt::TabFocusReason);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ContentView::focusOutEvent(QFocusEvent* event) {
+    // The user moved the focus elsewhere; another window or a popup only borrows it.
+    const auto reason = event->reason();
+    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) releaseHold();
+    QWidget::focusOutEvent(event);
 }
 
 void ContentView::resizeEvent(QResizeEvent* event) {

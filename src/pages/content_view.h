@@ -3,6 +3,7 @@
 #include "model/types.h"
 
 #include <QList>
+#include <QPointer>
 #include <QScrollArea>
 #include <QWidget>
 
@@ -90,12 +91,21 @@ public:
     // place them), then Back and Continue. Only shown, enabled controls that take Tab.
     QList<QWidget*> focusChain() const;
 
+    // The control that had the focus when it was disabled, while the focus waits for it
+    // here; null when the focus is not held.
+    QWidget* heldFocusFor() const { return m_held; }
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     bool focusNextPrevChild(bool next) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void showStep();
+    void holdFocusFor(QWidget* control);
+    void releaseHold();
 
     Model* m_model;
     Background* m_background;
@@ -105,6 +115,7 @@ private:
     QWidget* m_page = nullptr;
     Step m_shownStep = Step::welcome;
     NavBar* m_navBar;
+    QPointer<QWidget> m_held;
 };
 
 }  // namespace kvn

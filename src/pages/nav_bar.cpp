@@ -4,7 +4,6 @@
 #include "model/model.h"
 
 #include <QHBoxLayout>
-#include <QShortcut>
 
 namespace kvn {
 
@@ -22,21 +21,22 @@ NavBar::NavBar(Model* model, QWidget* parent)
     connect(m_back, &QPushButton::clicked, this, &NavBar::goBack);
     connect(m_continue, &QPushButton::clicked, this, &NavBar::goOn);
 
-    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
-        auto* shortcut = new QShortcut(QKeySequence(key), this);
-        shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, this, [this] {
-            if (m_continue->isVisible() && m_continue->isEnabled()) m_continue->click();
-        });
-    }
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WindowShortcut);
-    connect(escape, &QShortcut::activated, this, [this] {
-        if (m_back->isVisible()) m_back->click();
-    });
-
     connect(m_model, &Model::changed, this, &NavBar::follow);
     follow();
+}
+
+bool NavBar::takeKey(int key, Qt::KeyboardModifiers modifiers) {
+    if (modifiers & ~Qt::KeypadModifier) return false;
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (m_continue->isVisible() && m_continue->isEnabled()) m_continue->click();
+        return true;
+    case Qt::Key_Escape:
+        if (m_back->isVisible()) m_back->click();
+        return true;
+    default: return false;
+    }
 }
 
 bool NavBar::backShown(const Model& model) {

@@ -10,7 +10,8 @@ class SecondaryButton;
 
 // The row under every page: Back at the left, Continue at the right, each only where the
 // walk through the pages allows it. Re-evaluated on every model change. Return or Enter
-// anywhere in the window presses Continue when it is enabled; Escape goes Back when shown.
+// anywhere in the window presses Continue when it is enabled; Escape goes Back when shown
+// (see takeKey).
 class NavBar : public QWidget {
     Q_OBJECT
 public:
@@ -23,6 +24,12 @@ public:
     static bool backShown(const Model& model);
     static bool continueShown(const Model& model);
     static bool mayContinue(const Model& model);
+
+    // Return, Enter and Escape that no control of the window took for itself: the window's
+    // content passes them here. Keys in an open list, a menu or a dialog never come here,
+    // as those are windows of their own (a window-wide shortcut would fire for them too,
+    // after the list has closed on the same key). True when the key is one of the three.
+    bool takeKey(int key, Qt::KeyboardModifiers modifiers);
 
 public slots:
     void goBack();

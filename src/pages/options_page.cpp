@@ -106,9 +106,12 @@ OptionsPage::OptionsPage(Model* model, QWidget* parent) : QWidget(parent), m_mod
 
     auto* resolutionLine = new QHBoxLayout;
     const QString pickerLabel = QStringLiteral("Render resolution");
-    resolutionLine->addWidget(
-        makeLabel(pickerLabel, Theme::system(13, QFont::DemiBold), Theme::white(), false, this));
+    QLabel* pickerTitle =
+        makeLabel(pickerLabel, Theme::system(13, QFont::DemiBold), Theme::white(), false, this);
+    resolutionLine->addWidget(pickerTitle);
     m_picker = new Picker(this);
+    // Where a picker's name is its current entry, the label names it (a labelled-by link).
+    pickerTitle->setBuddy(m_picker);
     m_picker->setFixedWidth(200);
     m_picker->setAccessibleName(pickerLabel);
     m_picker->setFont(Theme::system(13));

@@ -1,6 +1,7 @@
 #include "pages/page_title.h"
 
 #include "app/theme.h"
+#include "pages/accessibility.h"
 #include "pages/page_parts.h"
 
 #include <QLabel>
@@ -9,7 +10,7 @@
 namespace kvn {
 
 PageTitle::PageTitle(const QString& title, const QString& subtitle, QWidget* parent)
-    : QWidget(parent), m_title(new QLabel(title, this)), m_subtitle(new WrapLabel(subtitle, this)) {
+    : QWidget(parent), m_title(new HeadingLabel(title, this)), m_subtitle(new WrapLabel(subtitle, this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 18);
     layout->setSpacing(4);

@@ -40,11 +40,13 @@ PathRow::PathRow(Model* model, const QString& label, const QString& hint, Getter
                              1, box);
     boxLayout->addWidget(m_path);
     pathLine->addWidget(box, 1);
+    // Every row has a "Choose..." button: their names say which row each one serves.
+    const QString what = directory ? label : label + QStringLiteral(" file");
     m_choose = new SecondaryButton(QStringLiteral("Choose..."), this);
-    m_choose->setAccessibleName(QStringLiteral("Choose ") + label);
+    m_choose->setAccessibleName(QStringLiteral("Choose ") + what);
     pathLine->addWidget(m_choose);
     m_clear = new SecondaryButton(QStringLiteral("Clear"), this);
-    m_clear->setAccessibleName(QStringLiteral("Clear ") + label);
+    m_clear->setAccessibleName(QStringLiteral("Clear ") + what);
     pathLine->addWidget(m_clear);
     column->addLayout(pathLine);
 

@@ -5,6 +5,7 @@
 #include "app/theme.h"
 #include "model/model.h"
 #include "model/paths.h"
+#include "pages/accessibility.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -144,6 +145,7 @@ Sidebar::Sidebar(Model* model, QWidget* parent) : QWidget(parent), m_model(model
     const QImage icon = ImagePreload::take(iconPath(), false);
     if (!icon.isNull()) {
         m_icon = new SidebarIcon(icon, header);
+        markDecorative(m_icon);
         headerRow->addWidget(m_icon, 0, Qt::AlignVCenter);
     }
     headerRow->addWidget(new ProductName(header), 0, Qt::AlignVCenter);
@@ -155,6 +157,7 @@ Sidebar::Sidebar(Model* model, QWidget* parent) : QWidget(parent), m_model(model
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(10);
         auto* marker = new StepMarker(step, this);
+        markDecorative(marker);  // its meaning is the label's description
         auto* label = new QLabel(stepTitle(step), this);
         label->setFont(Theme::title(16));
         label->setTextFormat(Qt::PlainText);
@@ -195,6 +198,10 @@ void Sidebar::followStep() {
                                          : StepMarker::Kind::ahead;
         m_markers[i]->setKind(kind);
         setTextColor(m_labels[i], i == current ? Theme::white() : Theme::white(0.6));
+        // The marker's meaning, for those who do not see it.
+        m_labels[i]->setAccessibleDescription(m_markers[i]->kindName() == QLatin1String("passed")
+                                                  ? QStringLiteral("done")
+                                                  : m_markers[i]->kindName());
     }
 }
 

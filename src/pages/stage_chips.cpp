@@ -2,7 +2,9 @@
 
 #include "app/theme.h"
 #include "model/model.h"
+#include "pages/accessibility.h"
 
+#include <QAccessible>
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
@@ -29,9 +31,38 @@ StageChips::StageChips(Model* model, QWidget* parent) : QWidget(parent), m_model
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    connect(model, &Model::stagesDoneChanged, this, qOverload<>(&QWidget::update));
-    connect(model, &Model::stageNameChanged, this, qOverload<>(&QWidget::update));
-    connect(model, &Model::stateChanged, this, qOverload<>(&QWidget::update));
+    installAccessibleViews();
+    setAccessibleName(QStringLiteral("Build stages"));
+    connect(model, &Model::stagesDoneChanged, this, &StageChips::follow);
+    connect(model, &Model::stageNameChanged, this, &StageChips::follow);
+    connect(model, &Model::stateChanged, this, &StageChips::follow);
+    for (int i = 0; i < names().size(); ++i) m_looks.append(look(i));
+}
+
+QString StageChips::lookName(Look look) {
+    switch (look) {
+    case Look::done: return QStringLiteral("done");
+    case Look::current: return QStringLiteral("current");
+    case Look::other: break;
+    }
+    return QStringLiteral("ahead");
+}
+
+void StageChips::follow() {
+    update();
+    for (int i = 0; i < names().size(); ++i) {
+        const Look now = look(i);
+        if (now == m_looks.at(i)) continue;
+        m_looks[i] = now;
+        // Only a chip whose state changed is announced, once.
+        if (!QAccessible::isActive()) continue;
+        if (QAccessibleInterface* view = QAccessible::queryAccessibleInterface(this)) {
+            if (QAccessibleInterface* item = view->child(i)) {
+                QAccessibleEvent event(item, QAccessible::DescriptionChanged);
+                QAccessible::updateAccessibility(&event);
+            }
+        }
+    }
 }
 
 StageChips::Look StageChips::look(int index) const {

@@ -19,6 +19,8 @@ public:
 
     static const QStringList& names();  // the 13 stages, in build order
     Look look(int index) const;
+    // How assistive tools state a look: "done", "current" or "ahead".
+    static QString lookName(Look look);
     int columnsFor(int width) const;
     int columns() const { return columnsFor(width()); }
     QRect chipRect(int index) const;  // where the chip is drawn at the current width
@@ -34,9 +36,11 @@ protected:
 
 private:
     int chipHeight() const;
+    void follow();
 
     Model* m_model;
     int m_lastColumns = 0;
+    QList<Look> m_looks;  // as last shown, to tell assistive tools what changed
 };
 
 }  // namespace kvn

@@ -125,8 +125,10 @@ WelcomePage::WelcomePage(Model* model, QWidget* parent) : QWidget(parent), m_mod
     column->addWidget(m_ack);
     column->addStretch(1);
 
-    // Two-way binding: the user's click writes the model; the model's value is what shows.
-    connect(m_ack, &QCheckBox::clicked, model, [this](bool on) { m_model->setAccepted(on); });
+    // Two-way binding: the user's change writes the model; the model's value is what shows.
+    // Any change the page did not make itself counts: a click, Space, or an assistive
+    // tool's Toggle action (which toggles without a click).
+    connect(m_ack, &QCheckBox::toggled, model, [this](bool on) { m_model->setAccepted(on); });
     auto show = [this] {
         const QSignalBlocker block(m_ack);
         m_ack->setChecked(m_model->accepted());

@@ -14,10 +14,11 @@ class Desktop {
 public:
     virtual ~Desktop() = default;
 
-    // A modal alert with buttons in the given order (the first is the default). Returns the
+    // A modal alert with buttons in the given order (the first is the default). Escape, or
+    // closing the alert, answers with the cancelling button at `cancelIndex`. Returns the
     // index of the button pressed, or -1 when the alert was dismissed otherwise.
     virtual int alert(const QString& message, const QString& informative,
-                      const QStringList& buttons) = 0;
+                      const QStringList& buttons, int cancelIndex) = 0;
     // A modal alert that states an error's description, with one button to dismiss it.
     virtual void errorAlert(const QString& description) = 0;
 

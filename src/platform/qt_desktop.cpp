@@ -44,7 +44,7 @@ void openFolderOf(const QString& path) {
 }  // namespace
 
 int QtDesktop::alert(const QString& message, const QString& informative,
-                     const QStringList& buttons) {
+                     const QStringList& buttons, int cancelIndex) {
     QMessageBox box(m_window);
     box.setIcon(QMessageBox::Warning);
     box.setWindowTitle(QGuiApplication::applicationDisplayName());
@@ -64,6 +64,9 @@ int QtDesktop::alert(const QString& message, const QString& informative,
         if (label == QLatin1String("Cancel")) box.setEscapeButton(b);
     }
     if (!added.isEmpty()) box.setDefaultButton(static_cast<QPushButton*>(added.first()));
+    // With every button in one role the box finds no cancelling one by itself, and Escape
+    // would do nothing.
+    if (cancelIndex >= 0 && cancelIndex < added.size()) box.setEscapeButton(added.at(cancelIndex));
     box.exec();
     return static_cast<int>(added.indexOf(box.clickedButton()));
 }

@@ -14,8 +14,8 @@ public:
     QtDesktop() = default;
     void setWindow(QWidget* window) { m_window = window; }
 
-    int alert(const QString& message, const QString& informative,
-              const QStringList& buttons) override;
+    int alert(const QString& message, const QString& informative, const QStringList& buttons,
+              int cancelIndex) override;
     void errorAlert(const QString& description) override;
     std::optional<QString> choosePath(const QString& message, bool directory,
                                       const QString& startFolder) override;

@@ -98,7 +98,8 @@ void Model::install(const Prereq& prereq) {
                                 QStringLiteral("When it finishes, come back here and press Check again.");
     const int answer = m_desktop->alert(
         QStringLiteral("Install ") + prereq.title + QStringLiteral("?"), informative,
-        {QStringLiteral("Open Terminal"), QStringLiteral("Copy Command"), QStringLiteral("Cancel")});
+        {QStringLiteral("Open Terminal"), QStringLiteral("Copy Command"), QStringLiteral("Cancel")},
+        2);
     if (answer == 0)
         openInTerminal(prereq.fix);
     else if (answer == 1)

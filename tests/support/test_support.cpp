@@ -57,12 +57,12 @@ ScopedPlatform::ScopedPlatform(const PlatformTable& t) : table(t) { setPlatformO
 ScopedPlatform::~ScopedPlatform() { setPlatformOverride(nullptr); }
 
 int FakeDesktop::alert(const QString& message, const QString& informative,
-                       const QStringList& buttons) {
-    alerts.append({message, informative, buttons});
+                       const QStringList& buttons, int cancelIndex) {
+    alerts.append({message, informative, buttons, cancelIndex});
     if (alertAnswers.empty()) return -1;
     const int answer = alertAnswers.front();
     alertAnswers.pop_front();
-    return answer;
+    return answer == kEscape ? cancelIndex : answer;
 }
 void FakeDesktop::errorAlert(const QString& description) { errorAlerts.append(description); }
 std::optional<QString> FakeDesktop::choosePath(const QString& message, bool directory,

@@ -59,9 +59,12 @@ public:
         QString message;
         QString informative;
         QStringList buttons;
+        int cancelIndex;
     };
     QList<Alert> alerts;
-    std::deque<int> alertAnswers;  // index of the button to press; empty: -1
+    // An answer that presses Escape: the alert answers with its cancelling button.
+    static constexpr int kEscape = -2;
+    std::deque<int> alertAnswers;  // index of the button to press, or kEscape; empty: -1
     QStringList errorAlerts;
     struct Panel {
         QString message;
@@ -81,8 +84,8 @@ public:
     QStringList trashed;
     bool trashResult = true;
 
-    int alert(const QString& message, const QString& informative,
-              const QStringList& buttons) override;
+    int alert(const QString& message, const QString& informative, const QStringList& buttons,
+              int cancelIndex) override;
     void errorAlert(const QString& description) override;
     std::optional<QString> choosePath(const QString& message, bool directory,
                                       const QString& startFolder) override;

@@ -1,0 +1,434 @@
+// The wizard as keyboard and screen reader users meet it: where the focus goes when a
+// control is disabled, keys inside an open list or alert, the names and roles assistive
+// tools read, and the actions they perform.
+#include "app/buttons.h"
+#include "app/main_window.h"
+#include "app/quit_guard.h"
+#include "model/model.h"
+#include "pages/build_page.h"
+#include "pages/content_view.h"
+#include "pages/files_page.h"
+#include "pages/nav_bar.h"
+#include "pages/options_page.h"
+#include "pages/page_title.h"
+#include "pages/prereq_page.h"
+#include "pages/sidebar.h"
+#include "pages/stage_chips.h"
+#include "pages/welcome_page.h"
+#include "platform/qt_desktop.h"
+#include "support/test_support.h"
+
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
+#include <QtTest>
+
+using namespace kvn;
+using namespace kvn::test;
+
+namespace {
+
+QAccessibleInterface* viewOf(QObject* o) { return QAccessible::queryAccessibleInterface(o); }
+
+QString nameOf(QObject* o) {
+    QAccessibleInterface* iface = viewOf(o);
+    return iface ? iface->text(QAccessible::Name) : QString();
+}
+
+// Every name under `root` in the tree that assistive tools walk, depth first.
+void collectNames(QAccessibleInterface* root, QStringList* out) {
+    if (!root) return;
+    out->append(root->text(QAccessible::Name));
+    for (int i = 0; i < root->childCount(); ++i) collectNames(root->child(i), out);
+}
+
+QPushButton* buttonNamed(QWidget* root, const QString& name) {
+    for (QPushButton* b : root->findChildren<QPushButton*>())
+        if (b->accessibleName() == name) return b;
+    return nullptr;
+}
+
+enum class Disable { welcomeContinueByReturn, checkAgainBySpace, continueByTheModel };
+
+}  // namespace
+
+class TestAccess : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        m_home = std::make_unique<TempHome>();
+        m_emptyKit = std::make_unique<QTemporaryDir>();
+        m_kit = std::make_unique<ScopedEnv>("KVN_SETUP_KIT", m_emptyKit->path().toUtf8());
+        m_desktop = std::make_unique<FakeDesktop>();
+        m_model = std::make_unique<Model>(m_desktop.get());
+        m_view = std::make_unique<ContentView>(m_model.get());
+        m_view->resize(900, 620);
+        m_view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+    }
+    void cleanup() {
+        m_view.reset();
+        m_model.reset();
+        m_desktop.reset();
+        m_kit.reset();
+        m_emptyKit.reset();
+        m_home.reset();
+    }
+
+    // --- Keyboard ------------------------------------------------------------------------
+
+    // A control disabled while it has the focus keeps the focus at its place: the next key
+    // never reaches a neighbour with another action, and the focus comes back to the
+    // control when it is enabled again.
+    void focusStaysWhereTheUserLeftIt_data() {
+        QTest::addColumn<int>("how");
+        QTest::newRow("Return on Continue, Welcome") << int(Disable::welcomeContinueByReturn);
+        QTest::newRow("Space on Check again") << int(Disable::checkAgainBySpace);
+        QTest::newRow("Continue disabled by a change") << int(Disable::continueByTheModel);
+    }
+    void focusStaysWhereTheUserLeftIt() {
+        QFETCH(int, how);
+        NavBar* nav = m_view->navBar();
+        QWidget* control = nullptr;
+        Step stays = Step::welcome;
+        switch (Disable(how)) {
+        case Disable::welcomeContinueByReturn:
+            m_model->setAccepted(true);
+            control = nav->continueButton();
+            control->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(control, Qt::Key_Return);
+            QTRY_COMPARE(m_model->step(), Step::prereqs);
+            stays = Step::prereqs;
+            break;
+        case Disable::checkAgainBySpace: {
+            m_model->setPrereqs({{"git", "Git", false, true, "not found", "fix"}});
+            m_model->setStep(Step::prereqs);
+            auto* page = qobject_cast<PrereqPage*>(m_view->currentPage());
+            control = page->checkButton();
+            QVERIFY(page->skipButton()->isVisible());
+            control->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(control, Qt::Key_Space);
+            QVERIFY(m_model->checking());
+            stays = Step::prereqs;
+            break;
+        }
+        case Disable::continueByTheModel:
+            m_model->setAccepted(true);
+            m_model->setPrereqs({{"py", "Python", true, true, "", ""}});
+            m_model->setNsp(m_home->file("g.nsp", "x"));
+            m_model->setKeys(m_home->file("k.keys", "x"));
+            m_model->setStep(Step::files);
+            control = nav->continueButton();
+            control->setFocus(Qt::TabFocusReason);
+            m_model->setKeys(QString());
+            stays = Step::files;
+            break;
+        }
+        QVERIFY(!control->isEnabled());
+        QWidget* focus = m_view->focusWidget();
+        QVERIFY2(focus == m_view.get() || focus == control,
+                 qPrintable(focus ? focus->accessibleName() : QStringLiteral("no focus")));
+
+        // The keys that pressed the control now do nothing (while it stays disabled: a
+        // finished check may enable it, and the focus is then rightly back on it).
+        for (const auto key : {Qt::Key_Space, Qt::Key_Return}) {
+            if (control->isEnabled()) break;
+            QTest::keyClick(m_view->focusWidget(), key);
+            QTest::qWait(150);  // a key press clicks after a short animation
+            QCOMPARE(m_model->step(), stays);
+        }
+
+        // Enabled again: the focus is back on it.
+        if (Disable(how) == Disable::continueByTheModel) m_model->setKeys(m_home->file("k.keys", "x"));
+        if (Disable(how) == Disable::welcomeContinueByReturn)
+            m_model->setPrereqs({{"py", "Python", true, true, "", ""}});
+        QTRY_VERIFY(control->isEnabled());
+        QTRY_COMPARE(m_view->focusWidget(), control);
+        QVERIFY(m_view->heldFocusFor() == nullptr);
+    }
+
+    // Tab from the held place goes on to the control after it, Shift+Tab to the one before.
+    void tabGoesOnFromTheDisabledControlsPlace() {
+        m_model->setAccepted(true);
+        m_model->setPrereqs({{"py", "Python", true, true, "", ""}});
+        m_model->setNsp(m_home->file("g.nsp", "x"));
+        m_model->setKeys(m_home->file("k.keys", "x"));
+        m_model->setStep(Step::files);
+        NavBar* nav = m_view->navBar();
+        nav->continueButton()->setFocus(Qt::TabFocusReason);
+        m_model->setKeys(QString());
+        QCOMPARE(m_view->heldFocusFor(), nav->continueButton());
+        QTest::keyClick(m_view.get(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(m_view->focusWidget(), nav->backButton());
+        QVERIFY(m_view->heldFocusFor() == nullptr);
+    }
+
+    // Return and Escape in the open resolution list pick or close there, and go no further.
+    void keysInAnOpenListActOnlyThere_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Escape") << int(Qt::Key_Escape);
+    }
+    void keysInAnOpenListActOnlyThere() {
+        QFETCH(int, key);
+        m_model->setAccepted(true);
+        m_model->setPrereqs({{"py", "Python", true, true, "", ""}});
+        m_model->setNsp(m_home->file("g.nsp", "x"));
+        m_model->setKeys(m_home->file("k.keys", "x"));
+        m_model->setOut(m_home->path() + "/out");
+        m_model->setStep(Step::options);
+        QVERIFY(m_view->navBar()->continueButton()->isEnabled());
+        auto* picker = m_view->currentPage()->findChild<QComboBox*>();
+        picker->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(picker, Qt::Key_Down, Qt::AltModifier);  // opens the list
+        QAbstractItemView* list = picker->view();
+        QTRY_VERIFY(list->isVisible());
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key(key));
+        QTRY_VERIFY(!list->isVisible());
+        QTest::qWait(50);
+        QCOMPARE(m_model->step(), Step::options);
+        if (key == Qt::Key_Return) QCOMPARE(m_model->renderRes(), QStringLiteral("1920x1080"));
+        else QCOMPARE(m_model->renderRes(), QString());
+        // Closed, the keys mean the window's again.
+        QTest::keyClick(m_view.get(), Qt::Key_Escape);
+        QCOMPARE(m_model->step(), Step::files);
+    }
+
+    // Escape answers an alert with its cancelling button, which the callers name.
+    void escapeAnswersAnAlertWithItsCancellingButton_data() {
+        QTest::addColumn<QStringList>("buttons");
+        QTest::addColumn<int>("cancelIndex");
+        QTest::newRow("install") << QStringList{"Open Terminal", "Copy Command", "Cancel"} << 2;
+        QTest::newRow("quit") << QStringList{"Keep Building", "Stop and Quit"} << 0;
+    }
+    void escapeAnswersAnAlertWithItsCancellingButton() {
+        QFETCH(QStringList, buttons);
+        QFETCH(int, cancelIndex);
+        QtDesktop desktop;
+        // Escape once the alert is up; should it stay up, another button ends it (the
+        // timer goes with the box).
+        const QString cancel = buttons.at(cancelIndex);
+        QTimer::singleShot(0, this, [cancel] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            QTest::keyClick(box, Qt::Key_Escape);
+            QTimer::singleShot(200, box, [box, cancel] {
+                for (QAbstractButton* b : box->buttons())
+                    if (b->text() != cancel) return b->click();
+            });
+        });
+        const int answer = desktop.alert("Message", "Informative", buttons, cancelIndex);
+        QCOMPARE(answer, cancelIndex);
+    }
+
+    void theCallersNameTheirCancellingButton() {
+        // The install alert: Escape is Cancel, and nothing is opened or copied.
+        m_desktop->alertAnswers.push_back(FakeDesktop::kEscape);
+        m_model->install({"git", "Git", false, true, "not found", "apt install git"});
+        QCOMPARE(m_desktop->alerts.size(), 1);
+        QCOMPARE(m_desktop->alerts[0].cancelIndex, 2);
+        QCOMPARE(m_desktop->alerts[0].buttons.at(2), "Cancel");
+        QVERIFY(m_desktop->terminalScripts.isEmpty());
+        QVERIFY(m_desktop->clipboard.isEmpty());
+
+        // The quit alert: Escape keeps building.
+        const qint32 before = currentBuildPID;
+        currentBuildPID = 999999;
+        m_desktop->alertAnswers.push_back(FakeDesktop::kEscape);
+        const bool quits = QuitGuard(m_desktop.get()).confirmQuit();
+        currentBuildPID = before;
+        QVERIFY(!quits);
+        QCOMPARE(m_desktop->alerts.size(), 2);
+        QCOMPARE(m_desktop->alerts[1].cancelIndex, 0);
+        QCOMPARE(m_desktop->alerts[1].buttons.at(0), "Keep Building");
+    }
+
+    // --- What assistive tools read and do ------------------------------------------------
+
+    void toggleActionAcceptsAndUnlocksContinue() {
+        auto* box = m_view->currentPage()->findChild<QCheckBox*>();
+        QAccessibleActionInterface* actions = viewOf(box)->actionInterface();
+        QVERIFY(actions);
+        QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+        actions->doAction(QAccessibleActionInterface::toggleAction());
+        QVERIFY(m_model->accepted());
+        QVERIFY(m_view->navBar()->continueButton()->isEnabled());
+        actions->doAction(QAccessibleActionInterface::toggleAction());
+        QVERIFY(!m_model->accepted());
+        QVERIFY(!m_view->navBar()->continueButton()->isEnabled());
+        // The model's own change shows and writes nothing back.
+        m_model->setAccepted(true);
+        QVERIFY(box->isChecked());
+    }
+
+    // Names say what a button is for, and drawing the button does not undo them.
+    void namesSayWhatAControlIsFor_data() {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("prereqs") << int(Step::prereqs) << QStringList{"Install Git", "Check again"};
+        QTest::newRow("files") << int(Step::files)
+                               << QStringList{"Choose Ember Lattice 1.0.0 (.nsp) file",
+                                              "Choose Keys file", "Choose Title keys file",
+                                              "Clear Title keys file",
+                                              "Choose Shared fonts folder"};
+        QTest::newRow("options") << int(Step::options)
+                                 << QStringList{"Choose Build folder", "Use default"};
+    }
+    void namesSayWhatAControlIsFor() {
+        QFETCH(int, step);
+        QFETCH(QStringList, names);
+        m_model->setAccepted(true);
+        m_model->setPrereqs({{"git", "Git", false, true, "not found", "fix"}});
+        m_model->setTitleKeys(m_home->file("t.keys", "x"));
+        m_model->setStep(Step(step));
+        QWidget* page = m_view->currentPage();
+        m_view->grab();  // every button drawn
+        QStringList seen;
+        for (QPushButton* b : page->findChildren<QPushButton*>()) {
+            if (b->isHidden()) continue;
+            QVERIFY2(!seen.contains(b->accessibleName()), qPrintable(b->accessibleName()));
+            seen.append(b->accessibleName());
+            QCOMPARE(nameOf(b), b->accessibleName());
+        }
+        for (const QString& name : names) QVERIFY2(seen.contains(name), qPrintable(seen.join(", ")));
+    }
+
+    void stageChipsAreItemsWithTheirState() {
+        m_model->setStep(Step::build);
+        auto* chips = m_view->currentPage()->findChild<StageChips*>();
+        QAccessibleInterface* list = viewOf(chips);
+        QCOMPARE(list->role(), QAccessible::List);
+        QCOMPARE(list->childCount(), 13);
+        m_model->setState(BuildState::running());
+        m_model->setStagesDone({"preflight", "workspace"});
+        m_model->setStageName("upstream");
+        const QStringList expected{"done", "done", "current", "ahead"};
+        for (int i = 0; i < expected.size(); ++i) {
+            QAccessibleInterface* item = list->child(i);
+            QCOMPARE(item->role(), QAccessible::ListItem);
+            QCOMPARE(item->text(QAccessible::Name), StageChips::names().at(i));
+            QCOMPARE(item->text(QAccessible::Description), expected.at(i));
+            QCOMPARE(item->parent(), list);
+            QCOMPARE(list->indexOfChild(item), i);
+        }
+        QCOMPARE(list->child(12)->text(QAccessible::Description), QStringLiteral("ahead"));
+    }
+
+    void pageTitlesAreHeadings_data() {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("welcome") << int(Step::welcome) << "Welcome to Korvane";
+        QTest::newRow("prereqs") << int(Step::prereqs) << "Prerequisites";
+        QTest::newRow("build") << int(Step::build) << "Build";
+    }
+    void pageTitlesAreHeadings() {
+        QFETCH(int, step);
+        QFETCH(QString, title);
+        m_model->setPrereqs({{"py", "Python", true, true, "", ""}});
+        m_model->setStep(Step(step));
+        auto* heading = m_view->currentPage()->findChild<PageTitle*>();
+        QList<QAccessibleInterface*> headings;
+        for (QLabel* l : heading->findChildren<QLabel*>())
+            if (viewOf(l)->role() == QAccessible::Heading) headings.append(viewOf(l));
+        QCOMPARE(headings.size(), 1);
+        QCOMPARE(headings.first()->text(QAccessible::Name), title);
+    }
+
+    void sidebarStepsSayDoneAndCurrent() {
+        m_model->setStep(Step::files);
+        Sidebar* bar = m_view->sidebar();
+        const QStringList expected{"done", "done", "current", "ahead", "ahead", "ahead"};
+        for (int i = 0; i < expected.size(); ++i) {
+            QAccessibleInterface* step = viewOf(bar->stepLabel(Step(i)));
+            QCOMPARE(step->text(QAccessible::Description), expected.at(i));
+        }
+        // The markers that show the same are not listed.
+        QAccessibleInterface* view = viewOf(bar);
+        for (int i = 0; i < view->childCount(); ++i)
+            QVERIFY(!qobject_cast<StepMarker*>(view->child(i)->object()));
+    }
+
+    void decorativeSymbolsAreLeftOut() {
+        QStringList names;
+        collectNames(viewOf(m_view->currentPage()), &names);
+        for (const char* symbol : {"shippingbox", "opticaldisc", "lock.shield", "clock"})
+            QVERIFY2(!names.contains(QLatin1String(symbol)), qPrintable(names.join(" | ")));
+        QVERIFY(names.contains(QStringLiteral("Welcome to Korvane")));
+    }
+
+    void resolutionPickerIsLabelled() {
+        m_model->setStep(Step::options);
+        auto* picker = m_view->currentPage()->findChild<QComboBox*>();
+        QAccessibleInterface* view = viewOf(picker);
+        const auto labels = view->relations(QAccessible::Label);
+        QCOMPARE(labels.size(), 1);
+        QCOMPARE(labels.first().first->text(QAccessible::Name), QStringLiteral("Render resolution"));
+    }
+
+    // The status line changes once per stage, straight to the right text: a screen reader
+    // that reads every change does not first read the new number with the old name.
+    void statusLineChangesOncePerStage() {
+        m_model->setStep(Step::build);
+        m_model->setState(BuildState::running());
+        m_model->setStageIndex(1);
+        m_model->setStageName("preflight");
+        QCoreApplication::processEvents();
+        auto* page = qobject_cast<BuildPage*>(m_view->currentPage());
+        QLabel* status = nullptr;
+        for (QLabel* l : page->heading()->findChildren<QLabel*>())
+            if (l->text() == "Stage 1 of 13: preflight") status = l;
+        QVERIFY(status);
+        // What the line says after each of the model's two notifications (this connection
+        // runs after the page's own).
+        QStringList seen;
+        auto record = [&] { seen.append(status->text()); };
+        connect(m_model.get(), &Model::stageIndexChanged, status, record);
+        connect(m_model.get(), &Model::stageNameChanged, status, record);
+        m_model->setStageIndex(2);
+        m_model->setStageName("workspace");
+        QCoreApplication::processEvents();
+        QCOMPARE(status->text(), QStringLiteral("Stage 2 of 13: workspace"));
+        QCOMPARE(seen, (QStringList{"Stage 1 of 13: preflight", "Stage 2 of 13: workspace"}));
+    }
+
+    void windowButtonsArePressable_data() {
+        QTest::addColumn<int>("role");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("close") << int(WindowButton::Role::close) << "Close";
+        QTest::newRow("minimise") << int(WindowButton::Role::minimise) << "Minimise";
+        QTest::newRow("maximise") << int(WindowButton::Role::maximise) << "Maximise";
+    }
+    void windowButtonsArePressable() {
+        QFETCH(int, role);
+        QFETCH(QString, name);
+        MainWindow window(m_model.get(), true);
+        WindowButton* button = window.titleStrip()->button(WindowButton::Role(role));
+        QAccessibleInterface* view = viewOf(button);
+        QCOMPARE(view->role(), QAccessible::Button);
+        QCOMPARE(view->text(QAccessible::Name), name);
+        QAccessibleActionInterface* actions = view->actionInterface();
+        QVERIFY(actions);
+        QCOMPARE(actions->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+        QSignalSpy pressed(button, &WindowButton::clicked);
+        actions->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_COMPARE(pressed.size(), 1);
+    }
+
+private:
+    std::unique_ptr<TempHome> m_home;
+    std::unique_ptr<QTemporaryDir> m_emptyKit;
+    std::unique_ptr<ScopedEnv> m_kit;
+    std::unique_ptr<FakeDesktop> m_desktop;
+    std::unique_ptr<Model> m_model;
+    std::unique_ptr<ContentView> m_view;
+};
+
+QTEST_MAIN(TestAccess)
+#include "test_access.moc"
