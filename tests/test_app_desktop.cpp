@@ -358,8 +358,8 @@ private slots:
     void escapeIsCancel() {
         QtDesktop desktop;
         BoxAnswerer answerer({"<Escape>", "<Escape>"});
-        QCOMPARE(desktop.alert("Install Homebrew?", "", {"Open Terminal", "Copy Command", "Cancel"}), 2);
-        QCOMPARE(desktop.alert("No terminal", "", {"Copy Command", "Cancel"}), 1);
+        QCOMPARE(desktop.alert("Install Homebrew?", "", {"Open Terminal", "Copy Command", "Cancel"}, 2), 2);
+        QCOMPARE(desktop.alert("No terminal", "", {"Copy Command", "Cancel"}, 1), 1);
     }
 
     void terminalChoice() {

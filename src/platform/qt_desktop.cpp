@@ -59,9 +59,6 @@ int QtDesktop::alert(const QString& message, const QString& informative,
         // One role for all, so the box keeps the order in which they were added.
         QPushButton* b = box.addButton(label, QMessageBox::ActionRole);
         added.append(b);
-        // Escape answers as the Cancel button does (the box finds none by itself among
-        // buttons of one role).
-        if (label == QLatin1String("Cancel")) box.setEscapeButton(b);
     }
     if (!added.isEmpty()) box.setDefaultButton(static_cast<QPushButton*>(added.first()));
     // With every button in one role the box finds no cancelling one by itself, and Escape

@@ -119,7 +119,7 @@ void Model::openInTerminal(const QString& command) {
     QFile::remove(path);
     const int answer = m_desktop->alert(
         QStringLiteral("No terminal app was found. Copy the command and run it in a terminal."),
-        QString(), {QStringLiteral("Copy Command"), QStringLiteral("Cancel")});
+        QString(), {QStringLiteral("Copy Command"), QStringLiteral("Cancel")}, 1);
     if (answer == 0) m_desktop->setClipboardText(command);
 }
 
