@@ -1,5 +1,6 @@
 #include "screenshot_states.h"
 
+#include "build/line_splitter.h"
 #include "model/model.h"
 
 #include <QDir>
@@ -189,6 +190,17 @@ void runningBuild(Model& m) {
     for (const QString& line : runningLog()) ModelTestAccess::append(m, line);
 }
 
+// The sample's bytes, split and added as the build run would.
+void terminalBuild(Model& m) {
+    m.setState(BuildState::running());
+    ModelTestAccess::append(m, QStringLiteral("Building in /Users/me/Korvane/build"));
+    QFile f(QStringLiteral(KVN_SHOT_BUILD_OUTPUT));
+    if (!f.open(QIODevice::ReadOnly)) return;
+    LineSplitter lines;
+    lines.feed(f.readAll(), [&m](const QString& line) { ModelTestAccess::append(m, line); });
+    if (lines.hasRest()) ModelTestAccess::append(m, lines.takeRest());
+}
+
 const QSize kMinimum(900, 620);
 
 }  // namespace
@@ -240,6 +252,8 @@ const QList<Shot>& allShots() {
          [](Model& m, const ShotContext&) { runningBuild(m); }},
         {QStringLiteral("5-build-running-1400x900"), Step::build, QSize(1400, 900),
          [](Model& m, const ShotContext&) { runningBuild(m); }},
+        {QStringLiteral("5-build-terminal-output"), Step::build, kMinimum,
+         [](Model& m, const ShotContext&) { terminalBuild(m); }},
         {QStringLiteral("5-build-cancelling"), Step::build, kMinimum,
          [](Model& m, const ShotContext&) {
              runningBuild(m);
