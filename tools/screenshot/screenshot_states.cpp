@@ -254,6 +254,8 @@ const QList<Shot>& allShots() {
          [](Model& m, const ShotContext&) { runningBuild(m); }},
         {QStringLiteral("5-build-terminal-output"), Step::build, kMinimum,
          [](Model& m, const ShotContext&) { terminalBuild(m); }},
+        {QStringLiteral("5-build-terminal-output-1400x900"), Step::build, QSize(1400, 900),
+         [](Model& m, const ShotContext&) { terminalBuild(m); }},
         {QStringLiteral("5-build-cancelling"), Step::build, kMinimum,
          [](Model& m, const ShotContext&) {
              runningBuild(m);
