@@ -230,9 +230,10 @@ private:
         return double(t1 - t0) / 1e9;
     }
 
-    double fileRun(qint64 lines) {
+    double fileRun(qint64 lines, bool rich = false) {
         QTemporaryDir dir;
         QProcessEnvironment env = baseEnv(dir.path());
+        if (rich) env.insert(QStringLiteral("KVN_BENCH_RICH"), QStringLiteral("1"));
         env.insert(QStringLiteral("KVN_BENCH_LINES"), QString::number(lines));
         env.insert(QStringLiteral("KVN_BENCH_TOOL"), m_tool);
         env.insert(QStringLiteral("KVN_BENCH_OUT"), dir.filePath(QStringLiteral("out.txt")));
@@ -253,12 +254,13 @@ private:
                      env);
     }
 
-    std::map<QString, double> appRunChild(qint64 lines) {
+    std::map<QString, double> appRunChild(qint64 lines, bool rich = false) {
         QTemporaryDir home;
         const QString kit = home.filePath(QStringLiteral("kit"));
         QDir().mkpath(kit + QStringLiteral("/tools"));
         QFile::copy(m_tool, kit + QStringLiteral("/tools/kvn_setup_cmd.py"));
         QProcessEnvironment env = baseEnv(home.path());
+        if (rich) env.insert(QStringLiteral("KVN_BENCH_RICH"), QStringLiteral("1"));
         env.insert(QStringLiteral("KVN_BENCH_LINES"), QString::number(lines));
         env.insert(QStringLiteral("KVN_SETUP_KIT"), kit);
         env.insert(QStringLiteral("KVN_SETUP_PAGE"), QStringLiteral("4"));
@@ -352,8 +354,20 @@ int Driver::run() {
     // 1 and 2: throughput and responsiveness, the three ways interleaved so that a burst of
     // load from elsewhere hits all of them alike.
     std::vector<double> fileS, appS, xtermS, stall, paints, gap, hwm1;
+    std::vector<double> richFileS, richAppS, richStall, richGap;
     bool allLines = true;
     for (int i = 0; i < m_o.reps; ++i) {
+        // The rich workload: compiler-like output with colours, CR rows and long lines.
+        richFileS.push_back(fileRun(m_o.lines, true));
+        const auto rr = appRunChild(m_o.lines, true);
+        if (rr.empty() || rr.at(QStringLiteral("status")) != 0) {
+            out << "the rich app run failed\n";
+            return 1;
+        }
+        richAppS.push_back(rr.at(QStringLiteral("seconds")));
+        richStall.push_back(rr.at(QStringLiteral("stall_ms")));
+        richGap.push_back(rr.at(QStringLiteral("paint_gap_ms")));
+        if (rr.at(QStringLiteral("lines_seen")) != double(m_o.lines + 2)) allLines = false;
         fileS.push_back(fileRun(m_o.lines));
         const auto r = appRunChild(m_o.lines);
         if (r.empty() || r.at(QStringLiteral("status")) != 0) {
@@ -369,7 +383,9 @@ int Driver::run() {
         if (r.at(QStringLiteral("lines_seen")) != double(m_o.lines + 2)) allLines = false;
         if (xterm) xtermS.push_back(xtermRun(m_o.lines));
         out << "  rep " << (i + 1) << ": file " << QString::number(fileS.back(), 'f', 3)
-            << " s, app " << QString::number(appS.back(), 'f', 3) << " s";
+            << " s, app " << QString::number(appS.back(), 'f', 3) << " s, rich file "
+            << QString::number(richFileS.back(), 'f', 3) << " s, rich app "
+            << QString::number(richAppS.back(), 'f', 3) << " s";
         if (xterm) out << ", xterm " << QString::number(xtermS.back(), 'f', 3) << " s";
         out << "\n";
         out.flush();
@@ -388,10 +404,19 @@ int Driver::run() {
     else
         out << "  xterm: skipped (--no-xterm, or no DISPLAY: run through scripts/bench.sh)\n";
     out << "  app / file  = " << QString::number(appM / fileM, 'f', 2)
-        << "   (target <= 1.50: " << (appM / fileM <= 1.5 ? "met" : "MISSED") << ")\n";
+        << "   (target <= 1.30: " << (appM / fileM <= 1.3 ? "met" : "MISSED") << ")\n";
     if (xterm)
         out << "  app / xterm = " << QString::number(appM / xtermM, 'f', 2)
             << "   (target < 1.00: " << (appM < xtermM ? "met" : "MISSED") << ")\n";
+    const double richFileM = median(richFileS), richAppM = median(richAppS);
+    out << "  rich workload (colour escapes on a third of the lines, CR progress rows, 1% over\n"
+           "  1,000 characters, four over 100,000 of which one is 300,000):\n";
+    out << "  rich file (shell redirection)  " << QString::number(richFileM, 'f', 3) << " s  "
+        << lps(richFileM) << " M lines/s   [" << fmtList(richFileS, 3) << "]\n";
+    out << "  rich app (offscreen, startBuild to finished)  " << QString::number(richAppM, 'f', 3)
+        << " s  " << lps(richAppM) << " M lines/s   [" << fmtList(richAppS, 3) << "]\n";
+    out << "  rich app / rich file  = " << QString::number(richAppM / richFileM, 'f', 2)
+        << "   (target <= 1.50: " << (richAppM / richFileM <= 1.5 ? "met" : "MISSED") << ")\n";
     out << "  every line reached the model: " << (allLines ? "yes" : "NO") << "\n";
 
     const double stallM = median(stall), gapM = median(gap);
@@ -402,6 +427,15 @@ int Driver::run() {
     out << "  longest gap between log view paints  " << QString::number(gapM, 'f', 1) << " ms   ["
         << fmtList(gap, 1) << "]   (target <= 100: "
         << (*std::max_element(gap.begin(), gap.end()) <= 100 ? "met" : "MISSED") << ")\n";
+    out << "  rich workload: longest stall (the 300,000-character line wrapped and scrolled past "
+           "included)  " << QString::number(median(richStall), 'f', 1) << " ms   ["
+        << fmtList(richStall, 1) << "]   (target <= 50: "
+        << (*std::max_element(richStall.begin(), richStall.end()) <= 50 ? "met" : "MISSED")
+        << ")\n";
+    out << "  rich workload: longest gap between log view paints  "
+        << QString::number(median(richGap), 'f', 1) << " ms   [" << fmtList(richGap, 1)
+        << "]   (target <= 100: "
+        << (*std::max_element(richGap.begin(), richGap.end()) <= 100 ? "met" : "MISSED") << ")\n";
     out << "  log view paints per run  " << QString::number(median(paints), 'f', 0) << "   ["
         << fmtList(paints, 0) << "]   (" << QString::number(median(paints) / appM, 'f', 1)
         << " per second)\n";

@@ -5,6 +5,11 @@ Lines of 20 to 200 bytes (newline included), the 13 stage markers spread evenly,
 line in twenty starting with "error", and about one in a hundred carrying invalid UTF-8.
 One write per line, like a tool printing unbuffered. Exits 0.
 
+With KVN_BENCH_RICH=1 the output looks like a real compiler's instead: colour escapes on a
+third of the lines (located errors and warnings, ninja-style progress), carriage-return
+progress rows, one line in a hundred of 1,000 to 3,000 bytes, and a few lines of more than
+100,000 bytes, one of them 300,000.
+
 The line count comes from KVN_BENCH_LINES (default 1000000), so the same file works as the
 kit's build tool (which is given the app's own arguments) and when run by hand.
 """
@@ -35,10 +40,48 @@ def make_pool(rng, size):
     return pool
 
 
+def make_rich_pool(rng, size):
+    pool = []
+    for i in range(size):
+        words = b" ".join(rng.choice(WORDS) for _ in range(rng.randint(2, 20)))
+        kind = i % 3
+        if i % 100 == 42:  # a long compile command
+            n = rng.randint(1000, 3000)
+            body = b"c++ -c " + (b"-Isrc/include/" + words.replace(b" ", b"/") + b" ") * 40
+            line = body[:n]
+        elif i % 50 == 17:  # a progress row rewritten in place
+            line = b"".join(b"Receiving objects: %3d%% (%d/20)\r" % (p * 100 // 20, p)
+                            for p in range(1, 20)) + b"Receiving objects: 100% (20/20), done."
+        elif kind == 0 and i % 6 == 0:
+            line = (b"\x1b[01m\x1b[Ksrc/lift/block_%d.cpp:%d:%d:\x1b[m\x1b[K \x1b[01;31m\x1b[K"
+                    b"error: \x1b[m\x1b[K" % (i, i % 900 + 1, i % 80 + 1) + words)
+        elif kind == 0:
+            line = (b"\x1b[01m\x1b[Ksrc/lift/block_%d.cpp:%d:%d:\x1b[m\x1b[K \x1b[01;35m\x1b[K"
+                    b"warning: \x1b[m\x1b[Kunused \x1b[01m\x1b[K%s\x1b[m\x1b[K [\x1b[01;35m"
+                    b"\x1b[K-Wunused-variable\x1b[m\x1b[K]" % (i, i % 900 + 1, i % 80 + 1, words))
+        else:
+            line = b"[%d/4096] Building CXX object " % i + words
+            if i % 20 == 7:
+                line = b"error: " + words
+        pool.append(line + b"\n")
+    return pool
+
+
+def huge_line(rng, n):
+    chunk = b" ".join(rng.choice(WORDS) for _ in range(64)) + b" "
+    return (chunk * (n // len(chunk) + 1))[:n] + b"\n"
+
+
 def main():
     total = int(os.environ.get("KVN_BENCH_LINES", "1000000"))
+    rich = os.environ.get("KVN_BENCH_RICH") == "1"
     rng = random.Random(1)
-    pool = make_pool(rng, 4096)
+    pool = make_rich_pool(rng, 4096) if rich else make_pool(rng, 4096)
+    # Rich: lines of more than 100,000 bytes at a few places, one of them 300,000.
+    huge = {}
+    if rich:
+        for k, n in enumerate([120000, 300000, 150000, 110000], 1):
+            huge[total * k // 5] = huge_line(rng, n)
     mask = len(pool) - 1
     write = sys.stdout.buffer.write
     markers = len(STAGES)
@@ -52,7 +95,7 @@ def main():
         count = per_stage if k < markers else total - written
         count = min(count, total - written)
         for i in range(written, written + count):
-            write(pool[i & mask])
+            write(huge.get(i) or pool[i & mask])
         written += count
     sys.stdout.flush()
 

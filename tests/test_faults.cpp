@@ -532,14 +532,14 @@ private slots:
 
         LogView* view = page.logView();
         QTRY_VERIFY(!view->lines()->hasPending());
-        QAbstractItemModel* rows = view->model();
+        LogLines* rows = view->lines();
         const QStringList& log = rig.model->log();
-        QCOMPARE(rows->rowCount(), int(log.size()));
+        QCOMPARE(rows->count(), int(log.size()));
         for (int i = 0; i < log.size(); ++i)
-            if (rows->index(i, 0).data().toString() != log.at(i))
+            if (rows->at(i).text != log.at(i))
                 QFAIL(qPrintable(QStringLiteral("row %1 differs").arg(i)));
         QCOMPARE(view->verticalScrollBar()->value(), view->verticalScrollBar()->maximum());
-        QVERIFY(view->viewport()->rect().contains(view->visualRect(rows->index(rows->rowCount() - 1, 0))));
+        QVERIFY(view->viewport()->rect().contains(view->lineRect(rows->count() - 1)));
     }
 
     // --- a check that writes a lot ------------------------------------------------------

@@ -7,7 +7,10 @@
 #include "pages/stage_chips.h"
 #include "test_pages_support.h"
 
+#include <QAccessible>
 #include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
@@ -27,18 +30,40 @@ void showPage(QWidget& page) {
     QVERIFY(QTest::qWaitForWindowExposed(&page));
 }
 
-// The view holds exactly the model's lines, in order, and shows the newest at its bottom.
+// The view holds exactly the model's lines (plain ones, shown as they are), in order, and
+// shows the newest at its bottom.
 void verifyLogMirrorsModel(const Model& model, LogView* view) {
     const QStringList& log = model.log();
-    QAbstractItemModel* rows = view->model();
-    QCOMPARE(rows->rowCount(), int(log.size()));
+    LogLines* rows = view->lines();
+    QCOMPARE(rows->count(), int(log.size()));
     for (int i = 0; i < log.size(); ++i)
-        if (rows->index(i, 0).data().toString() != log.at(i))
+        if (rows->at(i).text != log.at(i))
             QFAIL(qPrintable(QStringLiteral("row %1 differs").arg(i)));
     if (log.isEmpty()) return;
     QCOMPARE(view->verticalScrollBar()->value(), view->verticalScrollBar()->maximum());
-    const QRect last = view->visualRect(rows->index(int(log.size()) - 1, 0));
+    const QRect last = view->lineRect(int(log.size()) - 1);
     QVERIFY(view->viewport()->rect().contains(last));
+}
+
+// A page on screen with the given lines appended and shown.
+struct ShownPage {
+    PageFixture f;
+    BuildPage page{&f.model};
+    LogView* view = page.logView();
+    explicit ShownPage(const QStringList& lines = {}) {
+        showPage(page);
+        add(lines);
+    }
+    void add(const QStringList& lines) {
+        for (const QString& l : lines) ModelTestAccess::append(f.model, l);
+        view->lines()->flush();
+    }
+};
+
+QStringList numbered(int from, int count) {
+    QStringList l;
+    for (int i = from; i < from + count; ++i) l << QStringLiteral("line %1").arg(i);
+    return l;
 }
 
 }  // namespace
@@ -198,7 +223,7 @@ private slots:
         BuildPage page(&f.model);
         ModelTestAccess::append(f.model, line);
         page.logView()->lines()->flush();
-        const QColor c = page.logView()->model()->index(0, 0).data(Qt::ForegroundRole).value<QColor>();
+        const QColor c = LogLines::lineColor(page.logView()->lines()->at(0));
         QCOMPARE(c, orange ? Theme::orange() : Theme::white(0.85));
     }
 
@@ -227,7 +252,7 @@ private slots:
         // The short timer brings the view up to date without being asked.
         QTRY_VERIFY(!view->lines()->hasPending());
         verifyLogMirrorsModel(f.model, view);
-        QCOMPARE(view->model()->index(view->model()->rowCount() - 1, 0).data().toString(),
+        QCOMPARE(view->lines()->at(view->lines()->count() - 1).text,
                  QStringLiteral("line %1").arg(lines - 1));
     }
 
@@ -244,16 +269,20 @@ private slots:
         QTest::qWait(0);
         verifyLogMirrorsModel(f.model, page.logView());
 
-        // Scrolled away by the user: a resize leaves the view where the user put it, and the
-        // next line brings it back to the end.
+        // Scrolled away by the user: a resize and new lines leave the view where the user put
+        // it; "Jump to latest" brings it back to the end.
         QScrollBar* bar = page.logView()->verticalScrollBar();
         bar->triggerAction(QAbstractSlider::SliderToMinimum);
+        QTest::qWait(0);
         QCOMPARE(bar->value(), 0);
         page.resize(700, 560);
         QTest::qWait(0);
         QCOMPARE(bar->value(), 0);
         ModelTestAccess::append(f.model, "newest");
         QTRY_VERIFY(!page.logView()->lines()->hasPending());
+        QCOMPARE(bar->value(), 0);
+        QVERIFY(shown(page.logView()->jumpButton()));
+        QTest::mouseClick(page.logView()->jumpButton(), Qt::LeftButton);
         verifyLogMirrorsModel(f.model, page.logView());
     }
 
@@ -263,25 +292,206 @@ private slots:
         showPage(page);
         for (int i = 0; i < 50; ++i) ModelTestAccess::append(f.model, QString::number(i));
         ModelTestAccess::clearLog(f.model);
-        QCOMPARE(page.logView()->model()->rowCount(), 0);
+        QCOMPARE(page.logView()->lines()->count(), 0);
         ModelTestAccess::append(f.model, "could not start the build: no interpreter");
         page.logView()->lines()->flush();
         verifyLogMirrorsModel(f.model, page.logView());
     }
 
     void logCopiesSelectedLines() {
-        PageFixture f;
-        BuildPage page(&f.model);
-        showPage(page);
-        for (const char* l : {"a", "b", "c", "d"}) ModelTestAccess::append(f.model, l);
-        LogView* view = page.logView();
-        view->lines()->flush();
-        QItemSelection sel(view->model()->index(2, 0), view->model()->index(2, 0));
-        sel.select(view->model()->index(1, 0), view->model()->index(1, 0));
-        view->selectionModel()->select(sel, QItemSelectionModel::ClearAndSelect);
-        view->setFocus();
-        QTest::keySequence(view, QKeySequence::Copy);
-        QCOMPARE(f.desktop.clipboard, QStringList{"b\nc"});
+        ShownPage p({"a", "b", "c", "d"});
+        p.view->setSelection({1, 0}, {2, 1});
+        p.view->setFocus();
+        QTest::keySequence(p.view, QKeySequence::Copy);
+        QCOMPARE(p.f.desktop.clipboard, QStringList{"b\nc"});
+    }
+
+    // What a terminal would show: colours interpreted, escapes and CR states gone; the
+    // accessibility tree reads the same text.
+    void showsLinesAsATerminalWould() {
+        ShownPage p({"\x1b[01m\x1b[Kf.c:3:5:\x1b[m\x1b[K \x1b[01;31m\x1b[Kerror: \x1b[m\x1b[Kbad",
+                     "0%\r50%\r100% done", "crlf\r", "\x1b]0;title\x07" "plain"});
+        const QStringList shownText{"f.c:3:5: error: bad", "100% done", "crlf", "plain"};
+        for (int i = 0; i < shownText.size(); ++i) QCOMPARE(p.view->lines()->at(i).text, shownText[i]);
+        QCOMPARE(p.view->lines()->at(0).mark, LineMark::error);
+        QCOMPARE(LogLines::lineColor(p.view->lines()->at(0)), Theme::orange());
+        QVERIFY(!p.view->lines()->at(0).runs.isEmpty());
+
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(p.view);
+        QVERIFY(iface && iface->textInterface());
+        QAccessibleTextInterface* text = iface->textInterface();
+        QCOMPARE(text->text(0, text->characterCount()), shownText.join('\n'));
+        QCOMPARE(iface->text(QAccessible::Value), shownText.join('\n'));
+        QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Build log"));
+
+        // Copying gives the shown text too.
+        p.view->selectAll();
+        p.view->copySelection();
+        QCOMPARE(p.f.desktop.clipboard.last(), shownText.join('\n'));
+    }
+
+    void longLinesWrapAndHugeOnesKeepTheirText() {
+        const QString longLine = "cc -c " + QString(600, 'x') + " -o out.o";
+        QString huge;
+        for (int i = 0; i < 30000; ++i) huge += QChar(u'a' + i % 26);
+        ShownPage p({"short", longLine, huge, "after"});
+        LogView* v = p.view;
+        // Wrapped: the long line takes several rows and is drawn in full.
+        QVERIFY(v->lineRect(1).height() >= 3 * v->lineRect(0).height());
+        QCOMPARE(v->drawnText(1), longLine);
+        // Huge: its start, a marked gap, its end; the rows stay few.
+        const QString drawn = v->drawnText(2);
+        QVERIFY(drawn.size() < LogView::kHugeLine);
+        QVERIFY(drawn.startsWith(huge.left(LogView::kHugeHead)));
+        QVERIFY(drawn.endsWith(huge.right(LogView::kHugeTail)));
+        QVERIFY(drawn.contains(QStringLiteral("24,000 more characters")));
+        // Selecting across the gap copies every character of the line.
+        v->setSelection({2, 10}, {3, 2});
+        QCOMPARE(v->selectedText(), huge.mid(10) + "\naf");
+        v->copyAllAction()->trigger();
+        QCOMPARE(p.f.desktop.clipboard.last(), QStringList({"short", longLine, huge, "after"}).join('\n'));
+    }
+
+    void followsOnlyAtTheBottom() {
+        ShownPage p(numbered(0, 200));
+        LogView* v = p.view;
+        QScrollBar* bar = v->verticalScrollBar();
+        QVERIFY(v->isFollowing());
+        QVERIFY(!shown(v->jumpButton()));
+        p.add(numbered(200, 10));
+        verifyLogMirrorsModel(p.f.model, v);
+
+        // The user scrolls up: new lines leave the same lines in view.
+        bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+        bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+        QTest::qWait(0);
+        QVERIFY(!v->isFollowing());
+        QVERIFY(shown(v->jumpButton()));
+        const int top = v->firstVisibleLine();
+        const QString topText = v->lines()->at(top).text;
+        p.add(numbered(210, 50));
+        QCOMPARE(v->lines()->at(v->firstVisibleLine()).text, topText);
+        QCOMPARE(v->lineRect(v->firstVisibleLine()).top(), 0);
+
+        // The cap drops old lines: the same line stays at the top.
+        p.add(numbered(260, 4000 - 260 + 1));  // the 4001st line cuts back to 3000
+        QCOMPARE(p.f.model.log().size(), 3000);
+        QCOMPARE(p.view->lines()->count(), 3000);
+        // The top line was among those cut: the view shows the oldest line left.
+        QCOMPARE(v->firstVisibleLine(), 0);
+        QVERIFY(!v->isFollowing());
+        // Scrolled up into lines the next cut keeps.
+        bar->setValue(bar->maximum() - 400);
+        const QString kept = v->lines()->at(v->firstVisibleLine()).text;
+        p.add(numbered(5000, 1001));  // 3000 -> 4000 -> cut to 3000 again
+        QCOMPARE(v->lines()->at(v->firstVisibleLine()).text, kept);
+
+        // "Jump to latest" follows again, and a new run follows from the start.
+        QTest::mouseClick(v->jumpButton(), Qt::LeftButton);
+        QVERIFY(v->isFollowing());
+        QVERIFY(!shown(v->jumpButton()));
+        verifyLogMirrorsModel(p.f.model, v);
+        bar->triggerAction(QAbstractSlider::SliderToMinimum);
+        QTest::qWait(0);
+        QVERIFY(!v->isFollowing());
+        ModelTestAccess::clearLog(p.f.model);
+        p.add(numbered(0, 300));
+        QVERIFY(v->isFollowing());
+        verifyLogMirrorsModel(p.f.model, v);
+
+        // Scrolling back to the bottom by hand follows again too.
+        bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+        QTest::qWait(0);
+        QVERIFY(!v->isFollowing());
+        bar->triggerAction(QAbstractSlider::SliderToMaximum);
+        QTest::qWait(0);
+        QVERIFY(v->isFollowing());
+    }
+
+    void selectsAcrossLinesWithMouseAndKeyboard() {
+        ShownPage p({"alpha", "\x1b[32mbravo\x1b[0m", "charlie"});
+        LogView* v = p.view;
+        QWidget* vp = v->viewport();
+        QTest::mousePress(vp, Qt::LeftButton, {}, v->pointOf({0, 2}));
+        QTest::mouseMove(vp, v->pointOf({1, 3}));
+        QTest::mouseMove(vp, v->pointOf({2, 3}));
+        QTest::mouseRelease(vp, Qt::LeftButton, {}, v->pointOf({2, 3}));
+        QCOMPARE(v->selectedText(), QStringLiteral("pha\nbravo\ncha"));
+        QTest::keySequence(v, QKeySequence::Copy);
+        QCOMPARE(p.f.desktop.clipboard.last(), QStringLiteral("pha\nbravo\ncha"));
+
+        // Keyboard: from a click, Shift+arrows extend; plain arrows collapse.
+        QTest::mouseClick(vp, Qt::LeftButton, {}, v->pointOf({1, 0}));
+        QCOMPARE(v->selectedText(), QString());
+        for (int i = 0; i < 3; ++i) QTest::keyClick(v, Qt::Key_Right, Qt::ShiftModifier);
+        QCOMPARE(v->selectedText(), QStringLiteral("bra"));
+        QTest::keyClick(v, Qt::Key_Down, Qt::ShiftModifier);
+        QCOMPARE(v->selectedText(), QStringLiteral("bravo\ncha"));
+        QTest::keyClick(v, Qt::Key_Up, Qt::ShiftModifier);
+        QTest::keyClick(v, Qt::Key_Up, Qt::ShiftModifier);
+        QCOMPARE(v->selectedText(), QStringLiteral("ha\n"));
+        QTest::keyClick(v, Qt::Key_Left);
+        QCOMPARE(v->selectedText(), QString());
+        QTest::keySequence(v, QKeySequence::SelectAll);
+        QCOMPARE(v->selectedText(), QStringLiteral("alpha\nbravo\ncharlie"));
+
+        // The context menu's other actions.
+        v->showLogAction()->trigger();
+        QCOMPARE(p.f.desktop.revealed, QStringList{Paths::buildLog()});
+    }
+
+    void findsWithTheFindBar() {
+        QStringList lines = numbered(0, 300);
+        lines[5] = "first Needle here";
+        lines[150] = "\x1b[31mneedle\x1b[0m and needle";
+        ShownPage p(lines);
+        LogView* v = p.view;
+        QApplication::setActiveWindow(&p.page);
+        QVERIFY(QTest::qWaitForWindowActive(&p.page));
+        v->setFocus();
+        QTest::keySequence(&p.page, QKeySequence::Find);
+        LogFindBar* bar = v->findBar();
+        QVERIFY(shown(bar));
+        QTRY_VERIFY(bar->field()->hasFocus());
+        QTest::keyClicks(bar->field(), "needle");
+        QCOMPARE(v->matchCount(), 3);
+        QCOMPARE(bar->countLabel()->text(), QStringLiteral("1 of 3"));
+        // The first match is selected and scrolled into view (the view no longer follows).
+        QCOMPARE(v->selectedText(), QStringLiteral("Needle"));
+        QVERIFY(v->viewport()->rect().intersects(v->lineRect(5)));
+        QVERIFY(!v->isFollowing());
+        QTest::keyClick(bar->field(), Qt::Key_Return);
+        QCOMPARE(bar->countLabel()->text(), QStringLiteral("2 of 3"));
+        QCOMPARE(v->selectionStart().line, 150);
+        QCOMPARE(v->selectionStart().offset, 0);
+        QTest::keyClick(bar->field(), Qt::Key_Return);
+        QCOMPARE(v->selectionStart().offset, 11);
+        QTest::keyClick(bar->field(), Qt::Key_Return);
+        QCOMPARE(bar->countLabel()->text(), QStringLiteral("1 of 3"));
+        QTest::keyClick(bar->field(), Qt::Key_Return, Qt::ShiftModifier);
+        QCOMPARE(bar->countLabel()->text(), QStringLiteral("3 of 3"));
+        bar->field()->setText("absent");
+        QCOMPARE(bar->countLabel()->text(), QStringLiteral("No matches"));
+        QTest::keyClick(bar->field(), Qt::Key_Escape);
+        QVERIFY(!shown(bar));
+        QVERIFY(v->hasFocus());
+    }
+
+    void keyboardFocusShowsARing() {
+        ShownPage p({"a", "b"});
+        QApplication::setActiveWindow(&p.page);
+        QVERIFY(QTest::qWaitForWindowActive(&p.page));
+        // Reached with Tab from another control.
+        p.page.showLogButton()->setFocus(Qt::OtherFocusReason);
+        for (int i = 0; i < 10 && !p.view->hasFocus(); ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(p.view->hasFocus());
+        QVERIFY(p.view->showsFocusRing());
+        QTest::mouseClick(p.view->viewport(), Qt::LeftButton, {}, p.view->pointOf({0, 0}));
+        QVERIFY(!p.view->showsFocusRing());
+        p.view->clearFocus();
+        p.view->setFocus(Qt::BacktabFocusReason);
+        QVERIFY(p.view->showsFocusRing());
     }
 };
 

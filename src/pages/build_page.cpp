@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace kvn {
@@ -74,6 +75,10 @@ BuildPage::BuildPage(Model* model, QWidget* parent) : QWidget(parent), m_model(m
     panelLayout->setContentsMargins(8, 8, 8, 8);
     m_log = new LogView(model, panel);
     panelLayout->addWidget(m_log);
+    // Find works from anywhere on the page, not only with the log focused.
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    find->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(find, &QShortcut::activated, m_log, &LogView::openFind);
     column->addWidget(panel, 1);
 
     auto* buttons = new QHBoxLayout;

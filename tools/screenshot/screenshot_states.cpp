@@ -1,5 +1,6 @@
 #include "screenshot_states.h"
 
+#include "build/line_splitter.h"
 #include "model/model.h"
 #include "pages/content_view.h"
 
@@ -190,6 +191,17 @@ void runningBuild(Model& m) {
     for (const QString& line : runningLog()) ModelTestAccess::append(m, line);
 }
 
+// The sample's bytes, split and added as the build run would.
+void terminalBuild(Model& m) {
+    m.setState(BuildState::running());
+    ModelTestAccess::append(m, QStringLiteral("Building in /Users/me/Korvane/build"));
+    QFile f(QStringLiteral(KVN_SHOT_BUILD_OUTPUT));
+    if (!f.open(QIODevice::ReadOnly)) return;
+    LineSplitter lines;
+    lines.feed(f.readAll(), [&m](const QString& line) { ModelTestAccess::append(m, line); });
+    if (lines.hasRest()) ModelTestAccess::append(m, lines.takeRest());
+}
+
 // The size the window opens at on a screen with room for it.
 const QSize kOpening = ContentView::kPreferredOpening;
 const QSize kMinimum(900, 620);
@@ -248,6 +260,10 @@ const QList<Shot>& allShots() {
          [](Model& m, const ShotContext&) { runningBuild(m); }},
         {QStringLiteral("5-build-running-1400x900"), Step::build, QSize(1400, 900),
          [](Model& m, const ShotContext&) { runningBuild(m); }},
+        {QStringLiteral("5-build-terminal-output"), Step::build, kOpening,
+         [](Model& m, const ShotContext&) { terminalBuild(m); }},
+        {QStringLiteral("5-build-terminal-output-1400x900"), Step::build, QSize(1400, 900),
+         [](Model& m, const ShotContext&) { terminalBuild(m); }},
         {QStringLiteral("5-build-cancelling"), Step::build, kOpening,
          [](Model& m, const ShotContext&) {
              runningBuild(m);
