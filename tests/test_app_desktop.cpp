@@ -1,8 +1,8 @@
 // The real desktop services: which terminal runs install scripts and how it is held open
 // (with the real xterm on a virtual display), which executable inside an app bundle is
 // started on Linux, the Trash where none exists yet, and alerts answered by Escape.
-#include "platform/qt_desktop.h"
-#include "prereqs/install_script.h"
+#include "gui/app/qt_desktop.h"
+#include "core/prereqs/install_script.h"
 #include "support/test_support.h"
 
 #include <QApplication>

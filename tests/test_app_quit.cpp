@@ -1,10 +1,10 @@
 // Quitting with and without a running build: the question, its answers, closing the
 // window, Ctrl-Q, SIGTERM, and the interrupt that the build tool's group gets on the way out.
-#include "app/application.h"
-#include "app/main_window.h"
-#include "app/quit_guard.h"
-#include "model/model.h"
-#include "platform/process.h"
+#include "gui/app/application.h"
+#include "gui/window/main_window.h"
+#include "gui/app/quit_guard.h"
+#include "core/model/model.h"
+#include "core/platform/process.h"
 #include "support/test_support.h"
 
 #include <QtTest>

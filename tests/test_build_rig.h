@@ -4,8 +4,8 @@
 // whose build tool is one of the fixture tools, and a platform table whose interpreter is
 // the system Python 3 or a fixture interpreter.
 
-#include "model/model.h"
-#include "platform/platform_table.h"
+#include "core/model/model.h"
+#include "core/platform/platform_table.h"
 #include "support/test_support.h"
 
 #include <QDir>

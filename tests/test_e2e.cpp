@@ -1,8 +1,8 @@
 // The whole wizard in the real window with the reference kit: from Welcome to Done, and a
 // build cancelled in the middle and resumed to the end.
-#include "model/model.h"
-#include "model/paths.h"
-#include "pages/content_view.h"
+#include "core/model/model.h"
+#include "core/model/paths.h"
+#include "gui/window/content_view.h"
 #include "support/test_support.h"
 
 #include <QAbstractButton>

@@ -2,11 +2,11 @@
 // signal storms, failing starts and failing log files. After every case the test process
 // must hold exactly the descriptors it held before, have no unreaped child, and the run's
 // process group must be gone.
-#include "build/line_splitter.h"
-#include "model/model.h"
-#include "pages/build_page.h"
-#include "pages/log_view.h"
-#include "prereqs/run_capture.h"
+#include "core/runner/line_splitter.h"
+#include "core/model/model.h"
+#include "gui/pages/build_page.h"
+#include "gui/pages/log_view.h"
+#include "core/prereqs/run_capture.h"
 #include "support/test_support.h"
 #include "test_build_rig.h"
 

@@ -1,10 +1,10 @@
-#include "app/theme.h"
-#include "model/paths.h"
-#include "pages/build_page.h"
-#include "pages/log_view.h"
-#include "pages/page_parts.h"
-#include "pages/page_title.h"
-#include "pages/stage_chips.h"
+#include "gui/widgets/theme.h"
+#include "core/model/paths.h"
+#include "gui/pages/build_page.h"
+#include "gui/pages/log_view.h"
+#include "gui/widgets/page_parts.h"
+#include "gui/pages/page_title.h"
+#include "gui/pages/stage_chips.h"
 #include "test_pages_support.h"
 
 #include <QAccessible>

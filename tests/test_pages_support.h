@@ -2,7 +2,7 @@
 // Shared by the page tests: a model with a private home and a recording desktop, and the
 // test-only door to the model's private log operations.
 
-#include "model/model.h"
+#include "core/model/model.h"
 #include "support/test_support.h"
 
 namespace kvn {

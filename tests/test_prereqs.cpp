@@ -1,7 +1,7 @@
-#include "model/model.h"
-#include "model/paths.h"
-#include "prereqs/check_reply.h"
-#include "prereqs/run_capture.h"
+#include "core/model/model.h"
+#include "core/model/paths.h"
+#include "core/prereqs/check_reply.h"
+#include "core/prereqs/run_capture.h"
 #include "support/test_support.h"
 
 #include <QElapsedTimer>

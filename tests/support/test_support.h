@@ -1,8 +1,8 @@
 #pragma once
 
-#include "model/model.h"
-#include "platform/desktop.h"
-#include "platform/platform_table.h"
+#include "core/model/model.h"
+#include "core/platform/desktop.h"
+#include "core/platform/platform_table.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,14 +1,14 @@
 // Renders the real window offscreen at a given size, step and model state and writes a PNG.
 // Run with QT_QPA_PLATFORM=offscreen. See README.md, "Screenshots".
-#include "app/application.h"
-#include "app/main_window.h"
-#include "app/symbols.h"
-#include "app/theme.h"
-#include "model/model.h"
-#include "model/paths.h"
-#include "pages/content_view.h"
-#include "platform/platform_table.h"
-#include "platform/qt_desktop.h"
+#include "gui/app/application.h"
+#include "gui/window/main_window.h"
+#include "gui/widgets/symbols.h"
+#include "gui/widgets/theme.h"
+#include "core/model/model.h"
+#include "core/model/paths.h"
+#include "gui/window/content_view.h"
+#include "core/platform/platform_table.h"
+#include "gui/app/qt_desktop.h"
 #include "screenshot_states.h"
 
 #include <QApplication>

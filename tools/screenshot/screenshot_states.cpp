@@ -1,8 +1,8 @@
 #include "screenshot_states.h"
 
-#include "build/line_splitter.h"
-#include "model/model.h"
-#include "pages/content_view.h"
+#include "core/runner/line_splitter.h"
+#include "core/model/model.h"
+#include "gui/window/content_view.h"
 
 #include <QDir>
 #include <QFile>
