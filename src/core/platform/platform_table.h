@@ -59,6 +59,17 @@ struct PlatformTable {
 
     // The user's Trash is the desktop standard's, in the data folder, and may not exist yet.
     bool freedesktopTrash = false;
+
+    // The window draws its own top strip with close, minimise and maximise buttons (false:
+    // the system's title bar, hidden but with its buttons kept).
+    bool framelessWindow = false;
+    // The environment variable naming the user's private temporary folder, where install
+    // scripts are written.
+    QString privateTempVariable;
+    // The system's opener: opens a path, or reveals it in the file viewer with revealArgs
+    // first. Empty: the app starts the bundle itself and asks the file manager over D-Bus.
+    QString openProgram;
+    QStringList revealArgs;
 };
 
 const PlatformTable& macPlatformTable();

@@ -109,8 +109,7 @@ Application::Application(Desktop* desktop)
     QApplication::setQuitOnLastWindowClosed(false);
 
     m_model = std::make_unique<Model>(m_desktop);
-    const bool frameless = platform().name != QLatin1String("macos");
-    m_window = std::make_unique<MainWindow>(m_model.get(), frameless);
+    m_window = std::make_unique<MainWindow>(m_model.get(), platform().framelessWindow);
     if (m_qtDesktop) m_qtDesktop->setWindow(m_window.get());
     connect(m_window.get(), &MainWindow::closeRequested, this, &Application::onCloseRequested);
 

@@ -35,7 +35,6 @@ namespace kvn {
 
 namespace {
 
-bool isMac() { return platform().name == QLatin1String("macos"); }
 
 void openFolderOf(const QString& path) {
     QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
@@ -212,8 +211,8 @@ QString QtDesktop::bundleExecutable(const QString& bundlePath) {
 }
 
 void QtDesktop::open(const QString& path) {
-    if (isMac()) {
-        QProcess::startDetached(QStringLiteral("/usr/bin/open"), {path});
+    if (const QString& opener = platform().openProgram; !opener.isEmpty()) {
+        QProcess::startDetached(opener, {path});
         return;
     }
     QString bundle = path;
@@ -227,8 +226,8 @@ void QtDesktop::open(const QString& path) {
 }
 
 void QtDesktop::reveal(const QString& path) {
-    if (isMac()) {
-        QProcess::startDetached(QStringLiteral("/usr/bin/open"), {QStringLiteral("-R"), path});
+    if (const QString& opener = platform().openProgram; !opener.isEmpty()) {
+        QProcess::startDetached(opener, platform().revealArgs + QStringList{path});
         return;
     }
     QDBusConnection bus = QDBusConnection::sessionBus();

@@ -288,26 +288,15 @@ void RoundedPanel::paintEvent(QPaintEvent*) {
 // --- LinkButton --------------------------------------------------------------------------
 
 LinkButton::LinkButton(const QString& label, const QFont& font, QWidget* parent)
-    : QPushButton(label, parent) {
-    setFont(font);
+    : StyledButton(label, font, parent) {
     setFlat(true);
-    setCursor(Qt::PointingHandCursor);
-    setAccessibleName(label);
-    setAttribute(Qt::WA_Hover);
+    // A link takes the focus on a click as well.
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 QSize LinkButton::sizeHint() const {
     const QFontMetrics fm(font());
     return {fm.horizontalAdvance(text()) + 10, fm.height() + 6};
-}
-
-void LinkButton::focusInEvent(QFocusEvent* event) {
-    const Qt::FocusReason reason = event->reason();
-    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
-        m_keyboardFocus = true;
-    else if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-        m_keyboardFocus = false;
-    QPushButton::focusInEvent(event);
 }
 
 void LinkButton::paintEvent(QPaintEvent*) {
@@ -319,34 +308,12 @@ void LinkButton::paintEvent(QPaintEvent*) {
     if (isDown()) c.setAlphaF(0.7f);
     p.setPen(c);
     p.drawText(rect(), Qt::AlignCenter, text());
-    if (hasFocus() && m_keyboardFocus) {
+    if (showsFocusRing()) {
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(Theme::accent(), 1.5));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 5, 5);
     }
-}
-
-// Like the other buttons, a focused link takes Return and Enter for itself rather than
-// letting the window's Continue shortcut have them.
-bool LinkButton::event(QEvent* event) {
-    if (event->type() == QEvent::ShortcutOverride && hasFocus()) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            event->accept();
-            return true;
-        }
-    }
-    return QPushButton::event(event);
-}
-
-void LinkButton::keyPressEvent(QKeyEvent* event) {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        !event->isAutoRepeat()) {
-        animateClick();
-        return;
-    }
-    QPushButton::keyPressEvent(event);
 }
 
 // --- Divider -----------------------------------------------------------------------------

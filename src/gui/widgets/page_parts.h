@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/widgets/buttons.h"
+
 #include <QColor>
 #include <QFont>
 #include <QLabel>
@@ -157,22 +159,15 @@ private:
 };
 
 // A button drawn as a link: accent-coloured text, no frame, underlined while hovered.
-class LinkButton : public QPushButton {
+// Keyboard and focus ring as for the other buttons (the underline alone also means hover).
+class LinkButton : public StyledButton {
     Q_OBJECT
 public:
     LinkButton(const QString& label, const QFont& font, QWidget* parent = nullptr);
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    bool event(QEvent* event) override;
-
-private:
-    // Reached by the keyboard: a ring shows (the underline alone also means hover).
-    bool m_keyboardFocus = false;
 };
 
 // A horizontal divider line, 1 point high.
