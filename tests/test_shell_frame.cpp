@@ -5,6 +5,7 @@
 #include "app/theme.h"
 #include "model/model.h"
 #include "pages/content_view.h"
+#include "pages/log_view.h"
 #include "pages/nav_bar.h"
 #include "pages/sidebar.h"
 #include "support/test_support.h"
@@ -107,7 +108,7 @@ QRect inViewport(ContentView& view, QWidget* w) {
 
 bool isControl(const QWidget* w) {
     return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QComboBox*>(w) ||
-           qobject_cast<const QAbstractItemView*>(w);
+           qobject_cast<const QAbstractItemView*>(w) || qobject_cast<const LogView*>(w);
 }
 
 }  // namespace
