@@ -7,6 +7,7 @@
 #include "gui/window/content_view.h"
 #include "gui/window/nav_bar.h"
 #include "gui/window/sidebar.h"
+#include "gui/pages/log_view.h"
 #include "support/test_support.h"
 
 #include <QAbstractItemView>
@@ -107,7 +108,7 @@ QRect inViewport(ContentView& view, QWidget* w) {
 
 bool isControl(const QWidget* w) {
     return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QComboBox*>(w) ||
-           qobject_cast<const QAbstractItemView*>(w);
+           qobject_cast<const QAbstractItemView*>(w) || qobject_cast<const LogView*>(w);
 }
 
 }  // namespace
