@@ -218,18 +218,22 @@ private slots:
     }
 
     // A late partial line of an old run is shown on its own when its output ends, never
-    // glued to the next run's first line, and never written to the next run's file.
+    // glued to the next run's lines, and never written to the next run's file (which is
+    // open while the late output arrives).
     void lateOutputNeverMixesWithTheNextRun() {
-        ScopedEnv delay("GRANDCHILD_DELAY", QByteArray("0.8"));
+        ScopedEnv delay("GRANDCHILD_DELAY", QByteArray("1.0"));
         ScopedEnv text("GRANDCHILD_TEXT", QByteArray("late partial"));
         Runner r({15000, 100});
         QVERIFY(r.start("tool_grandchild.py"));
         QVERIFY(r.waitForEnd());
-        ScopedEnv code("TOOL_EXIT", QByteArray("0"));
-        QVERIFY(r.start("tool_exit.py"));
-        QVERIFY(QTest::qWaitFor([&] { return r.outcomes.size() == 2; }, 10000));
+        QVERIFY(!r.lines.contains("late partial"));
+        QVERIFY(r.start("tool_wait.py"));
         QVERIFY(r.waitForLine("late partial"));
-        QVERIFY(r.lines.contains("[1/13] preflight: ok"));
+        QVERIFY(r.runner->inProgress());  // the late output came during the next run
+        QVERIFY(r.waitForLine("[4/13] toolchain: waiting"));
+        QVERIFY(!r.logFile().contains("late partial"));
+        QVERIFY(r.runner->cancel());
+        QVERIFY(QTest::qWaitFor([&] { return r.outcomes.size() == 2; }, 10000));
         QVERIFY(!r.logFile().contains("late partial"));
     }
 
