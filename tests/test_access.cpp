@@ -239,11 +239,11 @@ private slots:
         QVERIFY(m_desktop->clipboard.isEmpty());
 
         // The quit alert: Escape keeps building.
-        const qint32 before = currentBuildPID;
-        currentBuildPID = 999999;
+        const pid_t before = currentBuildPID();
+        setCurrentBuildPID(999999);
         m_desktop->alertAnswers.push_back(FakeDesktop::kEscape);
         const bool quits = QuitGuard(m_desktop.get()).confirmQuit();
-        currentBuildPID = before;
+        setCurrentBuildPID(before);
         QVERIFY(!quits);
         QCOMPARE(m_desktop->alerts.size(), 2);
         QCOMPARE(m_desktop->alerts[1].cancelIndex, 0);

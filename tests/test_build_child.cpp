@@ -54,7 +54,7 @@ private slots:
             sigaction(SIGINT, &oldInt, nullptr);
             sigaction(SIGPIPE, &oldPipe, nullptr);
         }
-        const qint32 pid = currentBuildPID;
+        const pid_t pid = currentBuildPID();
         QVERIFY(pid > 0);
         QVERIFY(rig.waitForEnd());
         ::close(leaked[0]);

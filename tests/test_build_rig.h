@@ -56,12 +56,12 @@ struct BuildRig {
 
     ~BuildRig() {
         // A failed test may leave its tool running: stop it so the next test starts clean.
-        if (model && model->runInProgress() && currentBuildPID > 0) {
-            ::kill(-currentBuildPID, SIGKILL);
+        if (model && model->runInProgress() && currentBuildPID() > 0) {
+            ::kill(-currentBuildPID(), SIGKILL);
             (void)QTest::qWaitFor([this] { return !model->runInProgress(); }, 10000);
         }
         model.reset();
-        currentBuildPID = 0;
+        setCurrentBuildPID(0);
     }
 
     // Replaces the kit's build tool (for a resume with a different behaviour).

@@ -97,6 +97,15 @@ public:
     bool moveToTrash(const QString& path, QString* error) override;
 };
 
+// A model whose on-screen log a test fills directly, as a running build tool would.
+class StagedModel : public Model {
+public:
+    using Model::Model;
+    using Model::append;
+    using Model::clearLog;
+    void markRunDry() { setLastRunWasDry(true); }
+};
+
 // Writes an executable script (mode 0755) and returns its path.
 QString writeScript(const QString& path, const QByteArray& text);
 

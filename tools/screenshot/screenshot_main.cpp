@@ -72,7 +72,7 @@ int writeAll(const QString& dir, const QString& home, bool frameless) {
         QPixmap picture;
         {
             QtDesktop desktop;
-            Model model(&desktop);
+            screenshot::ShotModel model(&desktop);
             model.setStep(shot.step);
             shot.setUp(model, context);
             picture = grabWindow(model, desktop, shot.size, frameless);
@@ -174,7 +174,7 @@ int main(int argc, char** argv) {
     if (parser.isSet(allOpt))
         return writeAll(parser.value(allOpt), home.path(), !parser.isSet(framedOpt));
     QtDesktop desktop;
-    Model model(&desktop);
+    screenshot::ShotModel model(&desktop);
     model.setStep(*stepValue);
     for (qsizetype i = 0; i < stateOpts.size(); ++i) {
         if (!parser.isSet(stateOpts[i])) continue;

@@ -1,14 +1,13 @@
 #include "core/model/model.h"
 
-#include "core/runner/build_run.h"
+#include "core/model/path_text.h"
 #include "core/model/paths.h"
+#include "core/runner/stages.h"
 
 #include <QMetaObject>
 #include <QRegularExpression>
 
 namespace kvn {
-
-qint32 currentBuildPID = 0;
 
 namespace {
 const QString kOrganisation = QStringLiteral("Korvane");
@@ -38,7 +37,15 @@ Model::Model(Desktop* desktop, QObject* parent)
                 ? m_settings.value(QStringLiteral("out")).toString()
                 : Paths::defaultOut();
     m_renderRes = m_settings.value(QStringLiteral("renderRes")).toString();
-    m_run = std::make_unique<BuildRun>();
+    connect(&m_runner, &BuildRunner::outputLine, this, &Model::append);
+    connect(&m_runner, &BuildRunner::ended, this,
+            [this](qint32 status, bool) { finished(status); });
+    connect(&m_prereqCheck, &PrereqCheck::published, this,
+            [this](bool clt, const QList<Prereq>& list) {
+                setCltInstalled(clt);
+                setPrereqs(list);
+                setChecking(false);
+            });
 
     const QString page = qEnvironmentVariable("KVN_SETUP_PAGE");
     if (!page.isEmpty()) {
@@ -104,8 +111,7 @@ void Model::setMovedApp(const std::optional<QString>& v) {
 QString Model::appPath() const {
     // A path-component join: one slash between the two, none doubled.
     if (m_out.isEmpty()) return QStringLiteral("Korvane.app");
-    QString base = m_out;
-    while (base.size() > 1 && base.endsWith(QLatin1Char('/'))) base.chop(1);
+    const QString base = withoutTrailingSlash(m_out);
     if (base == QLatin1String("/")) return QStringLiteral("/Korvane.app");
     return base + QStringLiteral("/Korvane.app");
 }
@@ -127,11 +133,8 @@ void Model::clearLog() {
     emit logCleared();
 }
 
-double Model::progress() const { return static_cast<double>(m_stagesDone.size()) / 13.0; }
-
-void Model::setTimingForTesting(int cancelEscalationMs, int outputFallbackMs) {
-    m_cancelEscalationMs = cancelEscalationMs;
-    m_outputFallbackMs = outputFallbackMs;
+double Model::progress() const {
+    return static_cast<double>(m_stagesDone.size()) / double(kStageCount);
 }
 
 }  // namespace kvn

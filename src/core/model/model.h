@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/model/types.h"
+#include "core/prereqs/prereq_check.h"
+#include "core/runner/build_runner.h"
 
 #include <QByteArray>
 #include <QList>
@@ -10,17 +12,11 @@
 #include <QString>
 #include <QStringList>
 
-#include <memory>
 #include <optional>
-#include <sys/types.h>
 
 namespace kvn {
 
 class Desktop;
-class BuildRun;
-
-// The running build tool's process id, 0 when none. Written and read on the main thread.
-extern qint32 currentBuildPID;
 
 // The assistant's single state object. Every published field has a NOTIFY signal that is
 // emitted on every assignment, also when the value is unchanged; `changed()` follows every
@@ -94,7 +90,7 @@ public:
     std::optional<QString> fileError() const;
     bool filesOK() const { return !fileError().has_value(); }
     std::optional<QString> outError() const;
-    double progress() const;  // stagesDone / 13
+    double progress() const;  // stagesDone / kStageCount
 
     // --- operations ---------------------------------------------------------------------
     void refresh();                          // prerequisite check, off the main thread
@@ -112,8 +108,10 @@ public:
     // success leaves no app to open or move.
     bool lastRunWasDry() const { return m_lastRunDry; }
 
-    // Tests: the delay before a cancel escalates to SIGTERM and the output-end fallback.
-    void setTimingForTesting(int cancelEscalationMs, int outputFallbackMs);
+    // The build runner and the prerequisite check this model drives; a test reaches the
+    // runner's timing here.
+    BuildRunner& buildRunner() { return m_runner; }
+    const BuildRunner& buildRunner() const { return m_runner; }
 
 signals:
     void stepChanged();
@@ -140,12 +138,14 @@ signals:
     // three signals above, so that a long build never redraws a page per line).
     void changed();
 
-private:
-    friend class BuildRun;
-    friend class ModelTestAccess;
-
+protected:
+    // The log's own operations: the build's lines and the assistant's messages. A subclass
+    // (a test, the screenshot tool) stages a log with them.
     void append(const QString& line);
     void clearLog();
+    void setLastRunWasDry(bool v) { m_lastRunDry = v; }
+
+private:
     void finished(qint32 status);
     void openInTerminal(const QString& command);
     template <class T>
@@ -170,10 +170,9 @@ private:
     std::optional<QString> m_movedApp;
     bool m_lastRunDry = false;
 
-    // The build run's private state (process handle, buffer, log file, exit status).
-    std::unique_ptr<BuildRun> m_run;
-    int m_cancelEscalationMs = 15000;
-    int m_outputFallbackMs = 3000;
+    // The running tool's process, output buffer and log file live in the runner.
+    BuildRunner m_runner;
+    PrereqCheck m_prereqCheck;
 };
 
 }  // namespace kvn

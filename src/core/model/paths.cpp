@@ -1,5 +1,6 @@
 #include "core/model/paths.h"
 
+#include "core/model/path_text.h"
 #include "core/platform/platform_table.h"
 
 #include <QCoreApplication>
@@ -13,12 +14,6 @@ namespace kvn::Paths {
 
 namespace {
 QString g_resourceOverride;
-
-// Path text never ends in a slash, except for the root folder itself.
-QString withoutTrailingSlash(QString p) {
-    while (p.size() > 1 && p.endsWith(QLatin1Char('/'))) p.chop(1);
-    return p;
-}
 
 QString under(const QString& folder, const QString& name) {
     return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;

@@ -1,6 +1,7 @@
 #include "core/model/validation.h"
 
 #include "core/model/model.h"
+#include "core/model/path_text.h"
 #include "core/model/paths.h"
 
 #include <QDir>
@@ -106,8 +107,7 @@ std::optional<QString> Model::fileError() const {
     const auto exists = [](const QString& p) { return QFileInfo::exists(p); };
     if (m_nsp.isEmpty()) return QStringLiteral("Choose your Ember Lattice 1.0.0 NSP.");
     if (!exists(m_nsp)) return QStringLiteral("The NSP no longer exists at that path.");
-    QString last = m_nsp;
-    while (last.size() > 1 && last.endsWith(QLatin1Char('/'))) last.chop(1);
+    QString last = withoutTrailingSlash(m_nsp);
     last = last.mid(last.lastIndexOf(QLatin1Char('/')) + 1);
     const qsizetype dot = last.lastIndexOf(QLatin1Char('.'));
     const QString extension = dot < 0 ? QString() : last.mid(dot + 1);

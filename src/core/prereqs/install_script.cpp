@@ -1,5 +1,6 @@
 #include "core/prereqs/install_script.h"
 
+#include "core/model/path_text.h"
 #include "core/platform/platform_table.h"
 
 #include <QFile>
@@ -34,11 +35,6 @@ bool isPrivateFolder(const QString& path) {
     struct stat st {};
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return false;
     return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 07777) == 0700;
-}
-
-QString withoutTrailingSlash(QString p) {
-    while (p.size() > 1 && p.endsWith(QLatin1Char('/'))) p.chop(1);
-    return p;
 }
 
 }  // namespace

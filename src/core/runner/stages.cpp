@@ -15,6 +15,7 @@ const QStringList& stageNames() {
         QStringLiteral("build"),     QStringLiteral("fonts"),     QStringLiteral("data"),
         QStringLiteral("app"),
     };
+    Q_ASSERT(names.size() == kStageCount);
     return names;
 }
 

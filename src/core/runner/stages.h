@@ -9,7 +9,10 @@
 
 namespace kvn {
 
-// The build tool's 13 stages, in the order of the chips on the Build page.
+// How many stages the build tool has: the length of stageNames().
+inline constexpr int kStageCount = 13;
+
+// The build tool's stages, in the order of the chips on the Build page.
 const QStringList& stageNames();
 
 // A recognised stage marker line: "[4/13] toolchain: configuring".

@@ -11,7 +11,7 @@
 namespace kvn {
 
 bool QuitGuard::confirmQuit() const {
-    if (currentBuildPID <= 0) return true;
+    if (currentBuildPID() <= 0) return true;
     if (!m_desktop) return false;
     const int answer = m_desktop->alert(
         QStringLiteral("Stop the build and quit?"),
@@ -22,12 +22,12 @@ bool QuitGuard::confirmQuit() const {
 }
 
 void QuitGuard::interruptBuild() {
-    const qint32 pid = currentBuildPID;
+    const pid_t pid = currentBuildPID();
     // Only a real group id: kill(0, ...) would hit our own group and kill(-1, ...) every
     // process we may signal, so 0 and 1 are never used (no child of ours has pid 1).
-    if (pid > 1) ::kill(-static_cast<pid_t>(pid), SIGINT);
+    if (pid > 1) ::kill(-pid, SIGINT);
 }
 
-bool QuitGuard::closeQuits() { return currentBuildPID <= 0; }
+bool QuitGuard::closeQuits() { return currentBuildPID() <= 0; }
 
 }  // namespace kvn

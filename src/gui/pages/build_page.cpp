@@ -4,6 +4,7 @@
 #include "gui/widgets/theme.h"
 #include "core/model/model.h"
 #include "core/model/paths.h"
+#include "core/runner/stages.h"
 #include "gui/pages/log_view.h"
 #include "gui/widgets/page_parts.h"
 #include "gui/pages/page_title.h"
@@ -18,10 +19,6 @@
 
 namespace kvn {
 
-namespace {
-constexpr int kStageCount = 13;
-}
-
 QString BuildPage::statusText(const Model& model) {
     const BuildState state = model.state();
     switch (state.kind) {
@@ -31,7 +28,7 @@ QString BuildPage::statusText(const Model& model) {
     case BuildState::Kind::running:
         if (model.stageName().isEmpty()) return QStringLiteral("Starting...");
         return QStringLiteral("Stage ") + QString::number(model.stageIndex()) +
-               QStringLiteral(" of 13: ") + model.stageName();
+               QStringLiteral(" of ") + QString::number(kStageCount) + QStringLiteral(": ") + model.stageName();
     case BuildState::Kind::cancelling:
         return QStringLiteral("Stopping after the current step...");
     case BuildState::Kind::finished:

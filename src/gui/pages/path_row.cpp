@@ -3,6 +3,7 @@
 #include "gui/widgets/buttons.h"
 #include "gui/widgets/theme.h"
 #include "core/model/model.h"
+#include "core/model/path_text.h"
 #include "gui/widgets/page_parts.h"
 #include "core/platform/desktop.h"
 
@@ -89,8 +90,7 @@ QString PathRow::startFolder(const QString& path) {
 }
 
 QString PathRow::parentFolder(const QString& path) {
-    QString p = path;
-    while (p.size() > 1 && p.endsWith(QLatin1Char('/'))) p.chop(1);
+    const QString p = withoutTrailingSlash(path);
     const qsizetype slash = p.lastIndexOf(QLatin1Char('/'));
     if (slash < 0) return QString();
     if (slash == 0) return QStringLiteral("/");

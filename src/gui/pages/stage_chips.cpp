@@ -2,6 +2,7 @@
 
 #include "gui/widgets/theme.h"
 #include "core/model/model.h"
+#include "core/runner/stages.h"
 #include "gui/pages/accessibility.h"
 
 #include <QAccessible>
@@ -16,15 +17,7 @@ constexpr int kMinColumn = 74;
 constexpr int kGap = 6;
 }  // namespace
 
-const QStringList& StageChips::names() {
-    static const QStringList list = {
-        QStringLiteral("preflight"), QStringLiteral("workspace"), QStringLiteral("upstream"),
-        QStringLiteral("toolchain"), QStringLiteral("import"),    QStringLiteral("control"),
-        QStringLiteral("lift"),      QStringLiteral("shaders"),   QStringLiteral("runtime"),
-        QStringLiteral("build"),     QStringLiteral("fonts"),     QStringLiteral("data"),
-        QStringLiteral("app")};
-    return list;
-}
+const QStringList& StageChips::names() { return stageNames(); }
 
 StageChips::StageChips(Model* model, QWidget* parent) : QWidget(parent), m_model(model) {
     setFont(Theme::system(10.5, QFont::DemiBold));

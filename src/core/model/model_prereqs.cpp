@@ -1,87 +1,18 @@
 // The model's prerequisite operations: the check (refresh) and the install hand-off.
 #include "core/model/model.h"
 
-#include "core/model/paths.h"
 #include "core/platform/desktop.h"
 #include "core/platform/platform_table.h"
-#include "core/platform/pool.h"
-#include "core/prereqs/check_reply.h"
 #include "core/prereqs/install_script.h"
-#include "core/prereqs/run_capture.h"
 
 #include <QFile>
-#include <QMetaObject>
-#include <QMutex>
-#include <QMutexLocker>
-
-#include <memory>
 
 namespace kvn {
-
-namespace {
-
-// Lets a background check post its result to a model that may be destroyed meanwhile. The
-// model's destroyed() clears `model` under the lock; a result posted before that is a
-// pending event of the model, which Qt discards when the model goes away.
-struct PostBack {
-    QMutex mutex;
-    Model* model = nullptr;
-    QMetaObject::Connection onDestroyed;
-};
-
-Prereq fallbackRecord(const PlatformTable& table, bool clt) {
-    Prereq p;
-    p.id = QStringLiteral("clt");
-    p.title = table.fallbackTitle;
-    p.ok = clt;
-    p.required = true;
-    p.detail = clt ? QStringLiteral("installed")
-                   : QStringLiteral("not installed; install these first, then Check again");
-    p.fix = table.fallbackFix;
-    return p;
-}
-
-}  // namespace
 
 void Model::refresh() {
     // The previous list stays on screen while the new check runs.
     setChecking(true);
-
-    auto post = std::make_shared<PostBack>();
-    post->model = this;
-    post->onDestroyed = connect(this, &QObject::destroyed, [post] {
-        const QMutexLocker lock(&post->mutex);
-        post->model = nullptr;
-    });
-
-    const PlatformTable table = platform();
-    const QString helper = Paths::helper();
-
-    Pool::run([post, table, helper] {
-        const bool clt = runCapture(table.probeProgram, table.probeArgs).status == 0;
-
-        QList<Prereq> list;
-        if (const auto python = Paths::helperPython(clt)) {
-            const CaptureResult check = runCapture(*python, {helper, QStringLiteral("check")});
-            // Anything invalid in the output is already U+FFFD in the text.
-            if (check.status == 0)
-                list = decodeCheckReply(check.output.toUtf8()).value_or(QList<Prereq>());
-        }
-        if (list.isEmpty()) list = {fallbackRecord(table, clt)};
-
-        const QMutexLocker lock(&post->mutex);
-        if (!post->model) return;
-        QMetaObject::invokeMethod(
-            post->model,
-            [post, clt, list] {
-                Model* model = post->model;  // alive: this runs as the model's own event
-                QObject::disconnect(post->onDestroyed);
-                model->setCltInstalled(clt);
-                model->setPrereqs(list);
-                model->setChecking(false);
-            },
-            Qt::QueuedConnection);
-    });
+    m_prereqCheck.run();
 }
 
 void Model::install(const Prereq& prereq) {
