@@ -1,5 +1,6 @@
 #include "gui/app/qt_desktop.h"
 
+#include "core/model/path_text.h"
 #include "core/platform/platform_table.h"
 
 #include <QClipboard>
@@ -215,8 +216,7 @@ void QtDesktop::open(const QString& path) {
         QProcess::startDetached(opener, {path});
         return;
     }
-    QString bundle = path;
-    while (bundle.size() > 1 && bundle.endsWith(QLatin1Char('/'))) bundle.chop(1);
+    const QString bundle = withoutTrailingSlash(path);
     if (bundle.endsWith(QLatin1String(".app")) && QFileInfo(bundle).isDir()) {
         const QString exe = bundleExecutable(bundle);
         if (!exe.isEmpty()) QProcess::startDetached(exe, {}, QFileInfo(bundle).absolutePath());
