@@ -166,7 +166,12 @@ private slots:
             if (directory) {
                 dialog->reject();
             } else {
-                dialog->selectFile(game);
+                // Typed, as the user would: a selectFile() while the name field has the
+                // focus leaves the field as it is.
+                auto* name = panel->findChild<QLineEdit*>("fileNameEdit");
+                QVERIFY(name);
+                name->setText(QFileInfo(game).fileName());
+                QCOMPARE(dialog->selectedFiles(), QStringList{game});
                 static_cast<QDialog*>(dialog)->accept();
             }
         });
