@@ -6,13 +6,13 @@
 // it is one such child: the real Application (model, window, Build page) shown offscreen,
 // running the flood tool as its build tool.
 
-#include "app/application.h"
-#include "app/main_window.h"
-#include "model/model.h"
-#include "pages/build_page.h"
-#include "pages/content_view.h"
-#include "pages/log_view.h"
-#include "platform/platform_table.h"
+#include "gui/app/application.h"
+#include "gui/window/main_window.h"
+#include "core/model/model.h"
+#include "gui/pages/build_page.h"
+#include "gui/window/content_view.h"
+#include "gui/pages/log_view.h"
+#include "core/platform/platform_table.h"
 
 #include <QApplication>
 #include <QCoreApplication>

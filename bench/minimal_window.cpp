@@ -1,7 +1,7 @@
 // The start-up baseline: the smallest Qt Widgets window worth the name (a label and a button
 // in a layout, the app's window size), quitting after its first frame like the app does.
 
-#include "app/first_paint.h"
+#include "gui/app/first_paint.h"
 
 #include <QApplication>
 #include <QLabel>

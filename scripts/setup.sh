@@ -9,6 +9,8 @@ shift || true
 
 DEBIAN_PACKAGES=(
   build-essential cmake ninja-build pkg-config python3
+  # The test command checks the code's format.
+  clang-format
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 libgl-dev
   qt6-qpa-plugins
   # A fresh machine may have no fonts at all; without one every label renders empty.

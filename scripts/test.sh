@@ -8,6 +8,9 @@ root=$PWD
 export QT_QPA_PLATFORM=offscreen
 
 scripts/setup.sh build
+# The layout and the house style: includes point down the layers; code as clang-format has it.
+scripts/check-includes.sh
+scripts/check-format.sh
 (cd build && ctest --output-on-failure -j2 --timeout 600)
 
 if [ "${KVN_TEST_QUICK:-0}" = 1 ]; then

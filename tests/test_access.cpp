@@ -1,21 +1,21 @@
 // The wizard as keyboard and screen reader users meet it: where the focus goes when a
 // control is disabled, keys inside an open list or alert, the names and roles assistive
 // tools read, and the actions they perform.
-#include "app/buttons.h"
-#include "app/main_window.h"
-#include "app/quit_guard.h"
-#include "model/model.h"
-#include "pages/build_page.h"
-#include "pages/content_view.h"
-#include "pages/files_page.h"
-#include "pages/nav_bar.h"
-#include "pages/options_page.h"
-#include "pages/page_title.h"
-#include "pages/prereq_page.h"
-#include "pages/sidebar.h"
-#include "pages/stage_chips.h"
-#include "pages/welcome_page.h"
-#include "platform/qt_desktop.h"
+#include "gui/widgets/buttons.h"
+#include "gui/window/main_window.h"
+#include "gui/app/quit_guard.h"
+#include "core/model/model.h"
+#include "gui/pages/build_page.h"
+#include "gui/window/content_view.h"
+#include "gui/pages/files_page.h"
+#include "gui/window/nav_bar.h"
+#include "gui/pages/options_page.h"
+#include "gui/pages/page_title.h"
+#include "gui/pages/prereq_page.h"
+#include "gui/window/sidebar.h"
+#include "gui/pages/stage_chips.h"
+#include "gui/pages/welcome_page.h"
+#include "gui/app/qt_desktop.h"
 #include "support/test_support.h"
 
 #include <QAbstractItemView>
@@ -239,11 +239,11 @@ private slots:
         QVERIFY(m_desktop->clipboard.isEmpty());
 
         // The quit alert: Escape keeps building.
-        const qint32 before = currentBuildPID;
-        currentBuildPID = 999999;
+        const pid_t before = currentBuildPID();
+        setCurrentBuildPID(999999);
         m_desktop->alertAnswers.push_back(FakeDesktop::kEscape);
         const bool quits = QuitGuard(m_desktop.get()).confirmQuit();
-        currentBuildPID = before;
+        setCurrentBuildPID(before);
         QVERIFY(!quits);
         QCOMPARE(m_desktop->alerts.size(), 2);
         QCOMPARE(m_desktop->alerts[1].cancelIndex, 0);

@@ -1,8 +1,8 @@
 // The real desktop services: which terminal runs install scripts and how it is held open
 // (with the real xterm on a virtual display), which executable inside an app bundle is
 // started on Linux, the Trash where none exists yet, and alerts answered by Escape.
-#include "platform/qt_desktop.h"
-#include "prereqs/install_script.h"
+#include "gui/app/qt_desktop.h"
+#include "core/prereqs/install_script.h"
 #include "support/test_support.h"
 
 #include <QApplication>
@@ -166,7 +166,12 @@ private slots:
             if (directory) {
                 dialog->reject();
             } else {
-                dialog->selectFile(game);
+                // Typed, as the user would: a selectFile() while the name field has the
+                // focus leaves the field as it is.
+                auto* name = panel->findChild<QLineEdit*>("fileNameEdit");
+                QVERIFY(name);
+                name->setText(QFileInfo(game).fileName());
+                QCOMPARE(dialog->selectedFiles(), QStringList{game});
                 static_cast<QDialog*>(dialog)->accept();
             }
         });

@@ -1,10 +1,10 @@
 // Quitting with and without a running build: the question, its answers, closing the
 // window, Ctrl-Q, SIGTERM, and the interrupt that the build tool's group gets on the way out.
-#include "app/application.h"
-#include "app/main_window.h"
-#include "app/quit_guard.h"
-#include "model/model.h"
-#include "platform/process.h"
+#include "gui/app/application.h"
+#include "gui/window/main_window.h"
+#include "gui/app/quit_guard.h"
+#include "core/model/model.h"
+#include "core/platform/process.h"
 #include "support/test_support.h"
 
 #include <QtTest>
@@ -66,15 +66,15 @@ int runLoop(const std::function<void()>& action) {
     // instead of firing in the next run.
     QObject context;
     QTimer::singleShot(0, &context, action);
-    const qint32 build = currentBuildPID;
+    const pid_t build = currentBuildPID();
     QTimer::singleShot(0, &context, [&context] {
         QTimer::singleShot(50, &context, [] {
-            currentBuildPID = 0;
+            setCurrentBuildPID(0);
             qApp->exit(7);
         });
     });
     const int rc = QApplication::exec();
-    if (rc == 7) currentBuildPID = build;
+    if (rc == 7) setCurrentBuildPID(build);
     return rc;
 }
 
@@ -88,10 +88,10 @@ private slots:
         m_home = std::make_unique<TempHome>();
         m_kit = std::make_unique<ScopedEnv>("KVN_SETUP_KIT", m_emptyKit.path().toUtf8());
         m_desktop = FakeDesktop();
-        currentBuildPID = 0;
+        setCurrentBuildPID(0);
     }
     void cleanup() {
-        currentBuildPID = 0;
+        setCurrentBuildPID(0);
         m_kit.reset();
         m_home.reset();
     }
@@ -103,7 +103,7 @@ private slots:
     }
     void noBuildQuitsWithoutAsking() {
         QFETCH(int, pid);
-        currentBuildPID = pid;
+        setCurrentBuildPID(pid);
         QVERIFY(QuitGuard(&m_desktop).confirmQuit());
         QVERIFY(m_desktop.alerts.isEmpty());
         QVERIFY(QuitGuard::closeQuits());
@@ -119,7 +119,7 @@ private slots:
     void buildRunningAsks() {
         QFETCH(int, answer);
         QFETCH(bool, quits);
-        currentBuildPID = 4242;
+        setCurrentBuildPID(4242);
         m_desktop.alertAnswers = {answer};
         QCOMPARE(QuitGuard(&m_desktop).confirmQuit(), quits);
         QCOMPARE(m_desktop.alerts.size(), 1);
@@ -133,7 +133,7 @@ private slots:
         FakeBuild build;
         QVERIFY(build.pid() > 0);
         QTRY_VERIFY(build.ready());
-        currentBuildPID = build.pid();
+        setCurrentBuildPID(build.pid());
         m_desktop.alertAnswers = {1};
         Application korvane(&m_desktop);
         korvane.window()->activateWindow();
@@ -149,7 +149,7 @@ private slots:
     void keepBuildingKeepsRunning() {
         FakeBuild build;
         QTRY_VERIFY(build.ready());
-        currentBuildPID = build.pid();
+        setCurrentBuildPID(build.pid());
         m_desktop.alertAnswers = {0};
         {
             Application korvane(&m_desktop);
@@ -183,14 +183,14 @@ private slots:
         // application and the build stay.
         FakeBuild build;
         QTRY_VERIFY(build.ready());
-        currentBuildPID = build.pid();
+        setCurrentBuildPID(build.pid());
         Application korvane(&m_desktop);
         QVERIFY(korvane.window()->isVisible());
         QCOMPARE(runLoop([&] { korvane.window()->close(); }), 7);
         QVERIFY(m_desktop.alerts.isEmpty());
         QVERIFY(!korvane.window()->isVisible() || korvane.window()->isMinimized());
         QVERIFY(::kill(build.pid(), 0) == 0);
-        currentBuildPID = 0;
+        setCurrentBuildPID(0);
     }
 
     void terminationSignalQuitsWithoutAsking_data() {
@@ -203,7 +203,7 @@ private slots:
         QFETCH(int, signal);
         FakeBuild build;
         QTRY_VERIFY(build.ready());
-        currentBuildPID = build.pid();
+        setCurrentBuildPID(build.pid());
         Application korvane(&m_desktop);
         QCOMPARE(runLoop([signal] { ::raise(signal); }), 0);
         QVERIFY(m_desktop.alerts.isEmpty());
@@ -233,7 +233,7 @@ private slots:
         ScopedPlatform table(mac ? macPlatformTable() : linuxPlatformTable());
         FakeBuild build;
         QTRY_VERIFY(build.ready());
-        if (building) currentBuildPID = build.pid();
+        if (building) setCurrentBuildPID(build.pid());
         if (answer != -2) m_desktop.alertAnswers = {answer};
         Application korvane(&m_desktop);
         bool accepted = false;
@@ -267,7 +267,7 @@ private slots:
         ScopedPlatform table(mac ? macPlatformTable() : linuxPlatformTable());
         FakeBuild build;
         QTRY_VERIFY(build.ready());
-        currentBuildPID = build.pid();
+        setCurrentBuildPID(build.pid());
         Application korvane(&m_desktop);
         // The session manager's request, then the windows asked to close, then the
         // platform's quit: none of them asks, none of them only hides the window.
@@ -296,7 +296,7 @@ private slots:
         ScopedPlatform table(mac ? macPlatformTable() : linuxPlatformTable());
         FakeBuild build;
         QTRY_VERIFY(build.ready());
-        currentBuildPID = build.pid();
+        setCurrentBuildPID(build.pid());
         Application korvane(&m_desktop);
         MainWindow* window = korvane.window();
         QCOMPARE(runLoop([&] { window->close(); }), 7);
@@ -329,7 +329,7 @@ private slots:
                  }),
                  7);
         QCOMPARE(window->isVisible(), mac || !hiddenBefore);
-        currentBuildPID = 0;
+        setCurrentBuildPID(0);
     }
 
     void interruptIgnoresGoneGroupsAndNeverBroadcasts() {
@@ -337,12 +337,12 @@ private slots:
         FakeBuild build;
         QTRY_VERIFY(build.ready());
         const pid_t gone = build.stop();
-        currentBuildPID = gone;
+        setCurrentBuildPID(gone);
         QuitGuard::interruptBuild();
         // 0 and 1 would address our own group or every process: never signalled. (We
         // survive to the next line, and so does the test runner's group.)
         for (const int pid : {0, 1}) {
-            currentBuildPID = pid;
+            setCurrentBuildPID(pid);
             QuitGuard::interruptBuild();
         }
         QVERIFY(true);

@@ -1,5 +1,5 @@
-#include "model/model.h"
-#include "model/paths.h"
+#include "core/model/model.h"
+#include "core/model/paths.h"
 #include "support/test_support.h"
 #include "test_build_rig.h"
 

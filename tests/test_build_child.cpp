@@ -1,4 +1,4 @@
-#include "model/model.h"
+#include "core/model/model.h"
 #include "support/test_support.h"
 #include "test_build_rig.h"
 
@@ -54,7 +54,7 @@ private slots:
             sigaction(SIGINT, &oldInt, nullptr);
             sigaction(SIGPIPE, &oldPipe, nullptr);
         }
-        const qint32 pid = currentBuildPID;
+        const pid_t pid = currentBuildPID();
         QVERIFY(pid > 0);
         QVERIFY(rig.waitForEnd());
         ::close(leaked[0]);

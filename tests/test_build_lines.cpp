@@ -1,5 +1,5 @@
-#include "build/line_splitter.h"
-#include "model/utf8.h"
+#include "core/runner/line_splitter.h"
+#include "core/runner/utf8.h"
 
 #include <QtTest>
 

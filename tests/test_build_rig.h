@@ -4,8 +4,8 @@
 // whose build tool is one of the fixture tools, and a platform table whose interpreter is
 // the system Python 3 or a fixture interpreter.
 
-#include "model/model.h"
-#include "platform/platform_table.h"
+#include "core/model/model.h"
+#include "core/platform/platform_table.h"
 #include "support/test_support.h"
 
 #include <QDir>
@@ -56,12 +56,12 @@ struct BuildRig {
 
     ~BuildRig() {
         // A failed test may leave its tool running: stop it so the next test starts clean.
-        if (model && model->runInProgress() && currentBuildPID > 0) {
-            ::kill(-currentBuildPID, SIGKILL);
+        if (model && model->runInProgress() && currentBuildPID() > 0) {
+            ::kill(-currentBuildPID(), SIGKILL);
             (void)QTest::qWaitFor([this] { return !model->runInProgress(); }, 10000);
         }
         model.reset();
-        currentBuildPID = 0;
+        setCurrentBuildPID(0);
     }
 
     // Replaces the kit's build tool (for a resume with a different behaviour).

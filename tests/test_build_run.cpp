@@ -1,5 +1,5 @@
-#include "build/stages.h"
-#include "model/model.h"
+#include "core/runner/stages.h"
+#include "core/model/model.h"
 #include "support/test_support.h"
 #include "test_build_rig.h"
 
@@ -59,7 +59,7 @@ private slots:
         rig.model->setStep(Step::build);
         rig.model->startBuild();
         QCOMPARE(rig.model->state(), BuildState::running());
-        QVERIFY(currentBuildPID > 0);
+        QVERIFY(currentBuildPID() > 0);
         QVERIFY(rig.waitForEnd());
 
         const QStringList& log = rig.model->log();
@@ -74,7 +74,7 @@ private slots:
         QCOMPARE(rig.model->stageIndex(), 13);
         QCOMPARE(rig.model->stageName(), "app");
         QCOMPARE(rig.model->step(), Step::done);
-        QCOMPARE(currentBuildPID, 0);
+        QCOMPARE(currentBuildPID(), 0);
         // The file holds the tool's bytes only: the assistant's own lines stay on screen.
         QVERIFY(rig.toolBytes().startsWith("[1/13] preflight: working\n"));
         QVERIFY(rig.toolBytes().endsWith("warning on stderr\n"));
@@ -126,7 +126,7 @@ private slots:
             QCOMPARE(log.last(), "Finished. Your app is at " + out + "/Korvane.app");
             QCOMPARE(rig.model->step(), Step::done);
         }
-        QCOMPARE(currentBuildPID, 0);
+        QCOMPARE(currentBuildPID(), 0);
         // The next real run forgets the dry one.
         if (outcome == "dry") {
             ScopedEnv wet("KVN_SETUP_DRY_RUN", std::nullopt);
@@ -165,7 +165,7 @@ private slots:
         QCOMPARE(log.last(), stopped(status));
         QCOMPARE(log[log.size() - 2], lineBefore);
         QCOMPARE(rig.model->step(), Step::build);
-        QCOMPARE(currentBuildPID, 0);
+        QCOMPARE(currentBuildPID(), 0);
         // The stage that was current when the run stopped is not done.
         QVERIFY(rig.model->stagesDone().contains("preflight"));
         QVERIFY(!rig.model->stagesDone().contains(rig.model->stageName()));
@@ -185,7 +185,7 @@ private slots:
         BuildRig rig("tool_wait.py");
         rig.model->startBuild();
         QVERIFY(waitReady(rig));
-        QCOMPARE(qint64(currentBuildPID), readyPid(*rig.model));
+        QCOMPARE(qint64(currentBuildPID()), readyPid(*rig.model));
 
         rig.model->cancel();
         QCOMPARE(rig.model->state(), BuildState::cancelling());
@@ -198,7 +198,7 @@ private slots:
                      "interrupted: stopping after this step");
         // Stages keep their last values.
         QCOMPARE(rig.model->stageName(), "toolchain");
-        QCOMPARE(currentBuildPID, 0);
+        QCOMPARE(currentBuildPID(), 0);
 
         // Nothing runs any more: a second cancel adds nothing.
         const QStringList before = rig.model->log();
@@ -228,7 +228,7 @@ private slots:
     void outputHeldOpenByAGrandchild() {
         ScopedEnv delay("GRANDCHILD_DELAY", QByteArray("2.5"));
         BuildRig rig("tool_grandchild.py");
-        rig.model->setTimingForTesting(15000, 300);
+        rig.model->buildRunner().setTiming({15000, 300});
         rig.model->startBuild();
         QVERIFY(rig.waitForEnd());
         // The run ended by the fallback after the exit, before the grandchild wrote.
@@ -248,7 +248,7 @@ private slots:
         ScopedEnv delay("GRANDCHILD_DELAY", QByteArray("0.8"));
         ScopedEnv text("GRANDCHILD_TEXT", QByteArray("late partial"));
         BuildRig rig("tool_grandchild.py");
-        rig.model->setTimingForTesting(15000, 100);
+        rig.model->buildRunner().setTiming({15000, 100});
         rig.model->startBuild();
         QVERIFY(rig.waitForEnd());
         QVERIFY(rig.waitForLine("late partial"));
@@ -314,7 +314,7 @@ private slots:
         QCOMPARE(rig.model->log(),
                  QStringList{"could not start the build: No such file or directory"});
         QCOMPARE(rig.model->state(), BuildState::failed(-1));
-        QCOMPARE(currentBuildPID, 0);
+        QCOMPARE(currentBuildPID(), 0);
         QVERIFY(!rig.model->runInProgress());
         QVERIFY(kHeader.match(QString::fromUtf8(rig.logFile())).hasMatch());
         // Nothing follows: no end step arrives for a run that never started.
@@ -327,11 +327,11 @@ private slots:
         rig.model->startBuild();
         QVERIFY(waitReady(rig));
         const QStringList log = rig.model->log();
-        const qint32 pid = currentBuildPID;
+        const pid_t pid = currentBuildPID();
         const QByteArray file = rig.logFile();
         rig.model->startBuild();
         QCOMPARE(rig.model->log(), log);
-        QCOMPARE(currentBuildPID, pid);
+        QCOMPARE(currentBuildPID(), pid);
         QCOMPARE(rig.model->state(), BuildState::running());
         QCOMPARE(rig.logFile(), file);  // no second header
         rig.model->cancel();
@@ -341,7 +341,7 @@ private slots:
     // A resume right after a cancelled run: the old run's SIGTERM never reaches it.
     void resumeIsUntouchedByTheOldCancel() {
         BuildRig rig("tool_wait.py");
-        rig.model->setTimingForTesting(800, 3000);
+        rig.model->buildRunner().setTiming({800, 3000});
         rig.model->startBuild();
         QVERIFY(waitReady(rig));
         rig.model->cancel();
@@ -363,7 +363,7 @@ private slots:
     // output written after the new run's own exit still belongs to it.
     void resumeIsUntouchedByTheOldFallback() {
         BuildRig rig("tool_exit.py");
-        rig.model->setTimingForTesting(15000, 2000);
+        rig.model->buildRunner().setTiming({15000, 2000});
         rig.model->startBuild();
         QVERIFY(rig.waitForEnd());
         QCOMPARE(rig.model->state(), BuildState::failed(3));
@@ -432,7 +432,7 @@ private slots:
         const QString progress = rig.home.path() + "/progress";
         ScopedEnv env("FLOOD_PROGRESS", QFile::encodeName(progress));
         rig.model->startBuild();
-        const pid_t pid = currentBuildPID;
+        const pid_t pid = currentBuildPID();
         QThread::msleep(500);
         QVERIFY(floodProgress(progress) < 4 * 1024 * 1024);  // held back
         rig.model.reset();
@@ -446,7 +446,7 @@ private slots:
         BuildRig rig("tool_wait.py");
         rig.model->startBuild();
         QVERIFY(waitReady(rig));
-        const pid_t pid = currentBuildPID;
+        const pid_t pid = currentBuildPID();
         rig.model.reset();
         ::kill(-pid, SIGKILL);
         QTest::qWait(300);  // the reader and waiter see the end and must not touch the model

@@ -1,8 +1,8 @@
 // The whole wizard in the real window with the reference kit: from Welcome to Done, and a
 // build cancelled in the middle and resumed to the end.
-#include "model/model.h"
-#include "model/paths.h"
-#include "pages/content_view.h"
+#include "core/model/model.h"
+#include "core/model/paths.h"
+#include "gui/window/content_view.h"
 #include "support/test_support.h"
 
 #include <QAbstractButton>
@@ -84,7 +84,7 @@ class TestEndToEnd : public QObject {
     }
 
 private slots:
-    void init() { currentBuildPID = 0; }
+    void init() { setCurrentBuildPID(0); }
 
     void wholeWizardBuildsTheApp() {
         Wizard w("0.01");
@@ -100,7 +100,7 @@ private slots:
         QCOMPARE(model.stagesDone().size(), 13);
         QCOMPARE(model.log().last(), "Finished. Your app is at " + model.appPath());
         QVERIFY(QFileInfo(model.appPath() + "/Contents/Info.plist").isFile());
-        QCOMPARE(currentBuildPID, 0);
+        QCOMPARE(currentBuildPID(), 0);
 
         // The Done page names the app and opens it.
         QTRY_VERIFY(button(&view, "Open Korvane"));

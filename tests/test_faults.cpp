@@ -2,11 +2,11 @@
 // signal storms, failing starts and failing log files. After every case the test process
 // must hold exactly the descriptors it held before, have no unreaped child, and the run's
 // process group must be gone.
-#include "build/line_splitter.h"
-#include "model/model.h"
-#include "pages/build_page.h"
-#include "pages/log_view.h"
-#include "prereqs/run_capture.h"
+#include "core/runner/line_splitter.h"
+#include "core/model/model.h"
+#include "gui/pages/build_page.h"
+#include "gui/pages/log_view.h"
+#include "core/prereqs/run_capture.h"
 #include "support/test_support.h"
 #include "test_build_rig.h"
 
@@ -168,7 +168,7 @@ int closedStdChild(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QByteArray input = randomBytes(300 * 1024, 7);
     BuildRig rig("fault_tool.py");
-    rig.model->setTimingForTesting(15000, 60000);
+    rig.model->buildRunner().setTiming({15000, 60000});
     const QString inputPath = rig.home.file("input", input);
     ScopedEnv mode("FAULT_MODE", "bytes");
     ScopedEnv in("FAULT_INPUT", QFile::encodeName(inputPath));
@@ -278,10 +278,10 @@ private slots:
     void grandchildWritesAfterTheToolExits() {
         BuildRig rig("fault_tool.py");
         // A long fallback: the run can end only when its output ends.
-        rig.model->setTimingForTesting(15000, 60000);
+        rig.model->buildRunner().setTiming({15000, 60000});
         ScopedEnv mode("FAULT_MODE", "grandchild");
         rig.model->startBuild();
-        track(currentBuildPID);
+        track(currentBuildPID());
         QVERIFY(rig.waitForEnd(10000));
         QCOMPARE(rig.model->state(), BuildState::finished());
         const QStringList log = rig.model->log();
@@ -293,12 +293,12 @@ private slots:
 
     void toolClosesItsOutputsButRunsOn() {
         BuildRig rig("fault_tool.py");
-        rig.model->setTimingForTesting(15000, 60000);
+        rig.model->buildRunner().setTiming({15000, 60000});
         ScopedEnv mode("FAULT_MODE", "close_outputs");
         const QString marker = rig.home.path() + "/marker";
         ScopedEnv mark("FAULT_MARKER", QFile::encodeName(marker));
         rig.model->startBuild();
-        track(currentBuildPID);
+        track(currentBuildPID());
         QVERIFY(rig.waitForLine("closing"));
         QVERIFY(rig.model->runInProgress());  // the output has ended, the tool has not
         QVERIFY(rig.waitForEnd(10000));
@@ -311,7 +311,7 @@ private slots:
     // output ends as soon as its tool exits, however long the check's child lives.
     void checkDuringABuild() {
         BuildRig rig("fault_tool.py");
-        rig.model->setTimingForTesting(15000, 60000);
+        rig.model->buildRunner().setTiming({15000, 60000});
         const QString buildGo = rig.home.path() + "/build-go";
         const QString checkGo = rig.home.path() + "/check-go";
         {
@@ -319,7 +319,7 @@ private slots:
             ScopedEnv file("FAULT_FILE", QFile::encodeName(buildGo));
             rig.model->startBuild();
         }
-        track(currentBuildPID);
+        track(currentBuildPID());
         QVERIFY(rig.waitForLine("ready"));
 
         ScopedEnv mode("FAULT_MODE", "list_fds");
@@ -371,7 +371,7 @@ private slots:
         QFETCH(int, ignore);
         QFETCH(bool, block);
         BuildRig rig("fault_tool.py");
-        rig.model->setTimingForTesting(60000, 60000);  // only the SIGINT can end it
+        rig.model->buildRunner().setTiming({60000, 60000});  // only the SIGINT can end it
         ScopedEnv mode("FAULT_MODE", "sleep");
         struct sigaction ign {}, old {};
         ign.sa_handler = SIG_IGN;
@@ -382,7 +382,7 @@ private slots:
         rig.model->startBuild();
         if (block) ::pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
         if (ignore) ::sigaction(ignore, &old, nullptr);
-        track(currentBuildPID);
+        track(currentBuildPID());
         QVERIFY(rig.waitForLine("ready"));
         rig.model->cancel();
         QVERIFY(rig.waitForEnd(10000));
@@ -416,7 +416,7 @@ private slots:
 
     void signalStormLosesNothing() {
         BuildRig rig("fault_tool.py");
-        rig.model->setTimingForTesting(15000, 60000);
+        rig.model->buildRunner().setTiming({15000, 60000});
         const QByteArray input = randomBytes(3 * 1024 * 1024, 11);
         QStringList cuts;
         QRandomGenerator rng(5);
@@ -434,7 +434,7 @@ private slots:
         g_alarms = 0;
         ::setitimer(ITIMER_REAL, &every, nullptr);
         rig.model->startBuild();
-        track(currentBuildPID);
+        track(currentBuildPID());
         const bool ended = rig.waitForEnd(30000);
         ::setitimer(ITIMER_REAL, &stop, nullptr);
         ::sigaction(SIGALRM, &old, nullptr);
@@ -483,7 +483,7 @@ private slots:
     void runnerSplitsLikeOneShot() {
         QFETCH(QByteArray, input);
         BuildRig rig("fault_tool.py");
-        rig.model->setTimingForTesting(15000, 60000);
+        rig.model->buildRunner().setTiming({15000, 60000});
         QRandomGenerator rng(quint32(input.size()));
         QStringList cuts;
         for (qsizetype at = 1; at < input.size(); at += 1 + rng.bounded(qMax<int>(2, int(input.size()) / 8)))
@@ -493,7 +493,7 @@ private slots:
         ScopedEnv splits("FAULT_SPLITS", cuts.join(',').toLatin1());
         ScopedEnv pause("FAULT_PAUSE", "0.002");
         rig.model->startBuild();
-        track(currentBuildPID);
+        track(currentBuildPID());
         QVERIFY(rig.waitForEnd(20000));
         QVERIFY(rig.toolBytes() == input);
         QVERIFY(rig.model->log() == expectedLog(rig, input));
@@ -513,7 +513,7 @@ private slots:
         QFETCH(int, lines);
         QFETCH(bool, oneAtATime);
         BuildRig rig("fault_tool.py");
-        rig.model->setTimingForTesting(15000, 60000);
+        rig.model->buildRunner().setTiming({15000, 60000});
         BuildPage page(rig.model.get());
         page.resize(680, 560);
         page.show();
@@ -522,7 +522,7 @@ private slots:
         ScopedEnv count("FAULT_LINES", QByteArray::number(lines));
         ScopedEnv each("FAULT_ONE_AT_A_TIME", oneAtATime ? "1" : "0");
         rig.model->startBuild();
-        track(currentBuildPID);
+        track(currentBuildPID());
         QVERIFY(rig.waitForEnd(20000));
 
         QStringList all{"Building in " + rig.home.path() + "/out"};
@@ -601,7 +601,7 @@ private slots:
             const QString expected = kind == 1 ? QString::fromLocal8Bit(std::strerror(ENOENT))
                                                : QString::fromLocal8Bit(std::strerror(EMFILE));
             QCOMPARE(rig.model->log().first(), "could not start the build: " + expected);
-            QCOMPARE(currentBuildPID, 0);
+            QCOMPARE(currentBuildPID(), 0);
         }
         QVERIFY(spinUntil([] { return zombieChildren().isEmpty(); }, 5000));
     }
@@ -616,7 +616,7 @@ private slots:
     void unwritableLog() {
         QFETCH(QString, kind);
         BuildRig rig("fault_tool.py");
-        rig.model->setTimingForTesting(15000, 60000);
+        rig.model->buildRunner().setTiming({15000, 60000});
         if (kind == "/dev/full") {
             rig.home.folder("Korvane");
             QVERIFY(QFile::link("/dev/full", rig.logPath()));
@@ -628,7 +628,7 @@ private slots:
         ScopedEnv in("FAULT_INPUT", QFile::encodeName(rig.home.file("input", input)));
         ScopedEnv splits("FAULT_SPLITS", "100,5000,50000");
         rig.model->startBuild();
-        track(currentBuildPID);
+        track(currentBuildPID());
         QVERIFY(rig.waitForEnd(10000));
         QCOMPARE(rig.model->state(), BuildState::finished());
         // Shown in full, and no word about the log file.

@@ -1,5 +1,5 @@
-#include "model/model.h"
-#include "platform/platform_table.h"
+#include "core/model/model.h"
+#include "core/platform/platform_table.h"
 #include "support/test_support.h"
 
 #include <QDir>

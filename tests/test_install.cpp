@@ -1,5 +1,5 @@
-#include "model/model.h"
-#include "prereqs/install_script.h"
+#include "core/model/model.h"
+#include "core/prereqs/install_script.h"
 #include "support/test_support.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
-#include "model/model.h"
-#include "model/paths.h"
+#include "core/model/model.h"
+#include "core/model/paths.h"
 #include "support/test_support.h"
 
 #include <QSignalSpy>
@@ -7,13 +7,6 @@
 
 using namespace kvn;
 using namespace kvn::test;
-
-namespace kvn {
-class ModelTestAccess {
-public:
-    static void append(Model& m, const QString& line) { m.append(line); }
-};
-}  // namespace kvn
 
 class TestModel : public QObject {
     Q_OBJECT
@@ -213,13 +206,13 @@ private slots:
 
     void logKeepsTheNewest3000AfterPassing4000() {
         TempHome home;
-        Model m;
+        StagedModel m;
         QSignalSpy appended(&m, &Model::logAppended);
         QSignalSpy trimmed(&m, &Model::logTrimmed);
-        for (int i = 1; i <= 4000; ++i) ModelTestAccess::append(m, QString::number(i));
+        for (int i = 1; i <= 4000; ++i) m.append(QString::number(i));
         QCOMPARE(m.log().size(), 4000);
         QCOMPARE(trimmed.count(), 0);
-        ModelTestAccess::append(m, "4001");
+        m.append("4001");
         QCOMPARE(m.log().size(), 3000);
         QCOMPARE(m.log().first(), QString("1002"));
         QCOMPARE(m.log().last(), QString("4001"));

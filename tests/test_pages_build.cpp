@@ -1,10 +1,10 @@
-#include "app/theme.h"
-#include "model/paths.h"
-#include "pages/build_page.h"
-#include "pages/log_view.h"
-#include "pages/page_parts.h"
-#include "pages/page_title.h"
-#include "pages/stage_chips.h"
+#include "gui/widgets/theme.h"
+#include "core/model/paths.h"
+#include "gui/pages/build_page.h"
+#include "gui/pages/log_view.h"
+#include "gui/widgets/page_parts.h"
+#include "gui/pages/page_title.h"
+#include "gui/pages/stage_chips.h"
 #include "test_pages_support.h"
 
 #include <QAccessible>
@@ -55,7 +55,7 @@ struct ShownPage {
         add(lines);
     }
     void add(const QStringList& lines) {
-        for (const QString& l : lines) ModelTestAccess::append(f.model, l);
+        for (const QString& l : lines) f.model.append(l);
         view->lines()->flush();
     }
 };
@@ -135,7 +135,7 @@ private slots:
         f.model.setStep(Step::build);
         BuildPage page(&f.model);
         showPage(page);
-        ModelTestAccess::markRunDry(f.model);
+        f.model.markRunDry();
         f.model.setState(BuildState::finished());
         QCOMPARE(page.heading()->subtitle(), QString("Dry run finished: nothing was built."));
         QVERIFY(!shown(page.continueButton()));
@@ -221,7 +221,7 @@ private slots:
         QFETCH(bool, orange);
         PageFixture f;
         BuildPage page(&f.model);
-        ModelTestAccess::append(f.model, line);
+        f.model.append(line);
         page.logView()->lines()->flush();
         const QColor c = LogLines::lineColor(page.logView()->lines()->at(0));
         QCOMPARE(c, orange ? Theme::orange() : Theme::white(0.85));
@@ -245,7 +245,7 @@ private slots:
         showPage(page);
         LogView* view = page.logView();
         for (int i = 0; i < lines; ++i) {
-            ModelTestAccess::append(f.model, QStringLiteral("line %1").arg(i));
+            f.model.append(QStringLiteral("line %1").arg(i));
             if (flushEvery && i % flushEvery == 0) QCoreApplication::processEvents();
             if (flushEvery && i % flushEvery == 0) view->lines()->flush();
         }
@@ -261,7 +261,7 @@ private slots:
         // shows the newest line at the bottom.
         PageFixture f;
         f.model.setState(BuildState::running());
-        for (int i = 0; i < 600; ++i) ModelTestAccess::append(f.model, QStringLiteral("line %1").arg(i));
+        for (int i = 0; i < 600; ++i) f.model.append(QStringLiteral("line %1").arg(i));
         BuildPage page(&f.model);
         showPage(page);
         verifyLogMirrorsModel(f.model, page.logView());
@@ -278,7 +278,7 @@ private slots:
         page.resize(700, 560);
         QTest::qWait(0);
         QCOMPARE(bar->value(), 0);
-        ModelTestAccess::append(f.model, "newest");
+        f.model.append("newest");
         QTRY_VERIFY(!page.logView()->lines()->hasPending());
         QCOMPARE(bar->value(), 0);
         QVERIFY(shown(page.logView()->jumpButton()));
@@ -290,10 +290,10 @@ private slots:
         PageFixture f;
         BuildPage page(&f.model);
         showPage(page);
-        for (int i = 0; i < 50; ++i) ModelTestAccess::append(f.model, QString::number(i));
-        ModelTestAccess::clearLog(f.model);
+        for (int i = 0; i < 50; ++i) f.model.append(QString::number(i));
+        f.model.clearLog();
         QCOMPARE(page.logView()->lines()->count(), 0);
-        ModelTestAccess::append(f.model, "could not start the build: no interpreter");
+        f.model.append("could not start the build: no interpreter");
         page.logView()->lines()->flush();
         verifyLogMirrorsModel(f.model, page.logView());
     }
@@ -394,7 +394,7 @@ private slots:
         bar->triggerAction(QAbstractSlider::SliderToMinimum);
         QTest::qWait(0);
         QVERIFY(!v->isFollowing());
-        ModelTestAccess::clearLog(p.f.model);
+        p.f.model.clearLog();
         p.add(numbered(0, 300));
         QVERIFY(v->isFollowing());
         verifyLogMirrorsModel(p.f.model, v);

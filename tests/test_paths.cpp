@@ -1,4 +1,4 @@
-#include "model/paths.h"
+#include "core/model/paths.h"
 #include "support/test_support.h"
 
 #include <QDir>

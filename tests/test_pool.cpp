@@ -1,7 +1,7 @@
 // Background jobs on Qt's pool: alongside each other, or one at a time in order; and their
 // inputs handed over in a way the race detector can follow.
 
-#include "platform/pool.h"
+#include "core/platform/pool.h"
 
 #include <QCoreApplication>
 #include <QThread>

@@ -1,7 +1,8 @@
-#include "model/model.h"
-#include "model/paths.h"
-#include "prereqs/check_reply.h"
-#include "prereqs/run_capture.h"
+#include "core/model/model.h"
+#include "core/model/paths.h"
+#include "core/prereqs/check_reply.h"
+#include "core/prereqs/prereq_check.h"
+#include "core/prereqs/run_capture.h"
 #include "support/test_support.h"
 
 #include <QElapsedTimer>
@@ -10,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcessEnvironment>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 #include <QtTest>
@@ -416,6 +418,58 @@ private slots:
         QCOMPARE(describe(model.prereqs()), describe(goodList()));
         QVERIFY2(clock.elapsed() >= 1500, "the tool's sleep should have been waited for");
         QVERIFY2(maxGap < 500, qPrintable(QString("main thread stalled for %1 ms").arg(maxGap)));
+    }
+
+    // The check on its own, without a model: one publication per run, on the main thread.
+    void checkObjectPublishes_data() {
+        QTest::addColumn<QString>("probe");
+        QTest::addColumn<bool>("toolInKit");
+        QTest::newRow("tools and tool there") << "/bin/true" << true;
+        QTest::newRow("probe fails, no tool") << "/bin/false" << false;
+    }
+    void checkObjectPublishes() {
+        QFETCH(QString, probe);
+        QFETCH(bool, toolInKit);
+        CheckRig rig(probe, {kPython});
+        if (toolInKit) rig.installTool("check_tool.py");
+        ToolKnobs knobs(rig.file("reply", kGoodReply));
+
+        PrereqCheck check;
+        QList<QPair<bool, QList<Prereq>>> published;
+        QList<bool> onMain;
+        connect(&check, &PrereqCheck::published, [&](bool clt, const QList<Prereq>& list) {
+            published.append({clt, list});
+            onMain << (QThread::currentThread() == qApp->thread());
+        });
+        check.run();
+        QVERIFY(published.isEmpty());  // never before the event loop runs
+        QTRY_COMPARE_WITH_TIMEOUT(published.size(), 1, 20000);
+        const bool clt = probe == "/bin/true";
+        QCOMPARE(published[0].first, clt);
+        QCOMPARE(describe(published[0].second),
+                 describe(toolInKit ? goodList() : QList<Prereq>{rig.fallback(clt)}));
+        QCOMPARE(onMain, QList<bool>{true});
+        QThreadPool::globalInstance()->waitForDone();
+        QTest::qWait(50);
+        QCOMPARE(published.size(), 1);
+    }
+
+    void destroyedCheckPublishesNothing() {
+        CheckRig rig("/bin/true", {kPython});
+        rig.installTool("check_tool.py");
+        const QString record = rig.dir.path() + "/record.json";
+        ToolKnobs knobs(rig.file("reply", kGoodReply), 0, 0, 0.3, record);
+
+        QObject listener;
+        int published = 0;
+        auto* check = new PrereqCheck;
+        connect(check, &PrereqCheck::published, &listener, [&] { ++published; });
+        check->run();
+        delete check;
+        QThreadPool::globalInstance()->waitForDone();
+        QVERIFY(QFile::exists(record));  // the check did run to its end
+        QTest::qWait(100);
+        QCOMPARE(published, 0);
     }
 
     void destroyedModelReceivesNothing() {

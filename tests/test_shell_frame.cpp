@@ -1,13 +1,13 @@
 // The window frame: which navigation buttons each step and build state offers, what they
 // do, the keyboard, the sidebar's markers and the frame's geometry.
-#include "app/buttons.h"
-#include "app/image_preload.h"
-#include "app/theme.h"
-#include "model/model.h"
-#include "pages/content_view.h"
-#include "pages/log_view.h"
-#include "pages/nav_bar.h"
-#include "pages/sidebar.h"
+#include "gui/widgets/buttons.h"
+#include "gui/widgets/image_preload.h"
+#include "gui/widgets/theme.h"
+#include "core/model/model.h"
+#include "gui/window/content_view.h"
+#include "gui/window/nav_bar.h"
+#include "gui/window/sidebar.h"
+#include "gui/pages/log_view.h"
 #include "support/test_support.h"
 
 #include <QAbstractItemView>

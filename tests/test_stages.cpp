@@ -1,5 +1,5 @@
-#include "build/stages.h"
-#include "model/model.h"
+#include "core/runner/stages.h"
+#include "core/model/model.h"
 #include "support/test_support.h"
 
 #include <QtTest>

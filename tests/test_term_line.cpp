@@ -1,5 +1,5 @@
-#include "build/line_splitter.h"
-#include "build/term_line.h"
+#include "core/runner/line_splitter.h"
+#include "core/runner/term_line.h"
 
 #include <QtTest>
 

@@ -1,9 +1,9 @@
 // The theme: the display font taken from the kit, the backdrop, the two button looks and
 // their keyboard handling, and the shipped symbols.
-#include "app/background.h"
-#include "app/buttons.h"
-#include "app/symbols.h"
-#include "app/theme.h"
+#include "gui/widgets/background.h"
+#include "gui/widgets/buttons.h"
+#include "gui/widgets/symbols.h"
+#include "gui/widgets/theme.h"
 #include "support/test_support.h"
 
 #include <QAccessible>

@@ -1,5 +1,5 @@
-#include "model/model.h"
-#include "model/validation.h"
+#include "core/model/model.h"
+#include "core/model/validation.h"
 #include "support/test_support.h"
 
 #include <QDir>

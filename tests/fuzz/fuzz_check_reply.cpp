@@ -1,5 +1,5 @@
 // The check reply decoder never crashes, and whatever it accepts survives a round trip.
-#include "prereqs/check_reply.h"
+#include "core/prereqs/check_reply.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

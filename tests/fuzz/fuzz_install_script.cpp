@@ -1,6 +1,6 @@
 // Every install script of a valid command is valid bash, and its echo line prints any
 // command literally.
-#include "prereqs/install_script.h"
+#include "core/prereqs/install_script.h"
 
 #include <QDir>
 #include <QFile>

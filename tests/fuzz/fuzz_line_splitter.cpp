@@ -1,6 +1,6 @@
 // The chunk-to-lines splitter gives the same lines and the same rest however the bytes are
 // cut into chunks, and the same as decoding the whole stream at once and splitting at LF.
-#include "build/line_splitter.h"
+#include "core/runner/line_splitter.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 // The stage marker recogniser agrees with a plain, separately written reading of the
 // marker grammar on every line, and never crashes.
-#include "build/stages.h"
+#include "core/runner/stages.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 // Any bytes, cut into any reads, come out of the terminal-line interpreter as rows with no
 // escape or control character, runs inside their row, and rows of bounded size.
-#include "build/line_splitter.h"
-#include "build/term_line.h"
+#include "core/runner/line_splitter.h"
+#include "core/runner/term_line.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "model/model.h"
-#include "platform/desktop.h"
-#include "platform/platform_table.h"
+#include "core/model/model.h"
+#include "core/platform/desktop.h"
+#include "core/platform/platform_table.h"
 
 #include <QByteArray>
 #include <QList>
@@ -95,6 +95,15 @@ public:
     void open(const QString& path) override;
     void reveal(const QString& path) override;
     bool moveToTrash(const QString& path, QString* error) override;
+};
+
+// A model whose on-screen log a test fills directly, as a running build tool would.
+class StagedModel : public Model {
+public:
+    using Model::Model;
+    using Model::append;
+    using Model::clearLog;
+    void markRunDry() { setLastRunWasDry(true); }
 };
 
 // Writes an executable script (mode 0755) and returns its path.

@@ -1,14 +1,14 @@
 // Renders the real window offscreen at a given size, step and model state and writes a PNG.
 // Run with QT_QPA_PLATFORM=offscreen. See README.md, "Screenshots".
-#include "app/application.h"
-#include "app/main_window.h"
-#include "app/symbols.h"
-#include "app/theme.h"
-#include "model/model.h"
-#include "model/paths.h"
-#include "pages/content_view.h"
-#include "platform/platform_table.h"
-#include "platform/qt_desktop.h"
+#include "gui/app/application.h"
+#include "gui/window/main_window.h"
+#include "gui/widgets/symbols.h"
+#include "gui/widgets/theme.h"
+#include "core/model/model.h"
+#include "core/model/paths.h"
+#include "gui/window/content_view.h"
+#include "core/platform/platform_table.h"
+#include "gui/app/qt_desktop.h"
 #include "screenshot_states.h"
 
 #include <QApplication>
@@ -72,7 +72,7 @@ int writeAll(const QString& dir, const QString& home, bool frameless) {
         QPixmap picture;
         {
             QtDesktop desktop;
-            Model model(&desktop);
+            screenshot::ShotModel model(&desktop);
             model.setStep(shot.step);
             shot.setUp(model, context);
             picture = grabWindow(model, desktop, shot.size, frameless);
@@ -174,7 +174,7 @@ int main(int argc, char** argv) {
     if (parser.isSet(allOpt))
         return writeAll(parser.value(allOpt), home.path(), !parser.isSet(framedOpt));
     QtDesktop desktop;
-    Model model(&desktop);
+    screenshot::ShotModel model(&desktop);
     model.setStep(*stepValue);
     for (qsizetype i = 0; i < stateOpts.size(); ++i) {
         if (!parser.isSet(stateOpts[i])) continue;

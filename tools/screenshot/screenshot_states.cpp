@@ -1,22 +1,13 @@
 #include "screenshot_states.h"
 
-#include "build/line_splitter.h"
-#include "model/model.h"
-#include "pages/content_view.h"
+#include "core/runner/line_splitter.h"
+#include "core/model/model.h"
+#include "gui/window/content_view.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
-
-namespace kvn {
-// The model's door for tests and tools: the on-screen log is otherwise filled only by a
-// running build tool.
-class ModelTestAccess {
-public:
-    static void append(Model& m, const QString& line) { m.append(line); }
-};
-}  // namespace kvn
 
 namespace kvn::screenshot {
 
@@ -186,20 +177,20 @@ QList<Prereq> prereqList(bool allPresent) {
     };
 }
 
-void runningBuild(Model& m) {
+void runningBuild(ShotModel& m) {
     m.setState(BuildState::running());
-    for (const QString& line : runningLog()) ModelTestAccess::append(m, line);
+    for (const QString& line : runningLog()) m.append(line);
 }
 
 // The sample's bytes, split and added as the build run would.
-void terminalBuild(Model& m) {
+void terminalBuild(ShotModel& m) {
     m.setState(BuildState::running());
-    ModelTestAccess::append(m, QStringLiteral("Building in /Users/me/Korvane/build"));
+    m.append(QStringLiteral("Building in /Users/me/Korvane/build"));
     QFile f(QStringLiteral(KVN_SHOT_BUILD_OUTPUT));
     if (!f.open(QIODevice::ReadOnly)) return;
     LineSplitter lines;
-    lines.feed(f.readAll(), [&m](const QString& line) { ModelTestAccess::append(m, line); });
-    if (lines.hasRest()) ModelTestAccess::append(m, lines.takeRest());
+    lines.feed(f.readAll(), [&m](const QString& line) { m.append(line); });
+    if (lines.hasRest()) m.append(lines.takeRest());
 }
 
 // The size the window opens at on a screen with room for it.
@@ -257,27 +248,27 @@ const QList<Shot>& allShots() {
         {QStringLiteral("5-build-idle"), Step::build, kOpening,
          [](Model&, const ShotContext&) {}},
         {QStringLiteral("5-build-running"), Step::build, kOpening,
-         [](Model& m, const ShotContext&) { runningBuild(m); }},
+         [](ShotModel& m, const ShotContext&) { runningBuild(m); }},
         {QStringLiteral("5-build-running-1400x900"), Step::build, QSize(1400, 900),
-         [](Model& m, const ShotContext&) { runningBuild(m); }},
+         [](ShotModel& m, const ShotContext&) { runningBuild(m); }},
         {QStringLiteral("5-build-terminal-output"), Step::build, kOpening,
-         [](Model& m, const ShotContext&) { terminalBuild(m); }},
+         [](ShotModel& m, const ShotContext&) { terminalBuild(m); }},
         {QStringLiteral("5-build-terminal-output-1400x900"), Step::build, QSize(1400, 900),
-         [](Model& m, const ShotContext&) { terminalBuild(m); }},
+         [](ShotModel& m, const ShotContext&) { terminalBuild(m); }},
         {QStringLiteral("5-build-cancelling"), Step::build, kOpening,
-         [](Model& m, const ShotContext&) {
+         [](ShotModel& m, const ShotContext&) {
              runningBuild(m);
              m.setState(BuildState::cancelling());
-             ModelTestAccess::append(m, QStringLiteral("Cancelling... finished stages are kept; "
-                                                       "Resume continues from here."));
+             m.append(QStringLiteral("Cancelling... finished stages are kept; "
+                                     "Resume continues from here."));
          }},
         {QStringLiteral("5-build-failed"), Step::build, kOpening,
-         [](Model& m, const ShotContext&) {
+         [](ShotModel& m, const ShotContext&) {
              runningBuild(m);
-             ModelTestAccess::append(m, QStringLiteral("error: import: 3 units failed; see above"));
+             m.append(QStringLiteral("error: import: 3 units failed; see above"));
              m.setState(BuildState::failed(1));
-             ModelTestAccess::append(m, QStringLiteral("The build stopped (exit 1). Fix what the "
-                                                       "message above says, then press Resume."));
+             m.append(QStringLiteral("The build stopped (exit 1). Fix what the "
+                                     "message above says, then press Resume."));
          }},
         {QStringLiteral("6-done-before-move"), Step::done, kOpening,
          [](Model& m, const ShotContext&) { m.setState(BuildState::finished()); }},

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "model/types.h"
+#include "core/model/model.h"
+#include "core/model/types.h"
 
 #include <QList>
 #include <QSize>
@@ -8,11 +9,14 @@
 
 #include <functional>
 
-namespace kvn {
-class Model;
-}
-
 namespace kvn::screenshot {
+
+// The model the tool stages: no build tool runs, so a shot fills the on-screen log itself.
+class ShotModel : public Model {
+public:
+    using Model::Model;
+    using Model::append;
+};
 
 // One command-line option that puts the model into a state before the window is grabbed.
 // Add a row to the table in screenshot_states.cpp to support a new state.
@@ -21,7 +25,7 @@ struct StateOption {
     QString valueName;   // empty: a flag without a value
     QString help;
     // Applies the option; returns false with a message in `error` for a bad value.
-    std::function<bool(Model& model, const QString& value, QString* error)> apply;
+    std::function<bool(ShotModel& model, const QString& value, QString* error)> apply;
 };
 
 const QList<StateOption>& stateOptions();
@@ -42,7 +46,7 @@ struct Shot {
     Step step;
     QSize size;
     // Puts the model into the shot's state. May set KVN_SETUP_KIT; the runner restores it.
-    std::function<void(Model& model, const ShotContext& context)> setUp;
+    std::function<void(ShotModel& model, const ShotContext& context)> setUp;
     // The prerequisite check this shot starts (by coming on screen) is kept busy long
     // enough for the picture to show it running.
     bool slowCheck = false;

@@ -1,0 +1,140 @@
+#include "core/model/model.h"
+
+#include "core/model/path_text.h"
+#include "core/model/paths.h"
+#include "core/runner/stages.h"
+
+#include <QMetaObject>
+#include <QRegularExpression>
+
+namespace kvn {
+
+namespace {
+const QString kOrganisation = QStringLiteral("Korvane");
+const QString kApplication = QStringLiteral("Korvane Setup");
+
+// A decimal whole number: an optional sign, then ASCII digits only, fitting 64 bits.
+std::optional<qint64> parseWholeNumber(const QString& text) {
+    // Anchored at both ends of the text: "$" alone would also match before a final LF.
+    static const QRegularExpression re(
+        QRegularExpression::anchoredPattern(QStringLiteral("[+-]?[0-9]+")));
+    if (!re.match(text).hasMatch()) return std::nullopt;
+    bool ok = false;
+    const qint64 n = text.toLongLong(&ok, 10);
+    if (!ok) return std::nullopt;
+    return n;
+}
+}  // namespace
+
+Model::Model(Desktop* desktop, QObject* parent)
+    : QObject(parent), m_desktop(desktop), m_settings(kOrganisation, kApplication) {
+    // Initial values are set directly: nobody is notified and nothing is written back.
+    m_nsp = m_settings.value(QStringLiteral("nsp")).toString();
+    m_keys = m_settings.value(QStringLiteral("keys")).toString();
+    m_titleKeys = m_settings.value(QStringLiteral("titleKeys")).toString();
+    m_fonts = m_settings.value(QStringLiteral("fonts")).toString();
+    m_out = m_settings.contains(QStringLiteral("out"))
+                ? m_settings.value(QStringLiteral("out")).toString()
+                : Paths::defaultOut();
+    m_renderRes = m_settings.value(QStringLiteral("renderRes")).toString();
+    connect(&m_runner, &BuildRunner::outputLine, this, &Model::append);
+    connect(&m_runner, &BuildRunner::ended, this,
+            [this](qint32 status, bool) { finished(status); });
+    connect(&m_prereqCheck, &PrereqCheck::published, this,
+            [this](bool clt, const QList<Prereq>& list) {
+                setCltInstalled(clt);
+                setPrereqs(list);
+                setChecking(false);
+            });
+
+    const QString page = qEnvironmentVariable("KVN_SETUP_PAGE");
+    if (!page.isEmpty()) {
+        if (const auto n = parseWholeNumber(page)) {
+            if (const auto s = stepFromRaw(*n)) {
+                setStep(*s);
+                setAccepted(*n > 0);
+            }
+        }
+    }
+
+    if (qEnvironmentVariable("KVN_SETUP_AUTOSTART") == QLatin1String("1"))
+        QMetaObject::invokeMethod(this, &Model::startBuild, Qt::QueuedConnection);
+}
+
+Model::~Model() = default;
+
+// Every published assignment notifies, also when the value is unchanged.
+template <class T>
+void Model::assign(T& field, const T& value, void (Model::*notify)()) {
+    field = value;
+    emit(this->*notify)();
+    emit changed();
+}
+
+// A persisted choice is also written to the user defaults at every assignment. Empty text is
+// stored as empty text, never removed; synced at once so that a crash or a kill loses no
+// choice.
+void Model::assignChoice(QString& field, const QString& value, void (Model::*notify)(),
+                         const char* key) {
+    field = value;
+    emit(this->*notify)();
+    m_settings.setValue(QLatin1String(key), value);
+    m_settings.sync();
+    emit changed();
+}
+
+void Model::setStep(Step s) { assign(m_step, s, &Model::stepChanged); }
+void Model::setAccepted(bool v) { assign(m_accepted, v, &Model::acceptedChanged); }
+void Model::setPrereqs(const QList<Prereq>& v) { assign(m_prereqs, v, &Model::prereqsChanged); }
+void Model::setChecking(bool v) { assign(m_checking, v, &Model::checkingChanged); }
+void Model::setCltInstalled(bool v) { assign(m_cltInstalled, v, &Model::cltInstalledChanged); }
+void Model::setNsp(const QString& v) { assignChoice(m_nsp, v, &Model::nspChanged, "nsp"); }
+void Model::setKeys(const QString& v) { assignChoice(m_keys, v, &Model::keysChanged, "keys"); }
+void Model::setTitleKeys(const QString& v) {
+    assignChoice(m_titleKeys, v, &Model::titleKeysChanged, "titleKeys");
+}
+void Model::setFonts(const QString& v) { assignChoice(m_fonts, v, &Model::fontsChanged, "fonts"); }
+void Model::setOut(const QString& v) { assignChoice(m_out, v, &Model::outChanged, "out"); }
+void Model::setRenderRes(const QString& v) {
+    assignChoice(m_renderRes, v, &Model::renderResChanged, "renderRes");
+}
+void Model::setState(const BuildState& s) { assign(m_state, s, &Model::stateChanged); }
+void Model::setStageIndex(qint64 v) { assign(m_stageIndex, v, &Model::stageIndexChanged); }
+void Model::setStageName(const QString& v) { assign(m_stageName, v, &Model::stageNameChanged); }
+void Model::setStagesDone(const QSet<QString>& v) {
+    assign(m_stagesDone, v, &Model::stagesDoneChanged);
+}
+void Model::setMovedApp(const std::optional<QString>& v) {
+    assign(m_movedApp, v, &Model::movedAppChanged);
+}
+
+QString Model::appPath() const {
+    // A path-component join: one slash between the two, none doubled.
+    if (m_out.isEmpty()) return QStringLiteral("Korvane.app");
+    const QString base = withoutTrailingSlash(m_out);
+    if (base == QLatin1String("/")) return QStringLiteral("/Korvane.app");
+    return base + QStringLiteral("/Korvane.app");
+}
+
+void Model::append(const QString& line) {
+    // Stage tracking sees the line before it is shown.
+    parseStage(line);
+    m_log.append(line);
+    emit logAppended(1);
+    if (m_log.size() > 4000) {
+        const int cut = int(m_log.size()) - 3000;
+        m_log.erase(m_log.begin(), m_log.begin() + cut);
+        emit logTrimmed(cut);
+    }
+}
+
+void Model::clearLog() {
+    m_log.clear();
+    emit logCleared();
+}
+
+double Model::progress() const {
+    return static_cast<double>(m_stagesDone.size()) / double(kStageCount);
+}
+
+}  // namespace kvn

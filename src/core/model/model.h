@@ -1,0 +1,178 @@
+#pragma once
+
+#include "core/model/types.h"
+#include "core/prereqs/prereq_check.h"
+#include "core/runner/build_runner.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace kvn {
+
+class Desktop;
+
+// The assistant's single state object. Every published field has a NOTIFY signal that is
+// emitted on every assignment, also when the value is unchanged; `changed()` follows every
+// published assignment so that a view can simply redraw. All access is on the main thread.
+class Model : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(kvn::Step step READ step WRITE setStep NOTIFY stepChanged)
+    Q_PROPERTY(bool accepted READ accepted WRITE setAccepted NOTIFY acceptedChanged)
+    Q_PROPERTY(bool checking READ checking WRITE setChecking NOTIFY checkingChanged)
+    Q_PROPERTY(bool cltInstalled READ cltInstalled WRITE setCltInstalled NOTIFY cltInstalledChanged)
+    Q_PROPERTY(QString nsp READ nsp WRITE setNsp NOTIFY nspChanged)
+    Q_PROPERTY(QString keys READ keys WRITE setKeys NOTIFY keysChanged)
+    Q_PROPERTY(QString titleKeys READ titleKeys WRITE setTitleKeys NOTIFY titleKeysChanged)
+    Q_PROPERTY(QString fonts READ fonts WRITE setFonts NOTIFY fontsChanged)
+    Q_PROPERTY(QString out READ out WRITE setOut NOTIFY outChanged)
+    Q_PROPERTY(QString renderRes READ renderRes WRITE setRenderRes NOTIFY renderResChanged)
+    Q_PROPERTY(qint64 stageIndex READ stageIndex WRITE setStageIndex NOTIFY stageIndexChanged)
+    Q_PROPERTY(QString stageName READ stageName WRITE setStageName NOTIFY stageNameChanged)
+
+public:
+    // Reads the saved choices, then the KVN_SETUP_PAGE and KVN_SETUP_AUTOSTART overrides.
+    // `desktop` (may be null in tests of the core) serves alerts, the clipboard and so on.
+    explicit Model(Desktop* desktop = nullptr, QObject* parent = nullptr);
+    ~Model() override;
+
+    Desktop* desktop() const { return m_desktop; }
+
+    // --- published fields --------------------------------------------------------------
+    Step step() const { return m_step; }
+    void setStep(Step s);
+    bool accepted() const { return m_accepted; }
+    void setAccepted(bool v);
+    const QList<Prereq>& prereqs() const { return m_prereqs; }
+    void setPrereqs(const QList<Prereq>& v);
+    bool checking() const { return m_checking; }
+    void setChecking(bool v);
+    bool cltInstalled() const { return m_cltInstalled; }
+    void setCltInstalled(bool v);
+
+    // The six persisted choices: every assignment also writes the user defaults.
+    QString nsp() const { return m_nsp; }
+    void setNsp(const QString& v);
+    QString keys() const { return m_keys; }
+    void setKeys(const QString& v);
+    QString titleKeys() const { return m_titleKeys; }
+    void setTitleKeys(const QString& v);
+    QString fonts() const { return m_fonts; }
+    void setFonts(const QString& v);
+    QString out() const { return m_out; }
+    void setOut(const QString& v);
+    QString renderRes() const { return m_renderRes; }
+    void setRenderRes(const QString& v);
+
+    // The on-screen log (at most 4000 lines). Views follow it incrementally through
+    // logAppended / logTrimmed / logCleared instead of re-reading it whole.
+    const QStringList& log() const { return m_log; }
+    BuildState state() const { return m_state; }
+    void setState(const BuildState& s);
+    qint64 stageIndex() const { return m_stageIndex; }
+    void setStageIndex(qint64 v);
+    QString stageName() const { return m_stageName; }
+    void setStageName(const QString& v);
+    const QSet<QString>& stagesDone() const { return m_stagesDone; }
+    void setStagesDone(const QSet<QString>& v);
+    std::optional<QString> movedApp() const { return m_movedApp; }
+    void setMovedApp(const std::optional<QString>& v);
+
+    // --- derived values, computed afresh on every read ------------------------------------
+    QString appPath() const;
+    bool prereqsOK() const;
+    std::optional<QString> fileError() const;
+    bool filesOK() const { return !fileError().has_value(); }
+    std::optional<QString> outError() const;
+    double progress() const;  // stagesDone / kStageCount
+
+    // --- operations ---------------------------------------------------------------------
+    void refresh();                          // prerequisite check, off the main thread
+    void install(const Prereq& prereq);      // install through a terminal, after asking
+    QStringList helperArgs(const QString& subcommand) const;
+    void startBuild();
+    void cancel();
+    void parseStage(const QString& line);
+    void openApp();
+    void moveToApplications();
+
+    // Whether a build run is in progress (the tool launched and not yet finished).
+    bool runInProgress() const;
+    // Whether the latest run was a dry run: it walks the stages and builds nothing, so its
+    // success leaves no app to open or move.
+    bool lastRunWasDry() const { return m_lastRunDry; }
+
+    // The build runner and the prerequisite check this model drives; a test reaches the
+    // runner's timing here.
+    BuildRunner& buildRunner() { return m_runner; }
+    const BuildRunner& buildRunner() const { return m_runner; }
+
+signals:
+    void stepChanged();
+    void acceptedChanged();
+    void prereqsChanged();
+    void checkingChanged();
+    void cltInstalledChanged();
+    void nspChanged();
+    void keysChanged();
+    void titleKeysChanged();
+    void fontsChanged();
+    void outChanged();
+    void renderResChanged();
+    void stateChanged();
+    void stageIndexChanged();
+    void stageNameChanged();
+    void stagesDoneChanged();
+    void movedAppChanged();
+    // The log: `count` lines added at the end / removed from the front / all removed.
+    void logAppended(int count);
+    void logTrimmed(int count);
+    void logCleared();
+    // After every published assignment except the log's (which is followed through the
+    // three signals above, so that a long build never redraws a page per line).
+    void changed();
+
+protected:
+    // The log's own operations: the build's lines and the assistant's messages. A subclass
+    // (a test, the screenshot tool) stages a log with them.
+    void append(const QString& line);
+    void clearLog();
+    void setLastRunWasDry(bool v) { m_lastRunDry = v; }
+
+private:
+    void finished(qint32 status);
+    void openInTerminal(const QString& command);
+    template <class T>
+    void assign(T& field, const T& value, void (Model::*notify)());
+    void assignChoice(QString& field, const QString& value, void (Model::*notify)(),
+                      const char* key);
+
+    Desktop* m_desktop = nullptr;
+    QSettings m_settings;
+
+    Step m_step = Step::welcome;
+    bool m_accepted = false;
+    QList<Prereq> m_prereqs;
+    bool m_checking = false;
+    bool m_cltInstalled = false;
+    QString m_nsp, m_keys, m_titleKeys, m_fonts, m_out, m_renderRes;
+    QStringList m_log;
+    BuildState m_state;
+    qint64 m_stageIndex = 0;
+    QString m_stageName;
+    QSet<QString> m_stagesDone;
+    std::optional<QString> m_movedApp;
+    bool m_lastRunDry = false;
+
+    // The running tool's process, output buffer and log file live in the runner.
+    BuildRunner m_runner;
+    PrereqCheck m_prereqCheck;
+};
+
+}  // namespace kvn

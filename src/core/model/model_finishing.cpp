@@ -1,0 +1,87 @@
+#include "core/runner/file_ops.h"
+#include "core/model/model.h"
+#include "core/model/paths.h"
+#include "core/platform/desktop.h"
+#include "core/platform/platform_table.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kvn {
+
+namespace {
+
+// The preferred Applications folder where it exists and this process may write into it,
+// otherwise the one in the home folder.
+QString destinationFolder() {
+    const QString preferred = platform().applicationsFolder;
+    if (!preferred.isEmpty() && QFileInfo(preferred).isDir() &&
+        ::access(QFile::encodeName(preferred).constData(), W_OK) == 0)
+        return preferred;
+    return Paths::homeApplications();
+}
+
+QString quoted(const QString& name) { return QStringLiteral("“") + name + QStringLiteral("”"); }
+
+// Whether two paths name the same item on disk (the last component not followed): another
+// spelling of a folder, a link to it or a different letter case all count as the same.
+bool sameItem(const QString& a, const QString& b) {
+    struct stat sa {}, sb {};
+    if (::lstat(QFile::encodeName(a).constData(), &sa) != 0) return false;
+    if (::lstat(QFile::encodeName(b).constData(), &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+}  // namespace
+
+void Model::openApp() {
+    if (m_desktop) m_desktop->open(m_movedApp.value_or(appPath()));
+}
+
+void Model::moveToApplications() {
+    const auto fail = [this](const QString& description) {
+        if (m_desktop) m_desktop->errorAlert(description);
+    };
+
+    const QString folder = destinationFolder();
+    QString reason;
+    if (!fileops::makeFolders(folder, &reason)) {
+        fail(QStringLiteral("The folder ") + quoted(QFileInfo(folder).fileName()) +
+             QStringLiteral(" couldn’t be created: ") + reason);
+        return;
+    }
+
+    const QString destination = folder + QStringLiteral("/Korvane.app");
+    const QString source = appPath();
+    if (sameItem(source, destination)) {
+        // Built straight into the destination: the app is already where a move would put
+        // it, and the item there is this very build, never an older one for the Trash.
+        setMovedApp(destination);
+        if (m_desktop) m_desktop->reveal(destination);
+        return;
+    }
+    if (fileops::existsNoFollow(destination)) {
+        // The older app goes to the Trash, where the user can still get it back.
+        QString trashError;
+        if (!m_desktop || !m_desktop->moveToTrash(destination, &trashError)) {
+            fail(trashError.isEmpty()
+                     ? QStringLiteral("The item ") + quoted(QStringLiteral("Korvane.app")) +
+                           QStringLiteral(" couldn’t be moved to the Trash.")
+                     : trashError);
+            return;
+        }
+    }
+
+    if (!fileops::moveItem(source, destination, &reason)) {
+        fail(QStringLiteral("The file ") + quoted(QFileInfo(source).fileName()) +
+             QStringLiteral(" couldn’t be moved: ") + reason);
+        return;
+    }
+    setMovedApp(destination);
+    if (m_desktop) m_desktop->reveal(destination);
+}
+
+}  // namespace kvn

@@ -1,0 +1,137 @@
+#include "core/model/validation.h"
+
+#include "core/model/model.h"
+#include "core/model/path_text.h"
+#include "core/model/paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <climits>
+#include <cstdlib>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kvn {
+
+namespace {
+
+QString expandTildeIn(const QString& path) {
+    if (!path.startsWith(QLatin1Char('~'))) return path;
+    const qsizetype slash = path.indexOf(QLatin1Char('/'));
+    const QString user = path.mid(1, slash < 0 ? -1 : slash - 1);
+    const QString rest = slash < 0 ? QString() : path.mid(slash);
+    if (user.isEmpty()) return Paths::home() + rest;
+    const passwd* pw = ::getpwnam(QFile::encodeName(user).constData());
+    if (!pw || !pw->pw_dir) return path;  // an unknown user: left as written
+    return QFile::decodeName(pw->pw_dir) + rest;
+}
+
+// Follows every link along the path, one component at a time, the way the system would:
+// a relative target against the link's own folder. Where a component does not exist (also
+// the target of a dangling link), the rest is kept as text, so a folder that does not
+// exist yet, or a link to one, still has its links resolved. A loop leaves the path as given.
+QString resolveLinks(const QString& cleanAbsolute) {
+    // Beyond the usual system limit on links in one lookup: a loop.
+    constexpr int kMaxLinks = 40;
+    QStringList pending = cleanAbsolute.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString done = QStringLiteral("/");
+    const auto join = [](const QString& folder, const QString& name) {
+        return folder == QLatin1String("/") ? folder + name : folder + QLatin1Char('/') + name;
+    };
+    // Plain text: "done" never holds a link. The root is its own parent.
+    const auto parentOf = [](const QString& folder) {
+        const qsizetype slash = folder.lastIndexOf(QLatin1Char('/'));
+        return slash <= 0 ? QStringLiteral("/") : folder.left(slash);
+    };
+    int links = 0;
+    bool exists = true;  // every component so far is there
+    while (!pending.isEmpty()) {
+        const QString part = pending.takeFirst();
+        if (part == QLatin1String(".")) continue;
+        if (part == QLatin1String("..")) {
+            done = parentOf(done);
+            continue;
+        }
+        done = join(done, part);
+        if (!exists) continue;
+        const QByteArray encoded = QFile::encodeName(done);
+        struct stat info;
+        if (::lstat(encoded.constData(), &info) != 0) {
+            // Nothing there (yet): the rest is plain text below it.
+            exists = false;
+            continue;
+        }
+        if (!S_ISLNK(info.st_mode)) continue;
+        if (++links > kMaxLinks) return cleanAbsolute;
+        QByteArray target(PATH_MAX, Qt::Uninitialized);
+        const ssize_t n = ::readlink(encoded.constData(), target.data(), size_t(target.size()));
+        if (n <= 0 || n >= target.size()) return cleanAbsolute;
+        target.truncate(n);
+        const QString text = QFile::decodeName(target);
+        // The target replaces the link: from the root, or from the link's folder.
+        done = text.startsWith(QLatin1Char('/')) ? QStringLiteral("/") : parentOf(done);
+        pending = text.split(QLatin1Char('/'), Qt::SkipEmptyParts) + pending;
+    }
+    return done;
+}
+
+}  // namespace
+
+QString normalizedPath(const QString& path, bool expandTilde) {
+    QString p = expandTilde ? expandTildeIn(path) : path;
+    if (!p.startsWith(QLatin1Char('/'))) p = QDir::currentPath() + QLatin1Char('/') + p;
+    p = QDir::cleanPath(p);
+    return resolveLinks(p);
+}
+
+bool pathsOverlap(const QString& a, const QString& b) {
+    if (a == b) return true;
+    const QString& shorter = a.size() < b.size() ? a : b;
+    const QString& longer = a.size() < b.size() ? b : a;
+    if (shorter == QLatin1String("/")) return true;
+    return longer.startsWith(shorter + QLatin1Char('/'));
+}
+
+bool Model::prereqsOK() const {
+    if (m_prereqs.isEmpty()) return false;
+    for (const Prereq& p : m_prereqs)
+        if (!p.ok && p.required) return false;
+    return true;
+}
+
+std::optional<QString> Model::fileError() const {
+    // Paths are tested exactly as stored: no tilde expansion, no trimming.
+    const auto exists = [](const QString& p) { return QFileInfo::exists(p); };
+    if (m_nsp.isEmpty()) return QStringLiteral("Choose your Ember Lattice 1.0.0 NSP.");
+    if (!exists(m_nsp)) return QStringLiteral("The NSP no longer exists at that path.");
+    QString last = withoutTrailingSlash(m_nsp);
+    last = last.mid(last.lastIndexOf(QLatin1Char('/')) + 1);
+    const qsizetype dot = last.lastIndexOf(QLatin1Char('.'));
+    const QString extension = dot < 0 ? QString() : last.mid(dot + 1);
+    if (extension.toLower() != QLatin1String("nsp"))
+        return QStringLiteral("Only .nsp dumps are supported.");
+    if (m_keys.isEmpty()) return QStringLiteral("Choose your keys file.");
+    if (!exists(m_keys)) return QStringLiteral("The keys file no longer exists at that path.");
+    if (!m_titleKeys.isEmpty() && !exists(m_titleKeys))
+        return QStringLiteral("The title keys file no longer exists.");
+    if (!m_fonts.isEmpty() && !QFileInfo(m_fonts).isDir())
+        return QStringLiteral("The fonts folder no longer exists.");
+    return std::nullopt;
+}
+
+std::optional<QString> Model::outError() const {
+    if (m_out.isEmpty()) return QStringLiteral("Choose a build folder.");
+    const QString buildPath = normalizedPath(m_out, true);
+    for (const QString& kit : {Paths::kitCopy(), Paths::kit()}) {
+        const QString kitPath = normalizedPath(kit, false);
+        if (pathsOverlap(buildPath, kitPath))
+            return QStringLiteral("The build folder must not be, contain or be inside the setup kit folder (") +
+                   kitPath + QStringLiteral(").");
+    }
+    return std::nullopt;
+}
+
+}  // namespace kvn

@@ -1,0 +1,91 @@
+#include "core/platform/platform_table.h"
+
+namespace kvn {
+
+// Every field is named, so that a field added later is never filled by position.
+const PlatformTable& macPlatformTable() {
+    static const PlatformTable t{
+        .name = QStringLiteral("macos"),
+        .pythonCandidates = {QStringLiteral("/opt/homebrew/bin/python3"),
+                             QStringLiteral("/usr/local/bin/python3")},
+        .systemPython = QStringLiteral("/usr/bin/python3"),
+        .probeProgram = QStringLiteral("/usr/bin/xcode-select"),
+        .probeArgs = {QStringLiteral("-p")},
+        .fallbackTitle = QStringLiteral("Xcode Command Line Tools"),
+        .fallbackFix = QStringLiteral("xcode-select --install"),
+        .toolsInstallerProgram = QStringLiteral("/usr/bin/xcode-select"),
+        .toolsInstallerArgs = {QStringLiteral("--install")},
+        .terminalCandidates = {},
+        .macTerminalApp = QStringLiteral("/System/Applications/Utilities/Terminal.app"),
+        .applicationsFolder = QStringLiteral("/Applications"),
+        .resourceDirFromExecutable = QStringLiteral("../Resources"),
+        .nativeFilePanel = true,
+        .trayWhileBuilding = false,
+        .systemQuitAsks = true,
+        .terminalRunOptions = {},
+        .terminalHold = {},
+        .freedesktopTrash = false,
+        .framelessWindow = false,
+        .privateTempVariable = QStringLiteral("TMPDIR"),
+        .openProgram = QStringLiteral("/usr/bin/open"),
+        .revealArgs = {QStringLiteral("-R")},
+    };
+    return t;
+}
+
+const PlatformTable& linuxPlatformTable() {
+    static const PlatformTable t{
+        .name = QStringLiteral("linux"),
+        .pythonCandidates = {QStringLiteral("/usr/local/bin/python3"),
+                             QStringLiteral("/usr/bin/python3")},
+        .systemPython = QStringLiteral("/usr/bin/python3"),
+        .probeProgram = QStringLiteral("/usr/bin/cc"),
+        .probeArgs = {QStringLiteral("--version")},
+        .fallbackTitle = QStringLiteral("C and C++ build tools"),
+        .fallbackFix = QStringLiteral("sudo apt-get install build-essential"),
+        .toolsInstallerProgram = {},
+        .toolsInstallerArgs = {},
+        .terminalCandidates = {QStringLiteral("x-terminal-emulator"),
+                               QStringLiteral("gnome-terminal"), QStringLiteral("konsole"),
+                               QStringLiteral("xfce4-terminal"), QStringLiteral("xterm")},
+        .macTerminalApp = {},
+        .applicationsFolder = QStringLiteral("/Applications"),
+        .resourceDirFromExecutable = QStringLiteral("../share/korvane-setup"),
+        .nativeFilePanel = false,
+        .trayWhileBuilding = true,
+        .systemQuitAsks = false,
+        // "-e" takes one command string in these two; the command and its arguments follow
+        // these options instead.
+        .terminalRunOptions = {{QStringLiteral("gnome-terminal"), QStringLiteral("--")},
+                               {QStringLiteral("xfce4-terminal"), QStringLiteral("-x")}},
+        // A terminal closes its window as soon as its command ends: hold it until the user has
+        // read the script's last line. The script's path is an argument, never part of the text.
+        .terminalHold = {QStringLiteral("/bin/bash"), QStringLiteral("-c"),
+                         QStringLiteral("/bin/bash \"$1\"; printf '\\nPress Enter to close. '; "
+                                        "read -r _"),
+                         QStringLiteral("korvane-setup")},
+        .freedesktopTrash = true,
+        .framelessWindow = true,
+        .privateTempVariable = QStringLiteral("XDG_RUNTIME_DIR"),
+        .openProgram = {},
+        .revealArgs = {},
+    };
+    return t;
+}
+
+namespace {
+const PlatformTable* g_override = nullptr;
+}
+
+const PlatformTable& platform() {
+    if (g_override) return *g_override;
+#ifdef Q_OS_MACOS
+    return macPlatformTable();
+#else
+    return linuxPlatformTable();
+#endif
+}
+
+void setPlatformOverride(const PlatformTable* table) { g_override = table; }
+
+}  // namespace kvn

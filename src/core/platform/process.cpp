@@ -1,0 +1,199 @@
+#include "core/platform/process.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace kvn::proc {
+
+QString Spawned::errorText() const { return QString::fromLocal8Bit(std::strerror(error)); }
+
+namespace {
+
+// Moves a descriptor to 3 or above. When this process was started with 0, 1 or 2 closed,
+// a new pipe can land there, and dup2 onto the same number would keep close-on-exec set.
+int aboveStdio(int fd) {
+    if (fd > 2) return fd;
+    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return moved;
+}
+
+bool makePipe(int fds[2]) {
+#if defined(__APPLE__)
+    // macOS has no pipe2. The flag is set right after; children of this layer start with
+    // POSIX_SPAWN_CLOEXEC_DEFAULT, so none of them can inherit an end in between.
+    if (::pipe(fds) != 0) return false;
+    ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    ::fcntl(fds[1], F_SETFD, FD_CLOEXEC);
+#else
+    if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+#endif
+    fds[0] = aboveStdio(fds[0]);
+    fds[1] = aboveStdio(fds[1]);
+    if (fds[0] < 0 || fds[1] < 0) {
+        const int saved = errno;
+        if (fds[0] >= 0) ::close(fds[0]);
+        if (fds[1] >= 0) ::close(fds[1]);
+        errno = saved;
+        return false;
+    }
+    return true;
+}
+
+struct CStrings {
+    std::vector<QByteArray> storage;
+    std::vector<char*> pointers;
+    void add(const QByteArray& s) { storage.push_back(s); }
+    char** finish() {
+        pointers.clear();
+        for (QByteArray& s : storage) pointers.push_back(s.data());
+        pointers.push_back(nullptr);
+        return pointers.data();
+    }
+};
+
+}  // namespace
+
+Spawned spawn(const SpawnRequest& request) {
+    Spawned result;
+    int fds[2] = {-1, -1};
+    if (!makePipe(fds)) {
+        result.error = errno;
+        return result;
+    }
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attr;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attr);
+
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    if (request.stderrTo == StderrTo::output)
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    // Close-on-exec only covers the descriptors we open ourselves: ones this process
+    // inherited, or that a library opened without the flag, would reach the child too.
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+#endif
+
+    short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+#ifdef POSIX_SPAWN_CLOEXEC_DEFAULT
+    // macOS: only the descriptors named by file actions survive, so name standard input.
+    flags |= POSIX_SPAWN_CLOEXEC_DEFAULT;
+    posix_spawn_file_actions_addinherit_np(&actions, STDIN_FILENO);
+#endif
+    sigset_t all;
+    sigfillset(&all);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attr, &none);
+    if (request.newProcessGroup) {
+        flags |= POSIX_SPAWN_SETPGROUP;
+        posix_spawnattr_setpgroup(&attr, 0);
+    }
+    posix_spawnattr_setflags(&attr, flags);
+
+    const QByteArray program = QFile::encodeName(request.program);
+    CStrings argv;
+    argv.add(program);
+    for (const QString& a : request.args) argv.add(QFile::encodeName(a));
+    CStrings envp;
+    char** envPointer = environ;
+    if (request.env) {
+        for (const QByteArray& e : *request.env) envp.add(e);
+        envPointer = envp.finish();
+    }
+
+    pid_t pid = -1;
+    const int rc = ::posix_spawn(&pid, program.constData(), &actions, &attr, argv.finish(),
+                                 envPointer);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    ::close(fds[1]);
+
+    if (rc != 0) {
+        ::close(fds[0]);
+        result.error = rc;
+        return result;
+    }
+    result.pid = pid;
+    result.outFd = fds[0];
+    return result;
+}
+
+int waitForExit(pid_t pid) {
+    int status = 0;
+    for (;;) {
+        const pid_t r = ::waitpid(pid, &status, 0);
+        if (r == pid) break;
+        if (r < 0 && errno == EINTR) continue;
+        return -1;  // not our child, or already reaped
+    }
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return WTERMSIG(status);
+    return -1;
+}
+
+qint64 readSome(int fd, char* buffer, qint64 size) {
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, static_cast<size_t>(size));
+        if (n < 0 && errno == EINTR) continue;
+        return n;
+    }
+}
+
+bool readToEnd(int fd, QByteArray* out) {
+    char buffer[65536];
+    for (;;) {
+        const qint64 n = readSome(fd, buffer, sizeof buffer);
+        if (n == 0) return true;
+        if (n < 0) return false;
+        out->append(buffer, n);
+    }
+}
+
+bool writeAll(int fd, const char* data, qint64 size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+void closeFd(int fd) {
+    if (fd >= 0) ::close(fd);
+}
+
+QByteArrayList environmentWith(const QByteArray& name, const QByteArray& value) {
+    // Raw bytes throughout, so that variables that are not valid text reach the child intact.
+    QByteArrayList env;
+    const QByteArray prefix = name + '=';
+    for (char** e = environ; e && *e; ++e) {
+        const QByteArray entry(*e);
+        if (!entry.startsWith(prefix)) env.append(entry);
+    }
+    env.append(prefix + value);
+    return env;
+}
+
+}  // namespace kvn::proc

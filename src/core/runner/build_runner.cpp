@@ -1,0 +1,268 @@
+#include "core/runner/build_runner.h"
+
+#include "core/platform/pool.h"
+#include "core/platform/process.h"
+#include "core/runner/line_splitter.h"
+
+#include <QFile>
+#include <QTimer>
+
+#include <cerrno>
+#include <condition_variable>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace kvn {
+
+namespace {
+pid_t g_currentBuildPID = 0;
+}  // namespace
+
+pid_t currentBuildPID() { return g_currentBuildPID; }
+void setCurrentBuildPID(pid_t pid) { g_currentBuildPID = pid; }
+
+// What a run's reader and waiter threads share with the runner: a weak reference to it,
+// whose lock also guards the fields below. The runner clears it when it goes away, so a late
+// thread posts nothing into a dead object.
+struct RunLink {
+    Pool::Receiver runner;
+    pid_t exitPosted = 0;  // the child whose exit step is queued (and not yet reaped)
+    // Output bytes posted to the main thread and not yet handled. The reader waits while
+    // there are too many, so a tool that writes faster than the window keeps up is slowed
+    // down through the pipe instead of piling its output up in the event queue (which would
+    // cost memory and long pauses of the event loop).
+    qint64 inFlight = 0;
+    std::condition_variable handled;
+    static constexpr qint64 kMaxInFlight = 256 * 1024;
+
+    // Reader thread: waits for room, then counts `bytes` as in flight. Returns at once
+    // when the runner is gone.
+    void reserve(qint64 bytes) {
+        std::unique_lock<std::mutex> lock(runner.mutex());
+        handled.wait(lock, [this] { return !runner.aliveLocked() || inFlight < kMaxInFlight; });
+        inFlight += bytes;
+    }
+    // Main thread: `bytes` of output have been handled.
+    void release(qint64 bytes) {
+        {
+            const std::lock_guard lock(runner.mutex());
+            inFlight -= bytes;
+        }
+        handled.notify_all();
+    }
+};
+
+// One run's output stream; touched on the main thread only.
+struct RunOutput {
+    LineSplitter lines;
+};
+
+namespace {
+
+constexpr qint64 kReadSize = 64 * 1024;
+
+struct ExitSeen {
+    qint32 status = -1;
+    bool bySignal = false;
+};
+
+// Waits for the child to end without reaping it: its pid, and so its process group id,
+// stays ours until the main thread has seen the exit, so a cancel or a quit can never
+// signal a stranger that was given a recycled pid.
+ExitSeen waitWithoutReaping(pid_t pid) {
+    siginfo_t info;
+    for (;;) {
+        std::memset(&info, 0, sizeof info);
+        if (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT) == 0) break;
+        if (errno != EINTR) return {};
+    }
+    // si_status is the exit code for CLD_EXITED and the signal number otherwise.
+    return {info.si_status, info.si_code != CLD_EXITED};
+}
+
+void reap(pid_t pid) {
+    while (::waitpid(pid, nullptr, WNOHANG) < 0 && errno == EINTR) {
+    }
+}
+
+}  // namespace
+
+BuildRunner::BuildRunner(QObject* parent) : BuildRunner(Timing{}, parent) {}
+
+BuildRunner::BuildRunner(const Timing& timing, QObject* parent)
+    : QObject(parent), m_timing(timing), m_link(std::make_shared<RunLink>()) {}
+
+BuildRunner::~BuildRunner() {
+    {
+        const std::lock_guard lock(m_link->runner.mutex());
+        m_link->runner.setLocked(nullptr);
+        // A reader waiting for its queued chunks (which die with the runner) goes on reading.
+        m_link->handled.notify_all();
+        // A queued exit step dies with the runner; the child it was for is a zombie by now.
+        if (m_pid > 0 && m_link->exitPosted == m_pid) reap(m_pid);
+    }
+    if (m_logFd >= 0) ::close(m_logFd);
+    if (m_pid > 0 && g_currentBuildPID == m_pid) g_currentBuildPID = 0;
+}
+
+bool BuildRunner::inProgress() const { return m_pid > 0; }
+
+pid_t BuildRunner::pid() const { return m_pid > 0 ? m_pid : 0; }
+
+bool BuildRunner::start(const Request& request, QString* error) {
+    if (error) error->clear();
+    if (inProgress()) return false;
+
+    if (m_logFd >= 0) ::close(m_logFd);
+    // Close-on-exec: neither the build tool nor any other child may inherit the log.
+    m_logFd = request.logPath.isEmpty()
+                  ? -1
+                  : ::open(QFile::encodeName(request.logPath).constData(),
+                           O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (m_logFd >= 0 && !request.logHeader.isEmpty())
+        (void)proc::writeAll(m_logFd, request.logHeader.constData(), request.logHeader.size());
+
+    proc::SpawnRequest spawn;
+    spawn.program = request.program;
+    spawn.args = request.args;
+    spawn.env = request.env;
+    spawn.stderrTo = proc::StderrTo::output;
+    spawn.newProcessGroup = true;
+
+    m_outputClosed = false;
+    m_exitStatus.reset();
+    m_exitBySignal = false;
+
+    const proc::Spawned child = proc::spawn(spawn);
+    if (child.pid < 0) {
+        if (m_logFd >= 0) {
+            ::close(m_logFd);
+            m_logFd = -1;
+        }
+        if (error) *error = child.errorText();
+        return false;
+    }
+    m_runId += 1;
+    m_pid = child.pid;
+    m_output = std::make_shared<RunOutput>();
+    g_currentBuildPID = child.pid;
+    watch(child.outFd);
+    return true;
+}
+
+void BuildRunner::watch(int outFd) {
+    {
+        const std::lock_guard lock(m_link->runner.mutex());
+        m_link->runner.setLocked(this);
+    }
+    const quint64 runId = m_runId;
+    const pid_t child = m_pid;
+    std::shared_ptr<RunOutput> out = m_output;
+    std::shared_ptr<RunLink> link = m_link;
+
+    std::thread([this, outFd, runId, out, link] {
+        char buffer[kReadSize];
+        for (;;) {
+            const qint64 n = proc::readSome(outFd, buffer, kReadSize);
+            if (n <= 0) break;  // end of output; a read error ends it too
+            QByteArray chunk(buffer, n);
+            link->reserve(n);
+            // `this` is only used in the posted step, which runs as the runner's own event.
+            link->runner.call([this, runId, out, chunk, link] {
+                chunkStep(runId, *out, chunk);
+                link->release(chunk.size());
+            });
+        }
+        // Closed before the end is posted: once a run has finished, none of its descriptors
+        // is still open.
+        proc::closeFd(outFd);
+        link->runner.call([this, runId, out] { outputEndStep(runId, *out); });
+    }).detach();
+
+    std::thread([this, child, runId, link] {
+        const ExitSeen exit = waitWithoutReaping(child);
+        const std::lock_guard lock(link->runner.mutex());
+        if (!link->runner.aliveLocked()) {
+            reap(child);
+            return;
+        }
+        link->exitPosted = child;
+        link->runner.callLocked(
+            [this, runId, exit] { exitStep(runId, exit.status, exit.bySignal); });
+    }).detach();
+}
+
+void BuildRunner::chunkStep(quint64 runId, RunOutput& out, const QByteArray& chunk) {
+    // Only the run in progress writes to the log file; output that arrives after its finish
+    // (a process the tool started kept the pipe open) is shown but not written. A failed
+    // write (a full disk) loses that chunk from the file only; the run goes on.
+    if (runId == m_runId && inProgress() && m_logFd >= 0)
+        (void)proc::writeAll(m_logFd, chunk.constData(), chunk.size());
+    out.lines.feed(chunk, [this](const QString& line) { emit outputLine(line); });
+}
+
+void BuildRunner::outputEndStep(quint64 runId, RunOutput& out) {
+    if (runId == m_runId && inProgress()) {
+        m_outputClosed = true;
+        finishTest();
+        return;
+    }
+    // The run finished earlier: the last words of its lingering output still get shown.
+    if (out.lines.hasRest()) emit outputLine(out.lines.takeRest());
+}
+
+void BuildRunner::exitStep(quint64 runId, qint32 status, bool bySignal) {
+    if (runId != m_runId || !inProgress()) return;
+    m_exitStatus = status;
+    m_exitBySignal = bySignal;
+    finishTest();
+    // Precise: a coarse timer may fire up to 5% early.
+    QTimer::singleShot(m_timing.outputFallbackMs, Qt::PreciseTimer, this,
+                       [this, runId] { fallbackStep(runId); });
+}
+
+void BuildRunner::fallbackStep(quint64 runId) {
+    // Only for its own run, and only while that run is still waiting for its output.
+    if (runId != m_runId || !inProgress()) return;
+    m_outputClosed = true;
+    finishTest();
+}
+
+void BuildRunner::finishTest() {
+    if (!inProgress() || !m_outputClosed || !m_exitStatus) return;
+    if (m_output && m_output->lines.hasRest()) emit outputLine(m_output->lines.takeRest());
+    if (m_logFd >= 0) {
+        ::close(m_logFd);
+        m_logFd = -1;
+    }
+    {
+        // The exit was seen without reaping; release the pid now that the run is over.
+        const std::lock_guard lock(m_link->runner.mutex());
+        reap(m_pid);
+        if (m_link->exitPosted == m_pid) m_link->exitPosted = 0;
+    }
+    m_pid = -1;
+    g_currentBuildPID = 0;
+    emit ended(*m_exitStatus, m_exitBySignal);
+}
+
+bool BuildRunner::cancel() {
+    if (!inProgress() || m_exitStatus) return false;
+    ::kill(-m_pid, SIGINT);  // a group that is already gone: nothing to do
+    // Precise: a coarse timer may fire up to 5% (750 ms) early.
+    QTimer::singleShot(m_timing.cancelEscalationMs, Qt::PreciseTimer, this,
+                       [this, runId = m_runId] { escalateCancel(runId); });
+    return true;
+}
+
+void BuildRunner::escalateCancel(quint64 runId) {
+    // The same child, still running: its exit has not been seen, so its pid is still ours.
+    if (runId == m_runId && inProgress() && !m_exitStatus) ::kill(-m_pid, SIGTERM);
+}
+
+}  // namespace kvn

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <memory>
+#include <optional>
+#include <sys/types.h>
+
+namespace kvn {
+
+// The running build tool's process id, which is also its process group id; 0 when none. The
+// runner in progress sets it at launch and clears it when its run is over. Main thread only.
+pid_t currentBuildPID();
+// Tests of the quit path: pretend that the process `pid` is the running build tool.
+void setCurrentBuildPID(pid_t pid);
+
+struct RunLink;
+struct RunOutput;
+
+// One build tool run at a time: launched in a process group of its own with standard output
+// and standard error on one pipe, each chunk of output written unchanged to the log file and
+// split into lines, a cancel escalated from an interrupt to a terminate, and the outcome
+// reported once both the exit and the end of the output have been seen. Lives on the main
+// thread; a reader and a waiter thread per run post their steps to it.
+class BuildRunner : public QObject {
+    Q_OBJECT
+public:
+    struct Timing {
+        // A cancel sends SIGINT to the group, then SIGTERM this long after if it still runs.
+        int cancelEscalationMs = 15000;
+        // After the exit, how long to wait for the end of the output: a process the tool
+        // started may keep the pipe open long after the tool has gone.
+        int outputFallbackMs = 3000;
+    };
+
+    struct Request {
+        QString program;                    // absolute path of the executable
+        QStringList args;                   // arguments after the program name
+        std::optional<QByteArrayList> env;  // "NAME=value" entries; nothing: inherit ours
+        QString logPath;      // appended to; empty, or a file that cannot be opened: no log
+        QByteArray logHeader; // written to the log file before the tool's bytes
+    };
+
+    explicit BuildRunner(QObject* parent = nullptr);
+    BuildRunner(const Timing& timing, QObject* parent = nullptr);
+    ~BuildRunner() override;
+
+    Timing timing() const { return m_timing; }
+    void setTiming(const Timing& timing) { m_timing = timing; }
+
+    // Opens the log file and writes the header, then launches the tool. False when a run is
+    // already in progress or the tool could not start (`error`: the system's reason, empty
+    // for the former); then no signal follows.
+    bool start(const Request& request, QString* error = nullptr);
+    // SIGINT to the group, SIGTERM after the escalation delay if the same run still runs.
+    // Nothing (false) when no run is in progress or its exit has already been seen.
+    bool cancel();
+    // Launched and not yet finished.
+    bool inProgress() const;
+    // The running tool's process id (and group id) while in progress, else 0. It stays ours
+    // until the run has finished: the exit is seen without reaping the child.
+    pid_t pid() const;
+
+signals:
+    // One line of output, decoded from UTF-8 (invalid sequences as U+FFFD), without its line
+    // feed. Lines that arrive after their run finished still come, but are not written to
+    // the log file.
+    void outputLine(const QString& line);
+    // The run is over: its exit has been seen and its output has ended (or the fallback
+    // delay passed). `status` is the exit code, or the number of the signal that ended it.
+    void ended(qint32 status, bool bySignal);
+
+private:
+    // Main-thread steps, posted by the run's reader and waiter threads and by timers. Each
+    // carries the id of its own run, so that a late step never acts on a newer one.
+    void chunkStep(quint64 runId, RunOutput& out, const QByteArray& chunk);
+    void outputEndStep(quint64 runId, RunOutput& out);
+    void exitStep(quint64 runId, qint32 status, bool bySignal);
+    void fallbackStep(quint64 runId);
+    void finishTest();
+    void escalateCancel(quint64 runId);
+    // Starts the reader and the waiter thread of the launched child.
+    void watch(int outFd);
+
+    Timing m_timing;
+    quint64 m_runId = 0;  // the latest launched run; posted steps carry the id of their own
+    pid_t m_pid = -1;     // the child, while a run is in progress
+    int m_logFd = -1;     // the open log file, close-on-exec
+    bool m_outputClosed = false;
+    std::optional<qint32> m_exitStatus;
+    bool m_exitBySignal = false;
+    // The run's output stream, shared with its posted steps: output that arrives after the
+    // run finished is split on its own and never mixes with the bytes of a newer run.
+    std::shared_ptr<RunOutput> m_output;
+    // What the threads of every run share with this runner; cleared when it goes away.
+    std::shared_ptr<RunLink> m_link;
+};
+
+}  // namespace kvn

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <QtGlobal>
+
+#include <optional>
+
+namespace kvn {
+
+// How many stages the build tool has: the length of stageNames().
+inline constexpr int kStageCount = 13;
+
+// The build tool's stages, in the order of the chips on the Build page.
+const QStringList& stageNames();
+
+// A recognised stage marker line: "[4/13] toolchain: configuring".
+struct StageMarker {
+    qint64 index = 0;      // the number the tool gave the stage (the total is never read)
+    QString name;          // one of stageNames(), shared with that list
+    bool alreadyDone = false;  // the tool skipped the stage because an earlier run did it
+};
+
+// Recognises a marker; anything else (most lines) gives nothing. Pure, so it can be
+// exercised on its own with arbitrary input.
+std::optional<StageMarker> parseStageMarker(QStringView line);
+
+}  // namespace kvn

@@ -1,0 +1,240 @@
+#include "gui/app/application.h"
+
+#include "gui/widgets/background.h"
+#include "gui/widgets/image_preload.h"
+#include "gui/window/main_window.h"
+#include "gui/app/quit_guard.h"
+#include "gui/widgets/theme.h"
+#include "core/model/model.h"
+#include "gui/window/sidebar.h"
+#include "core/platform/platform_table.h"
+#include "gui/app/qt_desktop.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEvent>
+#include <QIcon>
+#include <QMenu>
+#include <QShortcut>
+#include <QSocketNotifier>
+#include <QSystemTrayIcon>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#ifndef KVN_VERSION
+#define KVN_VERSION ""
+#endif
+
+namespace kvn {
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+// Runs inside the signal handler: only async-signal-safe calls.
+void onTerminationSignal(int signal) {
+    const int saved = errno;
+    const char byte = static_cast<char>(signal);
+    [[maybe_unused]] const auto written = ::write(g_signalPipe[1], &byte, 1);
+    errno = saved;
+}
+
+// The app's own icon, rendered from its SVG at build time in the sizes window managers and
+// tray hosts show: small files that decode at once (the kit's is 512 pixels).
+QIcon appIcon() {
+    QIcon icon;
+    for (const int size : {16, 32, 48, 64})
+        icon.addFile(QStringLiteral(":/icons/%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
+}  // namespace
+
+void Application::describe() {
+    QCoreApplication::setOrganizationName(QStringLiteral("Korvane"));
+    QCoreApplication::setApplicationName(QStringLiteral("Korvane Setup"));
+    const QString version = QStringLiteral(KVN_VERSION);
+    QCoreApplication::setApplicationVersion(version.isEmpty() ? QStringLiteral("dev") : version);
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Korvane Setup"));
+}
+
+void Application::installSignalHandlers() {
+    if (g_signalPipe[0] >= 0) return;
+    if (::pipe(g_signalPipe) != 0) return;
+    for (const int fd : g_signalPipe) {
+        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    }
+    struct sigaction action = {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    // Ctrl-C in the terminal that started us reaches only our group, not the tool's: it
+    // takes the same way out as SIGTERM, so the tool is interrupted too.
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) ::sigaction(signal, &action, nullptr);
+}
+
+void Application::resetInheritedSignalState() {
+    // An ignored SIGCHLD makes the kernel reap children itself: no child's status could
+    // be read. Blocked signals would keep the termination signals from ever arriving.
+    // Both pass through exec from whatever started us. (An ignored SIGPIPE is harmless:
+    // we write only to files, and children get default dispositions anyway.)
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGCHLD, &action, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::pthread_sigmask(SIG_SETMASK, &none, nullptr);
+}
+
+Application::Application(Desktop* desktop)
+    : m_qtDesktop(desktop ? nullptr : std::make_unique<QtDesktop>()),
+      m_desktop(desktop ? desktop : m_qtDesktop.get()) {
+    // The first frame's images decode on other cores while the fonts and widgets are set up.
+    ImagePreload::start(Sidebar::iconPath(), false);
+    // The window opens at its minimum content size, 900 by 620.
+    Background::preload(QSize(900, 620));
+    describe();
+    // The display font is registered before any window exists.
+    Theme::registerFonts();
+    Theme::applyApplicationLook();
+    QApplication::setWindowIcon(appIcon());
+    // Closing the last window does not quit by itself: onCloseRequested decides.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    m_model = std::make_unique<Model>(m_desktop);
+    m_window = std::make_unique<MainWindow>(m_model.get(), platform().framelessWindow);
+    if (m_qtDesktop) m_qtDesktop->setWindow(m_window.get());
+    connect(m_window.get(), &MainWindow::closeRequested, this, &Application::onCloseRequested);
+
+    auto* quit = new QShortcut(QKeySequence::Quit, m_window.get());
+    quit->setContext(Qt::ApplicationShortcut);
+    connect(quit, &QShortcut::activated, this, &Application::requestQuit);
+    if (QKeySequence(QKeySequence::Quit) != QKeySequence(Qt::CTRL | Qt::Key_Q)) {
+        auto* ctrlQ = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), m_window.get());
+        ctrlQ->setContext(Qt::ApplicationShortcut);
+        connect(ctrlQ, &QShortcut::activated, this, &Application::requestQuit);
+    }
+
+    // On every way out (Quit, a signal, the session ending) a running build is interrupted
+    // as a group, without waiting: its finished stages stay for a later resume.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [] { QuitGuard::interruptBuild(); });
+
+    // Quit requests from the platform (the application menu, the Dock, the session) and
+    // activation arrive as events to the application object.
+    qApp->installEventFilter(this);
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &Application::sessionEnding);
+
+    installSignalHandlers();
+    if (g_signalPipe[0] >= 0) {
+        m_signalNotifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, this);
+        connect(m_signalNotifier, &QSocketNotifier::activated, this, &Application::onSignal);
+    }
+
+    m_window->show();
+}
+
+Application::~Application() {
+    // The window goes before the model it reads.
+    m_window.reset();
+    m_model.reset();
+}
+
+void Application::quitNow() {
+    // exit(), not quit(): quit() first asks every window to close, and the window refuses
+    // while a build runs (it only hides), which would cancel a confirmed quit.
+    QCoreApplication::exit(0);
+}
+
+void Application::sessionEnding() {
+    // No question (nobody may be there to answer), as for SIGTERM. Queued, so that the
+    // session manager's exchange completes first; a close meanwhile quits too.
+    m_sessionEnding = true;
+    QMetaObject::invokeMethod(this, [] { quitNow(); }, Qt::QueuedConnection);
+}
+
+void Application::requestQuit() {
+    if (QuitGuard(m_desktop).confirmQuit()) quitNow();
+}
+
+void Application::showWindow() {
+    if (m_tray) m_tray->hide();
+    m_window->showNormal();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+// The tray is made on the first close during a build, not at start-up: asking whether a
+// tray exists may be a blocking D-Bus round trip on a desktop.
+bool Application::ensureTray() {
+    if (m_tray) return true;
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) return false;
+    m_tray = new QSystemTrayIcon(QApplication::windowIcon(), this);
+    m_tray->setToolTip(QStringLiteral("Korvane Setup"));
+    auto* menu = new QMenu(m_window.get());
+    connect(menu->addAction(QStringLiteral("Show")), &QAction::triggered, this,
+            &Application::showWindow);
+    connect(menu->addAction(QStringLiteral("Quit")), &QAction::triggered, this,
+            &Application::requestQuit);
+    m_tray->setContextMenu(menu);
+    connect(m_tray, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Trigger) showWindow();
+            });
+    return true;
+}
+
+void Application::onCloseRequested(QCloseEvent* event) {
+    if (QuitGuard::closeQuits()) {
+        quitNow();
+        return;
+    }
+    if (m_sessionEnding) {
+        quitNow();
+        return;
+    }
+    // A build runs: the window goes away, the application and the build stay.
+    event->ignore();
+    if (!platform().trayWhileBuilding) {
+        // Activating the application (its Dock icon) brings it back.
+        m_window->hide();
+    } else if (ensureTray()) {
+        m_tray->show();
+        m_window->hide();
+    } else {
+        m_window->showMinimized();
+    }
+}
+
+bool Application::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != qApp) return false;
+    if (event->type() == QEvent::Quit) {
+        // Accepted: the platform may end the process; ignored: the quit is cancelled.
+        const bool quit = m_sessionEnding || !platform().systemQuitAsks ||
+                          QuitGuard(m_desktop).confirmQuit();
+        event->setAccepted(quit);
+        if (quit) quitNow();
+        return true;
+    }
+    if (event->type() == QEvent::ApplicationActivate && !platform().trayWhileBuilding &&
+        m_window->isHidden())
+        showWindow();
+    return false;
+}
+
+void Application::onSignal() {
+    char buffer[16];
+    while (::read(g_signalPipe[0], buffer, sizeof buffer) > 0) {
+    }
+    // A termination request from the system: no question, but the build is still
+    // interrupted on the way out (aboutToQuit).
+    quitNow();
+}
+
+}  // namespace kvn

@@ -1,0 +1,146 @@
+#include "gui/pages/build_page.h"
+
+#include "gui/widgets/buttons.h"
+#include "gui/widgets/theme.h"
+#include "core/model/model.h"
+#include "core/model/paths.h"
+#include "core/runner/stages.h"
+#include "gui/pages/log_view.h"
+#include "gui/widgets/page_parts.h"
+#include "gui/pages/page_title.h"
+#include "gui/pages/stage_chips.h"
+#include "core/platform/desktop.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+namespace kvn {
+
+QString BuildPage::statusText(const Model& model) {
+    const BuildState state = model.state();
+    switch (state.kind) {
+    case BuildState::Kind::idle:
+        return QStringLiteral("Ready. Finished stages from an earlier run are skipped, so this "
+                              "also resumes a build.");
+    case BuildState::Kind::running:
+        if (model.stageName().isEmpty()) return QStringLiteral("Starting...");
+        return QStringLiteral("Stage ") + QString::number(model.stageIndex()) +
+               QStringLiteral(" of ") + QString::number(kStageCount) + QStringLiteral(": ") + model.stageName();
+    case BuildState::Kind::cancelling:
+        return QStringLiteral("Stopping after the current step...");
+    case BuildState::Kind::finished:
+        if (model.lastRunWasDry()) return QStringLiteral("Dry run finished: nothing was built.");
+        return QStringLiteral("Finished.");
+    case BuildState::Kind::failed:
+        return QStringLiteral("Stopped (exit ") + QString::number(state.status) +
+               QStringLiteral("). Read the last lines below, fix the problem, then Resume.");
+    }
+    return {};
+}
+
+BuildPage::BuildPage(Model* model, QWidget* parent) : QWidget(parent), m_model(model) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+
+    m_title = new PageTitle(QStringLiteral("Build"), statusText(*model), this);
+    column->addWidget(m_title);
+
+    m_progress = new QProgressBar(this);
+    m_progress->setRange(0, kStageCount);
+    m_progress->setTextVisible(false);
+    m_progress->setFixedHeight(6);
+    m_progress->setAccessibleName(QStringLiteral("Build progress"));
+    const QColor a = Theme::accent();
+    m_progress->setStyleSheet(
+        QStringLiteral("QProgressBar { background: rgba(255,255,255,38); border: none;"
+                       " border-radius: 3px; }"
+                       "QProgressBar::chunk { background: rgb(%1,%2,%3); border-radius: 3px; }")
+            .arg(a.red())
+            .arg(a.green())
+            .arg(a.blue()));
+    column->addWidget(m_progress);
+
+    m_chips = new StageChips(model, this);
+    column->addWidget(m_chips);
+
+    auto* panel = new RoundedPanel(8, Theme::panel(), this);
+    auto* panelLayout = new QVBoxLayout(panel);
+    panelLayout->setContentsMargins(8, 8, 8, 8);
+    m_log = new LogView(model, panel);
+    panelLayout->addWidget(m_log);
+    // Find works from anywhere on the page, not only with the log focused.
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    find->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(find, &QShortcut::activated, m_log, &LogView::openFind);
+    column->addWidget(panel, 1);
+
+    auto* buttons = new QHBoxLayout;
+    m_start = new PrimaryButton(QStringLiteral("Start build"), this);
+    m_cancel = new SecondaryButton(QStringLiteral("Cancel"), this);
+    m_cancelling = new QWidget(this);
+    auto* cancellingLine = new QHBoxLayout(m_cancelling);
+    cancellingLine->setContentsMargins(0, 0, 0, 0);
+    cancellingLine->addWidget(new Spinner(m_cancelling));
+    cancellingLine->addWidget(makeLabel(QStringLiteral("Cancelling..."), Theme::system(13),
+                                        Theme::white(), false, m_cancelling));
+    m_continue = new PrimaryButton(QStringLiteral("Continue"), this);
+    m_resume = new PrimaryButton(QStringLiteral("Resume"), this);
+    m_showLog = new SecondaryButton(QStringLiteral("Show log file"), this);
+    for (QWidget* w : {static_cast<QWidget*>(m_start), static_cast<QWidget*>(m_cancel),
+                       m_cancelling, static_cast<QWidget*>(m_continue),
+                       static_cast<QWidget*>(m_resume)})
+        buttons->addWidget(w);
+    buttons->addStretch(1);
+    buttons->addWidget(m_showLog);
+    column->addLayout(buttons);
+
+    connect(m_start, &QPushButton::clicked, model, [this] { m_model->startBuild(); });
+    connect(m_cancel, &QPushButton::clicked, model, [this] { m_model->cancel(); });
+    connect(m_continue, &QPushButton::clicked, model, [this] { m_model->setStep(Step::done); });
+    connect(m_resume, &QPushButton::clicked, model, [this] { m_model->startBuild(); });
+    connect(m_showLog, &QPushButton::clicked, model, [this] {
+        // Revealed whether or not the file exists yet.
+        if (Desktop* desktop = m_model->desktop()) desktop->reveal(Paths::buildLog());
+    });
+
+    connect(model, &Model::stateChanged, this, [this] {
+        updateStatus();
+        updateControls();
+    });
+    connect(model, &Model::stageNameChanged, this, &BuildPage::updateStatus);
+    // The stage's number and name arrive one after the other: the line changes once, when
+    // both are there (else a screen reader reads a wrong line first, then the right one).
+    // A number that comes alone is shown once the event loop runs.
+    connect(model, &Model::stageIndexChanged, this, &BuildPage::updateStatus,
+            Qt::QueuedConnection);
+    connect(model, &Model::stagesDoneChanged, this, &BuildPage::updateProgress);
+    updateStatus();
+    updateControls();
+    updateProgress();
+}
+
+void BuildPage::updateStatus() {
+    const QString text = statusText(*m_model);
+    if (m_title->subtitle() != text) m_title->setSubtitle(text);
+}
+
+void BuildPage::updateControls() {
+    using K = BuildState::Kind;
+    const K kind = m_model->state().kind;
+    m_start->setVisible(kind == K::idle);
+    m_cancel->setVisible(kind == K::running);
+    m_cancelling->setVisible(kind == K::cancelling);
+    // After a dry run there is no app, so nothing leads on to the page that acts on it.
+    m_continue->setVisible(kind == K::finished && !m_model->lastRunWasDry());
+    m_resume->setVisible(kind == K::failed);
+}
+
+void BuildPage::updateProgress() {
+    m_progress->setValue(int(m_model->stagesDone().size()));
+}
+
+}  // namespace kvn

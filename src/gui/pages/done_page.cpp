@@ -1,0 +1,67 @@
+#include "gui/pages/done_page.h"
+
+#include "gui/widgets/buttons.h"
+#include "core/model/model.h"
+#include "gui/pages/bullet.h"
+#include "gui/pages/page_title.h"
+#include "core/platform/desktop.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace kvn {
+
+DonePage::DonePage(Model* model, QWidget* parent) : QWidget(parent), m_model(model) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    m_title = new PageTitle(QStringLiteral("Korvane is ready"), QString(), this);
+    column->addWidget(m_title);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(12);
+    m_open = new PrimaryButton(QStringLiteral("Open Korvane"), this);
+    m_move = new SecondaryButton(QStringLiteral("Move to Applications"), this);
+    m_showFolder = new SecondaryButton(QStringLiteral("Show build folder"), this);
+    buttons->addWidget(m_open);
+    buttons->addWidget(m_move);
+    buttons->addWidget(m_showFolder);
+    buttons->addStretch(1);
+    column->addLayout(buttons);
+
+    m_keep = new Bullet(QStringLiteral("externaldrive"), QString(), this);
+    column->addWidget(m_keep);
+    column->addWidget(new Bullet(QStringLiteral("hand.raised"),
+                                 QStringLiteral("Everything the build produced comes from your "
+                                                "own dump. Do not share the app or the build "
+                                                "folder."),
+                                 this));
+    column->addWidget(new Bullet(QStringLiteral("arrow.clockwise"),
+                                 QStringLiteral("To change options or update, open Korvane Setup "
+                                                "again and build into the same folder; finished "
+                                                "stages are reused."),
+                                 this));
+    column->addStretch(1);
+
+    connect(m_open, &QPushButton::clicked, model, [this] { m_model->openApp(); });
+    connect(m_move, &QPushButton::clicked, model, [this] { m_model->moveToApplications(); });
+    connect(m_showFolder, &QPushButton::clicked, model, [this] {
+        // The build folder exactly as stored: it keeps the app's data even after a move.
+        if (Desktop* desktop = m_model->desktop()) desktop->reveal(m_model->out());
+    });
+    connect(model, &Model::movedAppChanged, this, &DonePage::refresh);
+    connect(model, &Model::outChanged, this, &DonePage::refresh);
+    refresh();
+}
+
+void DonePage::refresh() {
+    const std::optional<QString> moved = m_model->movedApp();
+    m_title->setSubtitle(QStringLiteral("Your build is at ") + moved.value_or(m_model->appPath()) +
+                         QStringLiteral("."));
+    m_move->setVisible(!moved.has_value());
+    m_keep->setText(QStringLiteral("Keep the build folder: the app reads your game files and "
+                                   "saves from ") +
+                    m_model->out() + QStringLiteral("/data."));
+}
+
+}  // namespace kvn

@@ -1,0 +1,67 @@
+#include "gui/pages/files_page.h"
+
+#include "gui/widgets/theme.h"
+#include "core/model/model.h"
+#include "gui/widgets/page_parts.h"
+#include "gui/pages/page_title.h"
+#include "gui/pages/path_row.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace kvn {
+
+FilesPage::FilesPage(Model* model, QWidget* parent) : QWidget(parent), m_model(model) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+    column->addWidget(new PageTitle(
+        QStringLiteral("Your game files"),
+        QStringLiteral(
+            "Choose your own dump and keys. Only their paths are passed to the build tool."),
+        this));
+
+    m_rows = {
+        new PathRow(model, QStringLiteral("Ember Lattice 1.0.0 (.nsp)"),
+                    QStringLiteral("Base game, no update. XCI dumps must be converted first."),
+                    &Model::nsp, &Model::setNsp, &Model::nspChanged, false, false, this),
+        new PathRow(model, QStringLiteral("Keys"), QStringLiteral("From your own console."),
+                    &Model::keys, &Model::setKeys, &Model::keysChanged, false, false, this),
+        new PathRow(model, QStringLiteral("Title keys"),
+                    QStringLiteral("Only if your dump needs it."), &Model::titleKeys,
+                    &Model::setTitleKeys, &Model::titleKeysChanged, false, true, this),
+        new PathRow(model, QStringLiteral("Shared fonts folder"),
+                    QStringLiteral("The six .bfttf files from your own console's firmware. "
+                                   "Without it, open-licensed Noto Sans replacements are used (no "
+                                   "button icons or CJK text)."),
+                    &Model::fonts, &Model::setFonts, &Model::fontsChanged, true, true, this),
+    };
+    for (PathRow* row : std::as_const(m_rows)) column->addWidget(row);
+
+    m_message = makeLabel(QString(), Theme::system(12, QFont::DemiBold), Theme::orange(), true,
+                          this);
+    // Why Continue is disabled must be seen, also when the page scrolls.
+    revealWhenShown(m_message);
+    column->addWidget(m_message);
+    column->addStretch(1);
+
+    // The message depends on the files on disk as well as the fields: it is judged afresh at
+    // every model change and whenever the page comes on screen.
+    connect(model, &Model::changed, this, &FilesPage::updateMessage);
+    updateMessage();
+}
+
+void FilesPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    updateMessage();
+}
+
+void FilesPage::updateMessage() {
+    const std::optional<QString> error = m_model->fileError();
+    // Nothing is said before the user has chosen one of the two required files.
+    const bool show = error && (!m_model->nsp().isEmpty() || !m_model->keys().isEmpty());
+    if (show && m_message->text() != *error) m_message->setText(*error);
+    m_message->setVisible(show);
+}
+
+}  // namespace kvn

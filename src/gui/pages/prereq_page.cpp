@@ -1,0 +1,145 @@
+#include "gui/pages/prereq_page.h"
+
+#include "gui/widgets/buttons.h"
+#include "gui/widgets/theme.h"
+#include "core/model/model.h"
+#include "gui/widgets/page_parts.h"
+#include "gui/pages/page_title.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace kvn {
+
+PrereqRow::PrereqRow(Model* model, const Prereq& record, QWidget* parent)
+    : QWidget(parent), m_record(record) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 8, 12, 8);
+    row->setSpacing(12);
+    m_status = new SymbolView(record.ok ? QStringLiteral("checkmark.circle.fill")
+                                        : QStringLiteral("xmark.circle.fill"),
+                              20, record.ok ? Theme::green() : Theme::orange(), 0, this);
+    m_status->setAccessibleName(record.ok ? QStringLiteral("Present") : QStringLiteral("Missing"));
+    row->addWidget(m_status, 0, Qt::AlignVCenter);
+
+    auto* text = new QVBoxLayout;
+    text->setSpacing(2);
+    text->addWidget(
+        makeLabel(record.title, Theme::system(14, QFont::DemiBold), Theme::white(), false, this));
+    m_detail = new ElidedLabel(record.detail, Theme::system(12), Theme::white(0.65), 2, this);
+    text->addWidget(m_detail);
+    row->addLayout(text, 1);
+
+    if (!record.ok) {
+        m_install = new SecondaryButton(QStringLiteral("Install"), this);
+        m_install->setAccessibleName(QStringLiteral("Install ") + record.title);
+        row->addWidget(m_install, 0, Qt::AlignVCenter);
+        connect(m_install, &QPushButton::clicked, model,
+                [model, record] { model->install(record); });
+    }
+}
+
+void PrereqRow::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), 10, 10);
+    p.fillPath(path, Theme::white(0.06));
+}
+
+PrereqPage::PrereqPage(Model* model, QWidget* parent) : QWidget(parent), m_model(model) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    column->addWidget(new PageTitle(
+        QStringLiteral("Prerequisites"),
+        QStringLiteral("The build uses Apple's command-line tools, Homebrew libraries and the "
+                       ".NET 10 SDK. Install anything missing (top to bottom), then press Check "
+                       "again."),
+        this));
+
+    m_checkingRow = new QWidget(this);
+    auto* checkingLine = new QHBoxLayout(m_checkingRow);
+    checkingLine->setContentsMargins(0, 0, 0, 0);
+    checkingLine->addWidget(new Spinner(m_checkingRow));
+    checkingLine->addWidget(makeLabel(QStringLiteral("Checking..."), Theme::system(13),
+                                      Theme::white(), false, m_checkingRow));
+    checkingLine->addStretch(1);
+    column->addWidget(m_checkingRow);
+
+    // Record rows go straight into the column, between the checking line and the footer.
+    m_rowsLayout = column;
+
+    column->addSpacing(6);
+    auto* footer = new QHBoxLayout;
+    m_check = new SecondaryButton(QStringLiteral("Check again"), this);
+    footer->addWidget(m_check, 0, Qt::AlignLeft);
+    m_note = makeLabel(
+        QStringLiteral("Installs open in Terminal so you can see and approve every command."),
+        Theme::system(12), Theme::white(0.6), true, this);
+    footer->addWidget(m_note, 1);
+    // The note and the way past the page come with missing records: bring them into view.
+    revealWhenShown(m_note);
+    m_skip = new LinkButton(QStringLiteral("Skip (advanced)"), Theme::system(12), this);
+    m_skip->setToolTip(QStringLiteral(
+        "Continue anyway; the build's own preflight check still stops on anything missing."));
+    footer->addWidget(m_skip);
+    column->addLayout(footer);
+    column->addStretch(1);
+
+    connect(m_check, &QPushButton::clicked, model, [this] { m_model->refresh(); });
+    connect(m_skip, &QPushButton::clicked, model, [this] { m_model->setStep(Step::files); });
+    connect(model, &Model::prereqsChanged, this, [this] {
+        rebuildRows();
+        updateFooter();
+    });
+    connect(model, &Model::checkingChanged, this, &PrereqPage::updateChecking);
+    rebuildRows();
+    updateChecking();
+    updateFooter();
+}
+
+void PrereqPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Coming on screen before any list has arrived starts a check; a window being restored
+    // by the system is not a visit.
+    if (!event->spontaneous() && m_model->prereqs().isEmpty()) m_model->refresh();
+}
+
+void PrereqPage::rebuildRows() {
+    for (PrereqRow* row : std::as_const(m_rows)) {
+        m_rowsLayout->removeWidget(row);
+        row->hide();
+        row->deleteLater();
+    }
+    m_rows.clear();
+    // Title (0), checking line (1), then the records.
+    int at = 2;
+    for (const Prereq& record : m_model->prereqs()) {
+        auto* row = new PrereqRow(m_model, record, this);
+        m_rowsLayout->insertWidget(at++, row);
+        m_rows.append(row);
+    }
+    m_checkingRow->setVisible(m_model->prereqs().isEmpty());
+}
+
+void PrereqPage::updateChecking() {
+    const bool checking = m_model->checking();
+    const QString label = checking ? QStringLiteral("Checking...") : QStringLiteral("Check again");
+    m_check->setText(label);
+    m_check->setAccessibleName(label);
+    m_check->setEnabled(!checking);
+    m_check->updateGeometry();
+}
+
+void PrereqPage::updateFooter() {
+    const bool show = !m_model->prereqs().isEmpty() && !m_model->prereqsOK();
+    m_note->setVisible(show);
+    m_skip->setVisible(show);
+}
+
+}  // namespace kvn

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "core/model/types.h"
+
+#include <QList>
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+namespace kvn {
+
+class ElidedLabel;
+class Model;
+class SymbolView;
+
+// One prerequisite: status symbol, title, detail (two lines at most, cut in the middle) and,
+// when missing, an "Install" button.
+class PrereqRow : public QWidget {
+    Q_OBJECT
+public:
+    PrereqRow(Model* model, const Prereq& record, QWidget* parent = nullptr);
+    const Prereq& record() const { return m_record; }
+    SymbolView* status() const { return m_status; }
+    ElidedLabel* detail() const { return m_detail; }
+    QPushButton* installButton() const { return m_install; }  // null when present
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Prereq m_record;
+    SymbolView* m_status;
+    ElidedLabel* m_detail;
+    QPushButton* m_install = nullptr;
+};
+
+// The Prerequisites page: the check's results, the re-check button and the skip link.
+class PrereqPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit PrereqPage(Model* model, QWidget* parent = nullptr);
+
+    QWidget* checkingRow() const { return m_checkingRow; }
+    const QList<PrereqRow*>& rows() const { return m_rows; }
+    QPushButton* checkButton() const { return m_check; }
+    QLabel* note() const { return m_note; }
+    QPushButton* skipButton() const { return m_skip; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void rebuildRows();
+    void updateChecking();
+    void updateFooter();
+
+    Model* m_model;
+    QWidget* m_checkingRow;
+    QVBoxLayout* m_rowsLayout;
+    QList<PrereqRow*> m_rows;
+    QPushButton* m_check;
+    QLabel* m_note;
+    QPushButton* m_skip;
+};
+
+}  // namespace kvn

@@ -1,0 +1,109 @@
+#include "gui/widgets/background.h"
+
+#include "gui/widgets/image_preload.h"
+#include "core/model/paths.h"
+#include "core/platform/pool.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QResizeEvent>
+
+namespace kvn {
+
+QString Background::photoPath() { return Paths::launcherAssets() + QStringLiteral("/title-bg.jpg"); }
+
+Background::Prepared Background::prepare(const QString& path, QSize expectedSize) {
+    Prepared prepared;
+    prepared.photo = ImagePreload::read(path, true);
+    if (!prepared.photo.isNull() && !expectedSize.isEmpty()) {
+        prepared.covered = cover(prepared.photo, expectedSize);
+        prepared.coveredFor = expectedSize;
+    }
+    return prepared;
+}
+
+std::optional<std::future<Background::Prepared>>& Background::preloaded() {
+    static std::optional<std::future<Prepared>> pending;
+    return pending;
+}
+
+void Background::preload(QSize expectedSize) {
+    auto& pending = preloaded();
+    if (pending) return;
+    pending = Pool::queueForResult(
+        [path = photoPath(), expectedSize] { return prepare(path, expectedSize); });
+}
+
+Background::Background(QWidget* parent) : QWidget(parent) {
+    // Decoding and scaling the photograph is the largest part of opening the window: it runs
+    // on another core while the rest of the window is built (from the application's start
+    // when it preloads it), and the first size waits for it.
+    if (auto& pending = preloaded()) {
+        m_first = std::move(*pending);
+        pending.reset();
+    } else {
+        m_first = std::async(std::launch::async, prepare, photoPath(), QSize());
+    }
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+QImage Background::cover(const QImage& photo, QSize target) {
+    // Cover: keep the aspect ratio, fill both directions, cut the overflow equally.
+    const QSize covered = photo.size().scaled(target, Qt::KeepAspectRatioByExpanding);
+    const QPoint origin(-(covered.width() - target.width()) / 2,
+                        -(covered.height() - target.height()) / 2);
+    if (covered.width() * 2 < photo.width()) {
+        // Shrunk below half size: averaging every source pixel keeps fine detail from
+        // breaking up into jagged noise.
+        return photo.scaled(covered, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+            .copy(QRect(-origin, target));
+    }
+    // Down to half size, bilinear filtering gives the same picture (within a grey level or
+    // two) for a tenth of the work, and draws only the part that shows.
+    QImage out(target, photo.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                               : QImage::Format_RGB32);
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRect(origin, covered), photo);
+    return out;
+}
+
+void Background::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    reload();
+}
+
+void Background::reload() {
+    const QSize target = size();
+    if (target == m_scaledFor) return;
+    m_scaledFor = target;
+    m_scaled = QPixmap();
+    if (target.isEmpty()) return;
+    // Read afresh for every later size, so a changed kit shows at the next resize.
+    if (m_first.valid()) {
+        Prepared first = m_first.get();
+        if (first.coveredFor == target) {
+            m_scaled = QPixmap::fromImage(std::move(first.covered));
+            return;
+        }
+        if (!first.photo.isNull()) m_scaled = QPixmap::fromImage(cover(first.photo, target));
+        return;
+    }
+    const QImage photo = ImagePreload::read(photoPath(), true);
+    if (!photo.isNull()) m_scaled = QPixmap::fromImage(cover(photo, target));
+}
+
+void Background::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    if (!m_scaled.isNull())
+        p.drawPixmap(0, 0, m_scaled);
+    else
+        p.fillRect(rect(), palette().window());  // the window's own background
+    QLinearGradient shade(0, 0, 0, height());
+    shade.setColorAt(0.0, QColor::fromRgbF(0, 0, 0, 0.62f));
+    shade.setColorAt(1.0, QColor::fromRgbF(0, 0, 0, 0.86f));
+    p.fillRect(rect(), shade);
+}
+
+}  // namespace kvn

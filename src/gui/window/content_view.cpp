@@ -1,0 +1,314 @@
+#include "gui/widgets/page_parts.h"
+#include "gui/window/content_view.h"
+
+#include "gui/widgets/background.h"
+#include "gui/widgets/theme.h"
+#include "core/model/model.h"
+#include "gui/pages/build_page.h"
+#include "gui/pages/done_page.h"
+#include "gui/pages/files_page.h"
+#include "gui/window/nav_bar.h"
+#include "gui/pages/options_page.h"
+#include "gui/pages/prereq_page.h"
+#include "gui/window/sidebar.h"
+#include "gui/pages/welcome_page.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QHBoxLayout>
+#include <QScrollBar>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace kvn {
+
+namespace {
+}
+
+PageScroller::PageScroller(QWidget* parent)
+    : QScrollArea(parent), m_bar(new QScrollBar(Qt::Vertical, this)) {
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The area's own bar would take its width from the page when it appears; it stays
+    // hidden (it still holds the range and takes the wheel) and a bar of ours is shown in
+    // the gutter that is always kept.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setViewportMargins(0, 0, kGutter, 0);
+    setFocusPolicy(Qt::NoFocus);
+    setAutoFillBackground(false);
+    viewport()->setAutoFillBackground(false);
+    styleThinScrollBar(m_bar);
+    m_bar->setFocusPolicy(Qt::NoFocus);
+    m_bar->hide();
+    QScrollBar* inner = verticalScrollBar();
+    connect(inner, &QScrollBar::rangeChanged, this, [this, inner](int min, int max) {
+        m_bar->setRange(min, max);
+        m_bar->setPageStep(inner->pageStep());
+        m_bar->setSingleStep(inner->singleStep());
+        m_bar->setVisible(max > min);
+    });
+    connect(inner, &QScrollBar::valueChanged, m_bar, &QScrollBar::setValue);
+    connect(m_bar, &QScrollBar::valueChanged, inner, &QScrollBar::setValue);
+}
+
+void PageScroller::setPage(QWidget* page) {
+    QWidget* old = takeWidget();
+    // Watched before setWidget() shows the page, so messages shown on arrival count too.
+    watchPage(page);
+    setWidget(page);
+    // setWidget() gives the page an opaque background; the panel must show through.
+    page->setAutoFillBackground(false);
+    verticalScrollBar()->setValue(0);
+    if (old) {
+        old->hide();
+        old->deleteLater();
+    }
+}
+
+void PageScroller::watchPage(QWidget* page) {
+    for (QWidget* w : page->findChildren<QWidget*>())
+        if (w->property(kRevealWhenShownProperty).toBool()) w->installEventFilter(this);
+}
+
+bool PageScroller::eventFilter(QObject* watched, QEvent* event) {
+    // The area itself watches the page too: only the marked widgets are revealed.
+    if (event->type() == QEvent::Show && !event->spontaneous() &&
+        watched->property(kRevealWhenShownProperty).toBool()) {
+        // The page's layout places the widget after this event: look once it has.
+        QPointer<QWidget> w = static_cast<QWidget*>(watched);
+        QTimer::singleShot(0, this, [this, w] {
+            if (w) reveal(w);
+        });
+    }
+    return QScrollArea::eventFilter(watched, event);
+}
+
+void PageScroller::reveal(QWidget* w) {
+    QWidget* page = widget();
+    if (!page || !page->isAncestorOf(w) || !w->isVisibleTo(page)) return;
+    // Bring the page's size and the range up to date before measuring.
+    if (page->layout()) page->layout()->activate();
+    QEvent relayout(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(this, &relayout);
+    ensureWidgetVisible(w, 0, 8);
+}
+
+void PageScroller::resizeEvent(QResizeEvent* event) {
+    QScrollArea::resizeEvent(event);
+    constexpr int kBarWidth = 8;
+    m_bar->setGeometry(width() - kBarWidth - (kGutter - kBarWidth) / 2, 0, kBarWidth, height());
+    m_bar->setPageStep(verticalScrollBar()->pageStep());
+}
+
+PagePanel::PagePanel(QWidget* parent) : QWidget(parent) {}
+
+void PagePanel::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), 16, 16);
+    p.fillPath(path, Theme::panel());
+}
+
+ContentView::ContentView(Model* model, QWidget* parent)
+    : QWidget(parent), m_model(model), m_background(new Background(this)) {
+    setMinimumSize(900, 620);
+    // Dark appearance, white the default colour of text below.
+    setPalette(Theme::darkPalette());
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_sidebar = new Sidebar(model, this);
+    row->addWidget(m_sidebar);
+
+    // The panel keeps 22 to the top, bottom and right; its left edge meets the sidebar.
+    auto* panelSpace = new QVBoxLayout;
+    panelSpace->setContentsMargins(0, 22, 22, 22);
+    panelSpace->setSpacing(0);
+    m_panel = new PagePanel(this);
+    panelSpace->addWidget(m_panel);
+    row->addLayout(panelSpace, 1);
+
+    auto* column = new QVBoxLayout(m_panel);
+    // The page area's scroll-bar gutter lies in the panel's right padding: the page keeps
+    // the full width inside the 28 padding, and the bar never covers it.
+    column->setContentsMargins(28, 28, 28 - PageScroller::kGutter, 28);
+    column->setSpacing(0);
+    m_pageArea = new PageScroller(m_panel);
+    column->addWidget(m_pageArea, 1);
+    m_navBar = new NavBar(model, m_panel);
+    m_navBar->setContentsMargins(0, 0, PageScroller::kGutter, 0);
+    column->addWidget(m_navBar);
+
+    m_background->lower();
+    connect(m_model, &Model::stepChanged, this, &ContentView::showStep);
+    m_shownStep = m_model->step();
+    m_page = createPage(m_shownStep, m_model, nullptr);
+    m_pageArea->setPage(m_page);
+    // Tab starts from here when nothing else has the focus (see focusNextPrevChild).
+    setFocusPolicy(Qt::ClickFocus);
+    setFocus(Qt::OtherFocusReason);
+}
+
+QSize ContentView::openingSize(const QSize& available) {
+    return kPreferredOpening.boundedTo(available).expandedTo(QSize(900, 620));
+}
+
+QWidget* ContentView::createPage(Step step, Model* model, QWidget* parent) {
+    switch (step) {
+    case Step::welcome: return new WelcomePage(model, parent);
+    case Step::prereqs: return new PrereqPage(model, parent);
+    case Step::files: return new FilesPage(model, parent);
+    case Step::options: return new OptionsPage(model, parent);
+    case Step::build: return new BuildPage(model, parent);
+    case Step::done: return new DonePage(model, parent);
+    }
+    return new QWidget(parent);
+}
+
+void ContentView::showStep() {
+    // Every assignment notifies, also an unchanged one; the page is only rebuilt when the
+    // step really changes, so a page that acts when it comes on screen acts once.
+    const Step step = m_model->step();
+    if (step == m_shownStep && m_page) return;
+    m_shownStep = step;
+    // The focus must not stay with a control of the page that goes.
+    QWidget* focus = window()->focusWidget();
+    const bool focusOnOldPage = focus && m_page && m_page->isAncestorOf(focus);
+    if (focusOnOldPage) setFocus(Qt::OtherFocusReason);
+    m_page = createPage(step, m_model, nullptr);
+    m_pageArea->setPage(m_page);
+}
+
+namespace {
+
+bool takesTab(const QWidget* w) {
+    return (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(w->window()) && w->isEnabled() &&
+           !w->isHidden();
+}
+
+// The widgets under `item` in layout order: the order in which the page's columns and rows
+// place them, which is the reading order. `place` is taken even when disabled.
+void collectFromLayout(QLayout* layout, const QWidget* place, QList<QWidget*>* out);
+
+void collectFromWidget(QWidget* w, const QWidget* place, QList<QWidget*>* out) {
+    if (w->isHidden()) return;
+    if (takesTab(w) || w == place) out->append(w);
+    if (w->focusProxy()) return;
+    if (QLayout* layout = w->layout()) collectFromLayout(layout, place, out);
+}
+
+void collectFromLayout(QLayout* layout, const QWidget* place, QList<QWidget*>* out) {
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (QWidget* w = item->widget()) collectFromWidget(w, place, out);
+        else if (QLayout* inner = item->layout()) collectFromLayout(inner, place, out);
+    }
+}
+
+}  // namespace
+
+QList<QWidget*> ContentView::focusChain() const {
+    QList<QWidget*> chain;
+    if (m_page) collectFromWidget(m_page, nullptr, &chain);
+    collectFromWidget(m_navBar, nullptr, &chain);
+    return chain;
+}
+
+bool ContentView::focusNextPrevChild(bool next) {
+    QWidget* focus = window()->focusWidget();
+    if (focus && !focus->isEnabled() && isAncestorOf(focus)) {
+        // The focused control is being disabled, and the focus would move on to the next
+        // one, whose action differs ("Check again" to "Skip", Continue to Back): one more
+        // key press would then act where the user never aimed. It waits here instead.
+        holdFocusFor(focus);
+        return true;
+    }
+    // While the focus waits for a disabled control, Tab goes on from that control's place.
+    QWidget* place = focus == this ? m_held.data() : nullptr;
+    QList<QWidget*> chain;
+    if (m_page) collectFromWidget(m_page, place, &chain);
+    collectFromWidget(m_navBar, place, &chain);
+    if (place) {
+        const qsizetype at = chain.indexOf(place);
+        if (at >= 0 && chain.size() > 1) {
+            // The place itself is skipped: it is disabled.
+            chain.removeAt(at);
+            const qsizetype to = next ? at % chain.size() : (at + chain.size() - 1) % chain.size();
+            QWidget* target = chain.at(to);
+            target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            m_pageArea->ensureWidgetVisible(target, 0, 8);
+            return true;
+        }
+        chain.removeAll(place);
+    }
+    if (chain.isEmpty()) return QWidget::focusNextPrevChild(next);
+    // From the focused control (or the one that holds it, e.g. a picker's line), else from
+    // outside the chain: Tab then starts at the first control, Shift+Tab at the last.
+    qsizetype at = -1;
+    for (QWidget* w = focus; w && at < 0; w = w->parentWidget()) {
+        at = chain.indexOf(w);
+        if (w == this) break;
+    }
+    qsizetype to;
+    if (at < 0) to = next ? 0 : chain.size() - 1;
+    else to = (at + (next ? 1 : chain.size() - 1)) % chain.size();
+    QWidget* target = chain.at(to);
+    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    m_pageArea->ensureWidgetVisible(target, 0, 8);
+    return true;
+}
+
+void ContentView::keyPressEvent(QKeyEvent* event) {
+    // Keys no control took come up here; Return and Escape drive the navigation bar.
+    if (!event->isAutoRepeat() && m_navBar->takeKey(event->key(), event->modifiers())) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void ContentView::holdFocusFor(QWidget* control) {
+    releaseHold();
+    m_held = control;
+    control->installEventFilter(this);
+    setFocus(Qt::OtherFocusReason);
+}
+
+void ContentView::releaseHold() {
+    if (m_held) m_held->removeEventFilter(this);
+    m_held = nullptr;
+}
+
+bool ContentView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_held && event->type() == QEvent::EnabledChange && m_held->isEnabled()) {
+        // Enabled again while the focus still waits here: it goes back where the user left
+        // it, shown as keyboard focus (the control was reached by keyboard).
+        QWidget* control = m_held;
+        releaseHold();
+        if (window()->focusWidget() == this && control->isVisible())
+            control->setFocus(Qt::TabFocusReason);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ContentView::focusOutEvent(QFocusEvent* event) {
+    // The user moved the focus elsewhere; another window or a popup only borrows it.
+    const auto reason = event->reason();
+    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) releaseHold();
+    QWidget::focusOutEvent(event);
+}
+
+void ContentView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The backdrop reaches every edge, the top strip included.
+    m_background->setGeometry(rect());
+}
+
+}  // namespace kvn

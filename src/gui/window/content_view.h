@@ -1,0 +1,121 @@
+#pragma once
+
+#include "core/model/types.h"
+
+#include <QList>
+#include <QPointer>
+#include <QScrollArea>
+#include <QWidget>
+
+namespace kvn {
+
+class Background;
+class Model;
+class PageScroller;
+class NavBar;
+class Sidebar;
+
+// The page panel: a rounded rectangle (radius 16) filled with Theme::panel behind the page
+// and the navigation bar, which are padded 28 on every side.
+class PagePanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit PagePanel(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// The page's slot in the panel: a frameless, transparent area that scrolls vertically only,
+// and only when the page does not fit. The page gets the full width and at least the full
+// height, so pages that stretch (the Build page's log) still fill it.
+//
+// The scroll bar lies in a gutter to the right of the page that is always kept, so a bar
+// that comes and goes never changes the page's width (no button moves, no hint re-wraps).
+// A widget marked with revealWhenShown() (page_parts.h) is scrolled into view whenever it
+// appears.
+class PageScroller : public QScrollArea {
+    Q_OBJECT
+public:
+    // The width kept right of the page for the bar.
+    static constexpr int kGutter = 14;
+
+    explicit PageScroller(QWidget* parent = nullptr);
+    void setPage(QWidget* page);
+    // The bar the user sees (the area's own one stays hidden and keeps the range).
+    QScrollBar* visibleBar() const { return m_bar; }
+
+    // Marks a widget (a message that explains why the page cannot be left) to be brought
+    // into view each time it is shown.
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void watchPage(QWidget* page);
+    void reveal(QWidget* widget);
+
+    QScrollBar* m_bar;
+};
+
+// The window's content: the backdrop, the 200-wide sidebar, and the page panel holding the
+// page of the current step above the navigation bar. At least 900 by 620.
+class ContentView : public QWidget {
+    Q_OBJECT
+public:
+    explicit ContentView(Model* model, QWidget* parent = nullptr);
+
+    Model* model() const { return m_model; }
+    Sidebar* sidebar() const { return m_sidebar; }
+    NavBar* navBar() const { return m_navBar; }
+    PagePanel* panel() const { return m_panel; }
+    Background* background() const { return m_background; }
+    // The page on screen and the step it shows.
+    QWidget* currentPage() const { return m_page; }
+    Step shownStep() const { return m_shownStep; }
+
+    // The area that holds the page: it scrolls vertically when the page is taller than the
+    // panel, so that wrapped texts keep their height; the navigation bar stays below it.
+    PageScroller* pageArea() const { return m_pageArea; }
+    // A new page widget for a step (each step's page reads the one model).
+    static QWidget* createPage(Step step, Model* model, QWidget* parent);
+
+    // The size the window opens at: tall enough that the longest common state of every
+    // page (every message that keeps Continue disabled included) shows without scrolling,
+    // within `available` (the screen's free area) and never below the 900 by 620 minimum.
+    static QSize openingSize(const QSize& available);
+    static constexpr QSize kPreferredOpening{900, 760};
+
+    // The controls that Tab visits, in order: the page's in reading order (as its layouts
+    // place them), then Back and Continue. Only shown, enabled controls that take Tab.
+    QList<QWidget*> focusChain() const;
+
+    // The control that had the focus when it was disabled, while the focus waits for it
+    // here; null when the focus is not held.
+    QWidget* heldFocusFor() const { return m_held; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void showStep();
+    void holdFocusFor(QWidget* control);
+    void releaseHold();
+
+    Model* m_model;
+    Background* m_background;
+    Sidebar* m_sidebar;
+    PagePanel* m_panel;
+    PageScroller* m_pageArea;
+    QWidget* m_page = nullptr;
+    Step m_shownStep = Step::welcome;
+    NavBar* m_navBar;
+    QPointer<QWidget> m_held;
+};
+
+}  // namespace kvn

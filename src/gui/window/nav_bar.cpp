@@ -1,0 +1,91 @@
+#include "gui/window/nav_bar.h"
+
+#include "gui/widgets/buttons.h"
+#include "core/model/model.h"
+
+#include <QHBoxLayout>
+
+namespace kvn {
+
+NavBar::NavBar(Model* model, QWidget* parent)
+    : QWidget(parent),
+      m_model(model),
+      m_back(new SecondaryButton(QStringLiteral("Back"), this)),
+      m_continue(new PrimaryButton(QStringLiteral("Continue"), this)) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 14, 0, 0);
+    row->addWidget(m_back, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    row->addWidget(m_continue, 0, Qt::AlignVCenter);
+
+    connect(m_back, &QPushButton::clicked, this, &NavBar::goBack);
+    connect(m_continue, &QPushButton::clicked, this, &NavBar::goOn);
+
+    connect(m_model, &Model::changed, this, &NavBar::follow);
+    follow();
+}
+
+bool NavBar::takeKey(int key, Qt::KeyboardModifiers modifiers) {
+    if (modifiers & ~Qt::KeypadModifier) return false;
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (m_continue->isVisible() && m_continue->isEnabled()) m_continue->click();
+        return true;
+    case Qt::Key_Escape:
+        if (m_back->isVisible()) m_back->click();
+        return true;
+    default: return false;
+    }
+}
+
+bool NavBar::backShown(const Model& model) {
+    const Step step = model.step();
+    const auto kind = model.state().kind;
+    return step != Step::welcome && step != Step::done && kind != BuildState::Kind::running &&
+           kind != BuildState::Kind::cancelling;
+}
+
+bool NavBar::continueShown(const Model& model) { return rawValue(model.step()) <= rawValue(Step::options); }
+
+bool NavBar::mayContinue(const Model& model) {
+    switch (model.step()) {
+    case Step::welcome: return model.accepted();
+    case Step::prereqs: return model.prereqsOK();
+    case Step::files: return !model.fileError().has_value();
+    case Step::options: return !model.outError().has_value();
+    case Step::build:
+    case Step::done: break;
+    }
+    return false;
+}
+
+void NavBar::follow() {
+    m_back->setVisible(backShown(*m_model));
+    m_continue->setVisible(continueShown(*m_model));
+    m_continue->setEnabled(mayContinue(*m_model));
+}
+
+void NavBar::goBack() {
+    if (!backShown(*m_model)) return;
+    if (const auto previous = stepFromRaw(rawValue(m_model->step()) - 1))
+        m_model->setStep(*previous);
+}
+
+void NavBar::goOn() {
+    // The gate is checked again here: a press may arrive by keyboard or programmatically.
+    if (!continueShown(*m_model) || !mayContinue(*m_model)) return;
+    switch (m_model->step()) {
+    case Step::welcome:
+        m_model->setStep(Step::prereqs);
+        m_model->refresh();  // every press starts a new check
+        return;
+    case Step::prereqs: m_model->setStep(Step::files); return;
+    case Step::files: m_model->setStep(Step::options); return;
+    case Step::options: m_model->setStep(Step::build); return;
+    case Step::build:
+    case Step::done: return;
+    }
+}
+
+}  // namespace kvn

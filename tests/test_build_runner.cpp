@@ -1,0 +1,256 @@
+// The build runner on its own: no model, no home folder, only a fixture tool, a log file in
+// a temporary folder and the runner's signals.
+#include "core/platform/process.h"
+#include "core/runner/build_runner.h"
+#include "support/test_support.h"
+#include "test_build_rig.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+
+using namespace kvn;
+using namespace kvn::test;
+
+namespace {
+
+const QByteArray kHeader = "\n=== header ===\n";
+
+struct Runner {
+    QTemporaryDir dir;
+    std::unique_ptr<BuildRunner> runner;
+    QStringList lines;
+    QList<QPair<qint32, bool>> outcomes;  // every ended(): status, bySignal
+    QList<int> linesAtEnd;                // how many lines had come at each ended()
+
+    explicit Runner(const BuildRunner::Timing& timing = {})
+        : runner(std::make_unique<BuildRunner>(timing)) {
+        QObject::connect(runner.get(), &BuildRunner::outputLine,
+                         [this](const QString& line) { lines << line; });
+        QObject::connect(runner.get(), &BuildRunner::ended, [this](qint32 status, bool bySignal) {
+            outcomes.append({status, bySignal});
+            linesAtEnd.append(int(lines.size()));
+        });
+    }
+    ~Runner() {
+        // A failed test may leave its tool running.
+        if (runner && runner->inProgress()) {
+            ::kill(-runner->pid(), SIGKILL);
+            (void)QTest::qWaitFor([this] { return !runner->inProgress(); }, 10000);
+        }
+        runner.reset();
+        setCurrentBuildPID(0);
+    }
+    QString logPath() const { return dir.path() + QStringLiteral("/build.log"); }
+    bool start(const QString& tool, QString* error = nullptr) {
+        BuildRunner::Request request;
+        request.program = python3();
+        request.args = {fixture(tool)};
+        request.env = proc::environmentWith("PYTHONUNBUFFERED", "1");
+        request.logPath = logPath();
+        request.logHeader = kHeader;
+        return runner->start(request, error);
+    }
+    QByteArray logFile() const {
+        QFile f(logPath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    bool waitForLine(const QString& text, int ms = 10000) const {
+        return QTest::qWaitFor([&] { return lines.contains(text); }, ms);
+    }
+    bool waitForEnd(int ms = 10000) const {
+        return QTest::qWaitFor([&] { return !outcomes.isEmpty(); }, ms);
+    }
+};
+
+// The process state letter from /proc (Z: exited and not yet reaped), or 0 when it is gone.
+char processState(pid_t pid) {
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray stat = f.readAll();
+    const qsizetype close = stat.lastIndexOf(')');
+    return close < 0 || close + 2 >= stat.size() ? 0 : stat[close + 2];
+}
+
+}  // namespace
+
+class TestBuildRunner : public QObject {
+    Q_OBJECT
+private slots:
+    void linesAndOutcome_data() {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<QByteArray>("exitCode");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("bySignal");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList stopped{"[1/13] preflight: ok", "[2/13] workspace: ok",
+                                  "[3/13] upstream: fetching", "error: the download failed"};
+        QTest::newRow("exit 0") << "tool_exit.py" << QByteArray("0") << 0 << false << stopped;
+        QTest::newRow("exit 3") << "tool_exit.py" << QByteArray("3") << 3 << false << stopped;
+        QTest::newRow("killed by SIGKILL")
+            << "tool_signal.py" << QByteArray() << int(SIGKILL) << true
+            << QStringList{"[1/13] preflight: ok", "[2/13] workspace: about to crash"};
+    }
+    void linesAndOutcome() {
+        QFETCH(QString, tool);
+        QFETCH(QByteArray, exitCode);
+        QFETCH(int, status);
+        QFETCH(bool, bySignal);
+        QFETCH(QStringList, expected);
+        ScopedEnv code("TOOL_EXIT", exitCode);
+        Runner r;
+        QVERIFY(r.start(tool));
+        QVERIFY(r.runner->inProgress());
+        const pid_t pid = r.runner->pid();
+        QVERIFY(pid > 0);
+        QCOMPARE(currentBuildPID(), pid);
+        // Nothing arrives before the event loop runs: the steps are posted.
+        QVERIFY(r.lines.isEmpty());
+
+        QVERIFY(r.waitForEnd());
+        QCOMPARE(r.lines, expected);
+        QCOMPARE(r.outcomes, (QList<QPair<qint32, bool>>{{status, bySignal}}));
+        QVERIFY(!r.runner->inProgress());
+        QCOMPARE(r.runner->pid(), 0);
+        QCOMPARE(currentBuildPID(), 0);
+        QCOMPARE(processState(pid), 0);  // reaped once the run is over
+        // The header, then the tool's bytes unchanged.
+        QCOMPARE(r.logFile(), kHeader + expected.join('\n').toUtf8() + '\n');
+        QTest::qWait(50);
+        QCOMPARE(r.outcomes.size(), 1);
+    }
+
+    void failedStart() {
+        Runner r;
+        BuildRunner::Request request;
+        request.program = QStringLiteral("/nonexistent/python3");
+        request.logPath = r.logPath();
+        request.logHeader = kHeader;
+        QString error;
+        QVERIFY(!r.runner->start(request, &error));
+        QCOMPARE(error, QStringLiteral("No such file or directory"));
+        QVERIFY(!r.runner->inProgress());
+        QCOMPARE(r.runner->pid(), 0);
+        QCOMPARE(currentBuildPID(), 0);
+        QVERIFY(!r.runner->cancel());
+        QCOMPARE(r.logFile(), kHeader);
+        QTest::qWait(100);
+        QVERIFY(r.lines.isEmpty());
+        QVERIFY(r.outcomes.isEmpty());
+    }
+
+    void secondStartDuringARunIsRefused() {
+        Runner r;
+        QVERIFY(r.start("tool_wait.py"));
+        QVERIFY(r.waitForLine("[4/13] toolchain: waiting"));
+        const pid_t pid = r.runner->pid();
+        QString error = "untouched";
+        QVERIFY(!r.start("tool_exit.py", &error));
+        QCOMPARE(error, QString());
+        QCOMPARE(r.runner->pid(), pid);
+        QCOMPARE(r.logFile().count(kHeader), 1);
+        QVERIFY(r.runner->cancel());
+        QVERIFY(r.waitForEnd());
+    }
+
+    // The escalation with the runner's own timing: SIGINT at once, SIGTERM once the delay
+    // has passed, and only for a tool that is still running.
+    void cancelEscalates_data() {
+        QTest::addColumn<QByteArray>("mode");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("bySignal");
+        QTest::addColumn<bool>("terminated");
+        QTest::newRow("the tool stops with 1") << QByteArray("honour") << 1 << false << false;
+        QTest::newRow("no handler: SIGINT ends it") << QByteArray("default") << int(SIGINT)
+                                                    << true << false;
+        QTest::newRow("ignored: SIGTERM ends it") << QByteArray("ignore") << int(SIGTERM) << true
+                                                  << true;
+    }
+    void cancelEscalates() {
+        QFETCH(QByteArray, mode);
+        QFETCH(int, status);
+        QFETCH(bool, bySignal);
+        QFETCH(bool, terminated);
+        ScopedEnv sigint("TOOL_SIGINT", mode);
+        Runner r({400, 3000});
+        QCOMPARE(r.runner->timing().cancelEscalationMs, 400);
+        QVERIFY(r.start("tool_wait.py"));
+        QVERIFY(QTest::qWaitFor([&] { return r.lines.size() >= 2; }, 10000));  // "ready <pid>"
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(r.runner->cancel());
+        QVERIFY(r.waitForEnd());
+        QCOMPARE(r.outcomes, (QList<QPair<qint32, bool>>{{status, bySignal}}));
+        QCOMPARE(r.lines.contains("got SIGTERM"), terminated);
+        if (terminated) {
+            QVERIFY(r.lines.contains("interrupt ignored"));
+            QVERIFY2(clock.elapsed() >= 390, qPrintable(QString::number(clock.elapsed())));
+        }
+        QVERIFY(!r.runner->cancel());  // nothing runs any more
+    }
+
+    // The tool exits while a process it started holds the output open: the exit is seen
+    // without reaping, so the pid (and the group id) stays ours; the fallback ends the run; the late output still comes, after the end, and is not
+    // written to the log file.
+    void exitSeenWithoutReapingThenLateOutput() {
+        ScopedEnv delay("GRANDCHILD_DELAY", QByteArray("1.5"));
+        Runner r({15000, 600});
+        QVERIFY(r.start("tool_grandchild.py"));
+        const pid_t pid = r.runner->pid();
+        QVERIFY(r.waitForLine("tool exits now"));
+        QVERIFY(QTest::qWaitFor([&] { return processState(pid) == 'Z'; }, 10000));
+        QVERIFY(r.outcomes.isEmpty());
+        QVERIFY(r.runner->inProgress());
+        QCOMPARE(r.runner->pid(), pid);
+        QCOMPARE(currentBuildPID(), pid);
+
+        QVERIFY(r.waitForEnd());
+        QCOMPARE(r.outcomes, (QList<QPair<qint32, bool>>{{0, false}}));
+        QCOMPARE(r.linesAtEnd, QList<int>{1});
+        QCOMPARE(processState(pid), 0);
+        QVERIFY(r.waitForLine("late line from the grandchild"));
+        QCOMPARE(r.lines, (QStringList{"tool exits now", "late line from the grandchild"}));
+        QCOMPARE(r.logFile(), kHeader + "tool exits now\n");
+        QCOMPARE(r.outcomes.size(), 1);
+    }
+
+    // A late partial line of an old run is shown on its own when its output ends, never
+    // glued to the next run's lines, and never written to the next run's file (which is
+    // open while the late output arrives).
+    void lateOutputNeverMixesWithTheNextRun() {
+        ScopedEnv delay("GRANDCHILD_DELAY", QByteArray("1.0"));
+        ScopedEnv text("GRANDCHILD_TEXT", QByteArray("late partial"));
+        Runner r({15000, 100});
+        QVERIFY(r.start("tool_grandchild.py"));
+        QVERIFY(r.waitForEnd());
+        QVERIFY(!r.lines.contains("late partial"));
+        QVERIFY(r.start("tool_wait.py"));
+        QVERIFY(r.waitForLine("late partial"));
+        QVERIFY(r.runner->inProgress());  // the late output came during the next run
+        QVERIFY(r.waitForLine("[4/13] toolchain: waiting"));
+        QVERIFY(!r.logFile().contains("late partial"));
+        QVERIFY(r.runner->cancel());
+        QVERIFY(QTest::qWaitFor([&] { return r.outcomes.size() == 2; }, 10000));
+        QVERIFY(!r.logFile().contains("late partial"));
+    }
+
+    // The runner goes away during a run: its threads post nothing into it, and the child is
+    // still reaped once it ends.
+    void destroyedDuringARun() {
+        Runner r;
+        QVERIFY(r.start("tool_wait.py"));
+        QVERIFY(r.waitForLine("[4/13] toolchain: waiting"));
+        const pid_t pid = r.runner->pid();
+        r.runner.reset();
+        QCOMPARE(currentBuildPID(), 0);
+        ::kill(-pid, SIGKILL);
+        QVERIFY(QTest::qWaitFor([pid] { return processState(pid) == 0; }, 5000));
+        QVERIFY(r.outcomes.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBuildRunner)
+#include "test_build_runner.moc"
