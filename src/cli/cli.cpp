@@ -16,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSettings>
 
 #include <csignal>
 #include <cstring>
@@ -136,18 +137,31 @@ class GivenChoices {
 public:
     GivenChoices(Model& model, const QList<std::pair<const Choice*, QString>>& values)
         : m_model(model) {
+        const QSettings saved;
         for (const auto& [choice, value] : values) {
-            m_before.append({choice, (model.*choice->get)()});
+            m_before.append({choice, (model.*choice->get)(), saved.contains(QLatin1String(choice->key))});
             (model.*choice->set)(value);
         }
     }
     void restore() {
-        for (const auto& [choice, value] : m_before) (m_model.*choice->set)(value);
+        QSettings saved;
+        for (const Before& b : m_before) {
+            (m_model.*b.choice->set)(b.value);
+            // A choice never saved before stays unsaved: the model's default (the build
+            // folder's follows the home folder) must not become a fixed value.
+            if (!b.wasSaved) saved.remove(QLatin1String(b.choice->key));
+        }
+        saved.sync();
     }
 
 private:
+    struct Before {
+        const Choice* choice;
+        QString value;
+        bool wasSaved;
+    };
     Model& m_model;
-    QList<std::pair<const Choice*, QString>> m_before;
+    QList<Before> m_before;
 };
 
 // The exit status that passes the run's outcome on.
@@ -184,10 +198,10 @@ int check(Model& model, bool json) {
         return ok ? 0 : 1;
     }
     for (const Prereq& p : model.prereqs()) {
-        out((p.ok ? QStringLiteral("present  ") : QStringLiteral("missing  ")) + p.title +
-            (p.required ? QString() : QStringLiteral(" (optional)")) + QStringLiteral(": ") +
-            p.detail);
-        if (!p.ok && !p.fix.isEmpty()) out(QStringLiteral("         fix: ") + p.fix);
+        out((p.ok ? QStringLiteral("present  ") : QStringLiteral("missing  ")) +
+            (p.required ? QStringLiteral("required  ") : QStringLiteral("optional  ")) + p.title +
+            QStringLiteral(": ") + p.detail);
+        if (!p.ok && !p.fix.isEmpty()) out(QStringLiteral("                   fix: ") + p.fix);
     }
     out(ok ? QStringLiteral("Every required prerequisite is present.")
            : QStringLiteral("A required prerequisite is missing: install it with the command "
@@ -244,6 +258,8 @@ int build(Model& model, GivenChoices& given) {
     });
 
     model.startBuild();
+    if (model.state().is(BuildState::Kind::idle))
+        err(QStringLiteral("could not start the build: no Python 3 interpreter was found"));
     if (model.runInProgress()) QCoreApplication::exec();
     console.clearStatus();
     return exitStatusFor(model);
@@ -403,7 +419,7 @@ int run(int argc, char** argv) {
     if (parser.isSet(help)) {
         QString text = parser.helpText();
         const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'));
-        text.replace(0, lineEnd, QStringLiteral("Usage: korvane-setup --cli [options] check|build|status"));
+        text.replace(0, lineEnd, QStringLiteral("Usage: korvane-setup --cli [options] check|build|status\n"));
         writeTo(STDOUT_FILENO, text);
         return 0;
     }
