@@ -235,12 +235,28 @@ int build(Model& model, GivenChoices& given) {
         for (qsizetype i = qMax<qsizetype>(0, log.size() - count); i < log.size(); ++i)
             console.line(log[i]);
     });
-    QObject::connect(&model, &Model::changed, &model, showStatus);
-    QObject::connect(&model, &Model::stateChanged, &model, [&model] {
+    // One marker changes several fields: the display is redrawn once they all have their
+    // new values, not once per field.
+    bool redrawQueued = false;
+    QObject::connect(&model, &Model::changed, &model, [&] {
+        if (redrawQueued) return;
+        redrawQueued = true;
+        QMetaObject::invokeMethod(
+            &model,
+            [&] {
+                redrawQueued = false;
+                showStatus();
+            },
+            Qt::QueuedConnection);
+    });
+    QObject::connect(&model, &Model::stateChanged, &model, [&] {
         const BuildState s = model.state();
         if ((s.is(BuildState::Kind::finished) || s.is(BuildState::Kind::failed)) &&
-            !model.runInProgress())
+            !model.runInProgress()) {
+            // Gone before the closing message, which is the last thing written.
+            console.clearStatus();
             QCoreApplication::quit();
+        }
     });
 
     // Ctrl-C is Cancel; once cancelling, it stops the tool at once. A hang-up or a terminate

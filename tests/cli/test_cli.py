@@ -428,11 +428,13 @@ class CliTest(unittest.TestCase):
         for line in w.log().split(b"\n")[2:-1]:
             self.assertIn(erase + line + b"\r\n", data)
         for after_line in data.split(b"\r\n")[1:-1]:
-            self.assertRegex(after_line, rb"^(Starting\.\.\.|Stage \d+ of 13: \w+)  \[[#-]{20}\] +\d+%\r\x1b\[K")
+            self.assertRegex(after_line, rb"^(\r\x1b\[K)?(Starting\.\.\.|Stage \d+ of 13: \w+)  \[[#-]{20}\] +\d+%\r\x1b\[K")
         # At the end the display is gone: the closing message is the last thing written.
         final = "Finished. Your app is at " + os.path.join(w.home, "Korvane", "build", "Korvane.app")
-        self.assertTrue(data.endswith(erase + final.encode() + b"\r\n") or
-                        data.endswith(final.encode() + b"\r\n" + erase), data[-200:])
+        self.assertTrue(data.endswith(b"%" + erase + final.encode() + b"\r\n"), data[-200:])
+        # Each redraw shows one consistent state: never a new number with the old name.
+        for number, name in re.findall(rb"Stage (\d+) of 13: (\w+)", data):
+            self.assertEqual(STAGES[int(number) - 1].encode(), name)
 
     def test_ctrl_c_on_a_terminal_is_cancel(self):
         w = self.world("tool_group_int.py")
