@@ -111,6 +111,10 @@ public:
     // Whether the latest run was a dry run: it walks the stages and builds nothing, so its
     // success leaves no app to open or move.
     bool lastRunWasDry() const { return m_lastRunDry; }
+    // Whether the last finished run's tool was ended by a signal; its status in `state` is
+    // then that signal's number rather than an exit code (a front end that passes the
+    // outcome on as its own exit status needs to tell the two apart).
+    bool endedBySignal() const { return m_endedBySignal; }
 
     // Tests: the delay before a cancel escalates to SIGTERM and the output-end fallback.
     void setTimingForTesting(int cancelEscalationMs, int outputFallbackMs);
@@ -172,6 +176,7 @@ private:
 
     // The build run's private state (process handle, buffer, log file, exit status).
     std::unique_ptr<BuildRun> m_run;
+    bool m_endedBySignal = false;
     int m_cancelEscalationMs = 15000;
     int m_outputFallbackMs = 3000;
 };

@@ -62,6 +62,7 @@ public:
     int logFd = -1;     // the open build log (`logHandle`), close-on-exec
     bool outputClosed = false;
     std::optional<qint32> exitStatus;
+    bool exitSignalled = false;  // exitStatus is the number of the signal that ended it
     std::shared_ptr<RunOutput> output;
     std::shared_ptr<RunLink> link = std::make_shared<RunLink>();
 
@@ -70,7 +71,7 @@ public:
     // Main-thread steps posted by the threads and timers.
     static void chunkStep(Model& m, quint64 runId, RunOutput& out, const QByteArray& chunk);
     static void outputEndStep(Model& m, quint64 runId, RunOutput& out);
-    static void exitStep(Model& m, quint64 runId, qint32 status);
+    static void exitStep(Model& m, quint64 runId, qint32 status, bool signalled);
     static void fallbackStep(Model& m, quint64 runId);
     static void finishTest(Model& m);
     static void escalateCancel(Model& m, quint64 runId);

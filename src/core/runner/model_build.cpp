@@ -53,14 +53,17 @@ constexpr qint64 kReadSize = 64 * 1024;
 // Waits for the child to end without reaping it: its pid, and so its process group id,
 // stays ours until the main thread has seen the exit, so a cancel or a quit can never
 // signal a stranger that was given a recycled pid.
-qint32 waitWithoutReaping(pid_t pid) {
+// `signalled` tells a signal's number from an exit code of the same value.
+qint32 waitWithoutReaping(pid_t pid, bool* signalled) {
     siginfo_t info;
+    *signalled = false;
     for (;;) {
         std::memset(&info, 0, sizeof info);
         if (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT) == 0) break;
         if (errno != EINTR) return -1;
     }
     // si_status is the exit code for CLD_EXITED and the signal number otherwise.
+    *signalled = info.si_code != CLD_EXITED;
     return info.si_status;
 }
 
@@ -112,7 +115,8 @@ void BuildRun::watch(int outFd, pid_t child, quint64 runId, Model* model) {
     }).detach();
 
     std::thread([child, runId, shared] {
-        const qint32 status = waitWithoutReaping(child);
+        bool signalled = false;
+        const qint32 status = waitWithoutReaping(child, &signalled);
         std::lock_guard<std::mutex> lock(shared->mutex);
         if (!shared->model) {
             reap(child);
@@ -121,7 +125,7 @@ void BuildRun::watch(int outFd, pid_t child, quint64 runId, Model* model) {
         shared->exitPosted = child;
         Model* m = shared->model;
         QMetaObject::invokeMethod(
-            m, [m, runId, status] { BuildRun::exitStep(*m, runId, status); },
+            m, [m, runId, status, signalled] { BuildRun::exitStep(*m, runId, status, signalled); },
             Qt::QueuedConnection);
     }).detach();
 }
@@ -147,10 +151,11 @@ void BuildRun::outputEndStep(Model& m, quint64 runId, RunOutput& out) {
     if (out.lines.hasRest()) m.append(out.lines.takeRest());
 }
 
-void BuildRun::exitStep(Model& m, quint64 runId, qint32 status) {
+void BuildRun::exitStep(Model& m, quint64 runId, qint32 status, bool signalled) {
     BuildRun& r = *m.m_run;
     if (runId != r.id || !r.inProgress()) return;
     r.exitStatus = status;
+    r.exitSignalled = signalled;
     finishTest(m);
     // Precise: a coarse timer may fire up to 5% early.
     QTimer::singleShot(m.m_outputFallbackMs, Qt::PreciseTimer, &m,
@@ -232,6 +237,8 @@ void Model::startBuild() {
 
     r.outputClosed = false;
     r.exitStatus.reset();
+    r.exitSignalled = false;
+    m_endedBySignal = false;
 
     const proc::Spawned child = proc::spawn(request);
     if (child.pid < 0) {
@@ -273,6 +280,7 @@ void Model::finished(qint32 status) {
     }
     r.pid = -1;
     currentBuildPID = 0;
+    m_endedBySignal = r.exitSignalled;
 
     if (status != 0) {
         const bool wasCancelling = m_state.is(BuildState::Kind::cancelling);
