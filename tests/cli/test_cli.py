@@ -146,6 +146,32 @@ class CliTest(unittest.TestCase):
         self.assertEqual(r.returncode, 0)
         self.assertRegex(r.stdout.decode(), r"^Korvane Setup \S+\n$")
 
+    def test_the_manual_describes_every_option_and_command(self):
+        # The help is generated from the parser; the manual is written by hand and drifts.
+        manual_in = os.path.join(os.path.dirname(FIXTURES), os.pardir, "packaging", "korvane-setup.1.in")
+        with open(manual_in, encoding="utf-8") as f:
+            manual = f.read()
+        help_text = self.world().run("--help").stdout.decode()
+        options = re.findall(r"^\s+(?:-\w, )?--([\w-]+)", help_text, re.M)
+        self.assertIn("render-res", options)
+        # Each option has an entry of its own: the line after a .TP names it.
+        entries = re.findall(r"^\.TP\n(.*)$", manual, re.M)
+        for name in options:
+            spelled = "\\-\\-" + name.replace("-", "\\-")
+            self.assertTrue(any(spelled in e for e in entries), f"--{name} has no entry in the manual")
+        for command in ("check", "build", "status"):
+            self.assertRegex(manual, rf"\n\.TP\n\.B {command}\n", f"{command} has no entry in the manual")
+        for status in ("0", "1", "2", "127", "128+"):
+            self.assertRegex(manual, rf"\n\.TP\n\.BI? {re.escape(status)}", f"exit status {status}")
+        if shutil.which("man"):
+            page = os.path.join(self.world().home, "korvane-setup.1")
+            with open(page, "w", encoding="utf-8") as f:
+                f.write(manual.replace("@KVN_MAN_DATE@", "2025-01-01").replace("@PROJECT_VERSION@", "0"))
+            r = subprocess.run(["man", "--warnings", "-l", page], capture_output=True,
+                               env=dict(os.environ, MANWIDTH="80", LC_ALL="C.UTF-8", MANPAGER="cat"))
+            self.assertEqual(r.returncode, 0, r.stderr)
+            self.assertEqual(r.stderr.decode(), "", "the manual has formatting warnings")
+
     def test_usage_errors_start_nothing(self):
         cases = [
             ([], "a command is needed"),
