@@ -3,7 +3,8 @@
 # widgets <- pages <- window <- app (a layer includes only itself and the layers left of it).
 # Inside core, the runner, the prerequisite check and the platform layer stand on their own:
 # only the model wires them together, so none of them includes the model's header.
-# The command-line front end (src/cli) stands beside gui on the same core: it includes core only.
+# The command-line front end (src/cli) stands beside gui on the same core: it includes core
+# only, and only the entry point (gui/app/main.cpp, which picks the front end) includes it.
 set -euo pipefail
 cd "${1:-.}"
 rank() { case $1 in cli/*) echo 5;; core/*) echo 0;; gui/widgets/*) echo 1;; gui/pages/*) echo 2;; gui/window/*) echo 3;; gui/app/*) echo 4;; *) echo -1;; esac; }
@@ -17,6 +18,7 @@ while IFS= read -r -d '' f; do
       core/runner/*:core/model/model.h | core/prereqs/*:core/model/model.h | core/platform/*:core/model/model.h)
         echo "$f includes \"$inc\" (the model wires this part, not the other way round)"; bad=1;;
     esac
+    [ "$rel" = gui/app/main.cpp ] && [[ $inc == cli/* ]] && continue
     case $rel:$inc in
       cli/*:gui/* | core/*:cli/* | gui/*:cli/*)
         echo "$f includes \"$inc\" (the two front ends share only the core)"; bad=1;;

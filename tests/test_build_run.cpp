@@ -143,24 +143,30 @@ private slots:
         QTest::addColumn<QByteArray>("exitCode");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("lineBefore");
+        QTest::addColumn<bool>("signalled");
         QTest::newRow("exit 3") << "tool_exit.py" << QByteArray("3") << 3
-                                << "error: the download failed";
+                                << "error: the download failed" << false;
         QTest::newRow("exit 255") << "tool_exit.py" << QByteArray("255") << 255
-                                  << "error: the download failed";
+                                  << "error: the download failed" << false;
+        // The same number as SIGKILL's, as an exit code: only endedBySignal tells them apart.
+        QTest::newRow("exit 9") << "tool_exit.py" << QByteArray("9") << 9
+                                << "error: the download failed" << false;
         QTest::newRow("killed by SIGKILL") << "tool_signal.py" << QByteArray() << 9
-                                           << "[2/13] workspace: about to crash";
+                                           << "[2/13] workspace: about to crash" << true;
     }
     void failures() {
         QFETCH(QString, tool);
         QFETCH(QByteArray, exitCode);
         QFETCH(int, status);
         QFETCH(QString, lineBefore);
+        QFETCH(bool, signalled);
         ScopedEnv code("TOOL_EXIT", exitCode);
         BuildRig rig(tool);
         rig.model->setStep(Step::build);
         rig.model->startBuild();
         QVERIFY(rig.waitForEnd());
         QCOMPARE(rig.model->state(), BuildState::failed(status));
+        QCOMPARE(rig.model->endedBySignal(), signalled);
         const QStringList& log = rig.model->log();
         QCOMPARE(log.last(), stopped(status));
         QCOMPARE(log[log.size() - 2], lineBefore);

@@ -38,8 +38,7 @@ Model::Model(Desktop* desktop, QObject* parent)
                 : Paths::defaultOut();
     m_renderRes = m_settings.value(QStringLiteral("renderRes")).toString();
     connect(&m_runner, &BuildRunner::outputLine, this, &Model::append);
-    connect(&m_runner, &BuildRunner::ended, this,
-            [this](qint32 status, bool) { finished(status); });
+    connect(&m_runner, &BuildRunner::ended, this, &Model::finished);
     connect(&m_prereqCheck, &PrereqCheck::published, this,
             [this](bool clt, const QList<Prereq>& list) {
                 setCltInstalled(clt);

@@ -107,6 +107,10 @@ public:
     // Whether the latest run was a dry run: it walks the stages and builds nothing, so its
     // success leaves no app to open or move.
     bool lastRunWasDry() const { return m_lastRunDry; }
+    // Whether the last finished run's tool was ended by a signal; its status in `state` is
+    // then that signal's number rather than an exit code (a front end that passes the
+    // outcome on as its own exit status needs to tell the two apart).
+    bool endedBySignal() const { return m_endedBySignal; }
 
     // The build runner and the prerequisite check this model drives; a test reaches the
     // runner's timing here.
@@ -146,7 +150,7 @@ protected:
     void setLastRunWasDry(bool v) { m_lastRunDry = v; }
 
 private:
-    void finished(qint32 status);
+    void finished(qint32 status, bool bySignal);
     void openInTerminal(const QString& command);
     template <class T>
     void assign(T& field, const T& value, void (Model::*notify)());
@@ -173,6 +177,7 @@ private:
     // The running tool's process, output buffer and log file live in the runner.
     BuildRunner m_runner;
     PrereqCheck m_prereqCheck;
+    bool m_endedBySignal = false;
 };
 
 }  // namespace kvn

@@ -36,6 +36,7 @@ void Model::startBuild() {
     if (!python) return;
 
     m_lastRunDry = helperArgs(QStringLiteral("run")).contains(QStringLiteral("--dry-run"));
+    m_endedBySignal = false;
     clearLog();
     setStagesDone({});
     setStageIndex(0);
@@ -73,7 +74,9 @@ void Model::cancel() {
 
 // The runner has shown the last partial line, closed the log file, released the child and
 // cleared currentBuildPID before it reports the end.
-void Model::finished(qint32 status) {
+void Model::finished(qint32 status, bool bySignal) {
+    // Before the state changes: whoever reacts to it reads this too.
+    m_endedBySignal = bySignal;
     if (status != 0) {
         const bool wasCancelling = m_state.is(BuildState::Kind::cancelling);
         setState(BuildState::failed(status));

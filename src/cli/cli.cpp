@@ -1,0 +1,496 @@
+#include "cli/cli.h"
+
+#include "cli/cli_desktop.h"
+#include "cli/console.h"
+#include "cli/last_run.h"
+#include "cli/signal_pipe.h"
+#include "core/model/model.h"
+#include "core/model/paths.h"
+#include "core/platform/process.h"
+#include "core/runner/stages.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
+
+#include <csignal>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <unistd.h>
+
+#ifndef KVN_VERSION
+#define KVN_VERSION ""
+#endif
+
+namespace kvn::cli {
+
+namespace {
+
+constexpr int kExitBadInput = 2;
+constexpr int kExitCouldNotStart = 127;
+
+const QString kDescription = QStringLiteral(
+    "Builds Korvane from your own game files in a terminal: the same steps, saved choices\n"
+    "and log file as the Korvane Setup window, with no display needed.\n"
+    "\n"
+    "Commands:\n"
+    "  check   Check the prerequisites and list each one, with the command that installs\n"
+    "          a missing one. Exit 0 when every required one is present, otherwise 1.\n"
+    "  build   Check the game files and the build folder as the window does, then build.\n"
+    "          Running it again resumes: finished stages are skipped. The build tool's\n"
+    "          output is shown as it comes and kept in the log file. Ctrl-C cancels after\n"
+    "          the current step (the tool gets SIGINT, and SIGTERM 15 s later); a second\n"
+    "          Ctrl-C stops it at once (SIGTERM).\n"
+    "  status  The last run read from the log file (when it started, how it ended, the\n"
+    "          stages done) and the saved choices.\n"
+    "\n"
+    "The options below set the same choices as the window's pages and are saved for later\n"
+    "runs, from the window or from here. A build refused for bad input starts nothing and\n"
+    "keeps the earlier choices.\n"
+    "\n"
+    "Exit status: 0 done; 1 check: a required prerequisite is missing; 2 bad command line\n"
+    "or input, nothing started. build otherwise ends with the build tool's own status,\n"
+    "128+N when signal N ended the tool, and 127 when the tool could not be started.\n"
+    "\n"
+    "Files: ~/Korvane/setup-build.log (every run's output, after a dated header);\n"
+    "~/Korvane/build (the default build folder). Environment: KVN_SETUP_KIT (the kit\n"
+    "folder to build with), KVN_SETUP_DRY_RUN=1 (as --dry-run).");
+
+// The Options page's resolutions: the value stored, and the words accepted for it.
+struct Resolution {
+    QString value;
+    QStringList names;
+};
+const QList<Resolution>& resolutions() {
+    static const QList<Resolution> list{
+        {QString(), {QStringLiteral("stock"), QStringLiteral("1600x900"), QString()}},
+        {QStringLiteral("1920x1080"), {QStringLiteral("1920x1080")}},
+        {QStringLiteral("2560x1440"), {QStringLiteral("2560x1440")}},
+        {QStringLiteral("3200x1800"), {QStringLiteral("3200x1800")}},
+        {QStringLiteral("3840x2160"), {QStringLiteral("3840x2160")}},
+    };
+    return list;
+}
+
+void writeTo(int fd, const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    (void)proc::writeAll(fd, bytes.constData(), bytes.size());
+}
+void out(const QString& text) { writeTo(STDOUT_FILENO, text + QLatin1Char('\n')); }
+void err(const QString& text) { writeTo(STDERR_FILENO, text + QLatin1Char('\n')); }
+
+int usageError(const QString& message) {
+    err(QStringLiteral("korvane-setup --cli: ") + message);
+    err(QStringLiteral("Run korvane-setup --cli --help for the commands and options."));
+    return kExitBadInput;
+}
+
+// A path as the window's open panel hands it over: absolute, without "." or "..". A leading
+// tilde is the home folder, for a shell that left it unexpanded (as in --nsp=~/x).
+QString absolutePath(const QString& path) {
+    if (path.isEmpty()) return path;
+    QString p = path;
+    if (p == QLatin1String("~") || p.startsWith(QLatin1String("~/"))) p = Paths::home() + p.mid(1);
+    return QDir::cleanPath(QDir::current().absoluteFilePath(p));
+}
+
+// One persisted choice: its option, how a value is turned into what the page would store,
+// and the model's accessors.
+struct Choice {
+    const char* option;
+    const char* key;  // the user-defaults key, used for --json
+    QString (Model::*get)() const;
+    void (Model::*set)(const QString&);
+    bool isPath;
+};
+const QList<Choice>& choices() {
+    static const QList<Choice> list{
+        {"nsp", "nsp", &Model::nsp, &Model::setNsp, true},
+        {"keys", "keys", &Model::keys, &Model::setKeys, true},
+        {"title-keys", "titleKeys", &Model::titleKeys, &Model::setTitleKeys, true},
+        {"fonts", "fonts", &Model::fonts, &Model::setFonts, true},
+        {"out", "out", &Model::out, &Model::setOut, true},
+        {"render-res", "renderRes", &Model::renderRes, &Model::setRenderRes, false},
+    };
+    return list;
+}
+
+std::optional<QString> storedResolution(const QString& given) {
+    for (const Resolution& r : resolutions())
+        if (r.names.contains(given.trimmed().toLower())) return r.value;
+    return std::nullopt;
+}
+
+QString resolutionLabel(const QString& value) {
+    return value.isEmpty() ? QStringLiteral("stock (1600x900)") : value;
+}
+
+// The choices given on the command line, applied to the model (and so saved) together; the
+// earlier values are kept so that a refused build can put them back.
+class GivenChoices {
+public:
+    GivenChoices(Model& model, const QList<std::pair<const Choice*, QString>>& values)
+        : m_model(model) {
+        const QSettings saved;
+        for (const auto& [choice, value] : values) {
+            m_before.append({choice, (model.*choice->get)(), saved.contains(QLatin1String(choice->key))});
+            (model.*choice->set)(value);
+        }
+    }
+    void restore() {
+        QSettings saved;
+        for (const Before& b : m_before) {
+            (m_model.*b.choice->set)(b.value);
+            // A choice never saved before stays unsaved: the model's default (the build
+            // folder's follows the home folder) must not become a fixed value.
+            if (!b.wasSaved) saved.remove(QLatin1String(b.choice->key));
+        }
+        saved.sync();
+    }
+
+private:
+    struct Before {
+        const Choice* choice;
+        QString value;
+        bool wasSaved;
+    };
+    Model& m_model;
+    QList<Before> m_before;
+};
+
+// The exit status that passes the run's outcome on.
+int exitStatusFor(const Model& model) {
+    const BuildState s = model.state();
+    if (s.is(BuildState::Kind::finished)) return 0;
+    if (!s.is(BuildState::Kind::failed)) return kExitCouldNotStart;
+    if (s.status == -1) return kExitCouldNotStart;
+    if (model.endedBySignal()) return 128 + s.status;
+    return s.status;
+}
+
+// --- check ------------------------------------------------------------------------------
+
+int check(Model& model, bool json) {
+    QObject::connect(&model, &Model::checkingChanged, &model, [&model] {
+        if (!model.checking()) QCoreApplication::quit();
+    });
+    model.refresh();
+    QCoreApplication::exec();
+
+    const bool ok = model.prereqsOK();
+    if (json) {
+        QJsonArray list;
+        for (const Prereq& p : model.prereqs())
+            list.append(QJsonObject{{"id", p.id},
+                                    {"title", p.title},
+                                    {"ok", p.ok},
+                                    {"required", p.required},
+                                    {"detail", p.detail},
+                                    {"fix", p.fix}});
+        const QJsonObject doc{{"ok", ok}, {"cltInstalled", model.cltInstalled()}, {"prereqs", list}};
+        writeTo(STDOUT_FILENO, QString::fromUtf8(QJsonDocument(doc).toJson(QJsonDocument::Indented)));
+        return ok ? 0 : 1;
+    }
+    for (const Prereq& p : model.prereqs()) {
+        out((p.ok ? QStringLiteral("present  ") : QStringLiteral("missing  ")) +
+            (p.required ? QStringLiteral("required  ") : QStringLiteral("optional  ")) + p.title +
+            QStringLiteral(": ") + p.detail);
+        if (!p.ok && !p.fix.isEmpty()) out(QStringLiteral("                   fix: ") + p.fix);
+    }
+    out(ok ? QStringLiteral("Every required prerequisite is present.")
+           : QStringLiteral("A required prerequisite is missing: install it with the command "
+                            "shown, then check again."));
+    return ok ? 0 : 1;
+}
+
+// --- build ------------------------------------------------------------------------------
+
+int build(Model& model, GivenChoices& given) {
+    // The Files page's message first, then the Options page's, as the pages come.
+    for (const std::optional<QString>& problem : {model.fileError(), model.outError()}) {
+        if (problem) {
+            err(*problem);
+            given.restore();
+            return kExitBadInput;
+        }
+    }
+
+    Console console;
+    const auto showStatus = [&] {
+        const BuildState s = model.state();
+        if (s.is(BuildState::Kind::running) || s.is(BuildState::Kind::cancelling))
+            console.setStatus(progressText(s, model.stageIndex(), model.stageName(),
+                                           int(model.stagesDone().size()), console.width()));
+        else
+            console.clearStatus();
+    };
+    QObject::connect(&model, &Model::logAppended, &model, [&](int count) {
+        const QStringList& log = model.log();
+        for (qsizetype i = qMax<qsizetype>(0, log.size() - count); i < log.size(); ++i)
+            console.line(log[i]);
+    });
+    // One marker changes several fields: the display is redrawn once they all have their
+    // new values, not once per field.
+    bool redrawQueued = false;
+    QObject::connect(&model, &Model::changed, &model, [&] {
+        if (redrawQueued) return;
+        redrawQueued = true;
+        QMetaObject::invokeMethod(
+            &model,
+            [&] {
+                redrawQueued = false;
+                showStatus();
+            },
+            Qt::QueuedConnection);
+    });
+    QObject::connect(&model, &Model::stateChanged, &model, [&] {
+        const BuildState s = model.state();
+        if ((s.is(BuildState::Kind::finished) || s.is(BuildState::Kind::failed)) &&
+            !model.runInProgress()) {
+            // Gone before the closing message, which is the last thing written.
+            console.clearStatus();
+            QCoreApplication::quit();
+        }
+    });
+
+    // Ctrl-C is Cancel; once cancelling, it stops the tool at once. A hang-up or a terminate
+    // request for this process cancels too, so that the tool is never left running alone.
+    SignalPipe interrupts({SIGINT, SIGTERM, SIGHUP});
+    QObject::connect(&interrupts, &SignalPipe::received, &model, [&](int) {
+        if (!model.runInProgress()) return;
+        if (model.state().is(BuildState::Kind::running)) {
+            model.cancel();
+        } else if (const pid_t pid = model.buildRunner().pid();
+                   model.state().is(BuildState::Kind::cancelling) && pid > 0) {
+            // The run's pid stays unreaped, and so ours, until the run has finished.
+            ::kill(-pid, SIGTERM);
+            console.line(QStringLiteral("Stopping now: the build tool was sent SIGTERM."));
+        }
+    });
+
+    model.startBuild();
+    if (model.state().is(BuildState::Kind::idle))
+        err(QStringLiteral("could not start the build: no Python 3 interpreter was found"));
+    if (model.runInProgress()) QCoreApplication::exec();
+    console.clearStatus();
+    return exitStatusFor(model);
+}
+
+// --- status -----------------------------------------------------------------------------
+
+QString outcomeOf(const LastRun& run, const Model& model) {
+    if (!run.found) return QStringLiteral("none");
+    if (!run.lastError.isEmpty()) return QStringLiteral("failed");
+    if (run.stageName == stageNames().last() && QFileInfo::exists(model.appPath()))
+        return QStringLiteral("finished");
+    return QStringLiteral("incomplete");
+}
+
+QStringList inStageOrder(const QSet<QString>& done) {
+    QStringList list;
+    for (const QString& name : stageNames())
+        if (done.contains(name)) list.append(name);
+    return list;
+}
+
+int status(Model& model, bool json) {
+    const QString logPath = Paths::buildLog();
+    LastRun run = readLastRun(logPath);
+    const QString outcome = outcomeOf(run, model);
+    // A finished run has every stage done, as after a build in the window.
+    if (outcome == QLatin1String("finished"))
+        run.stagesDone = QSet<QString>(stageNames().cbegin(), stageNames().cend());
+    const QStringList done = inStageOrder(run.stagesDone);
+
+    if (json) {
+        QJsonObject doc;
+        doc.insert("logFile", logPath);
+        if (run.found) {
+            doc.insert("lastRun",
+                       QJsonObject{{"started", run.started},
+                                   {"outcome", outcome},
+                                   {"stageIndex", run.stageIndex},
+                                   {"stageName", run.stageName},
+                                   {"stagesDone", QJsonArray::fromStringList(done)},
+                                   {"progress", double(done.size()) / 13.0},
+                                   {"lastError", run.lastError},
+                                   {"lastLine", run.lastLine}});
+        } else {
+            doc.insert("lastRun", QJsonValue::Null);
+        }
+        QJsonObject saved;
+        for (const Choice& c : choices()) saved.insert(QLatin1String(c.key), (model.*c.get)());
+        doc.insert("choices", saved);
+        const auto orNull = [](const std::optional<QString>& v) {
+            return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null);
+        };
+        doc.insert("fileError", orNull(model.fileError()));
+        doc.insert("outError", orNull(model.outError()));
+        doc.insert("appPath", model.appPath());
+        writeTo(STDOUT_FILENO, QString::fromUtf8(QJsonDocument(doc).toJson(QJsonDocument::Indented)));
+        return 0;
+    }
+
+    if (!run.found) {
+        out(QStringLiteral("Last run:     none yet (no build in ") + logPath + QStringLiteral(")"));
+    } else {
+        out(QStringLiteral("Last run:     started ") + run.started);
+        if (outcome == QLatin1String("finished"))
+            out(QStringLiteral("Outcome:      finished; the app is at ") + model.appPath());
+        else if (outcome == QLatin1String("failed"))
+            out(QStringLiteral("Outcome:      failed: ") + run.lastError);
+        else
+            out(QStringLiteral("Outcome:      stopped before the end, or still running"));
+        if (!run.stageName.isEmpty())
+            out(QStringLiteral("Last stage:   ") + QString::number(run.stageIndex) +
+                QStringLiteral(" of 13: ") + run.stageName);
+        out(QStringLiteral("Stages done:  ") + QString::number(done.size()) +
+            QStringLiteral(" of 13") +
+            (done.isEmpty() ? QString() : QStringLiteral(" (") + done.join(QStringLiteral(", ")) + QLatin1Char(')')));
+        if (!run.lastLine.isEmpty()) out(QStringLiteral("Last line:    ") + run.lastLine);
+        out(QStringLiteral("Log file:     ") + logPath);
+    }
+    out(QString());
+    out(QStringLiteral("Saved choices:"));
+    for (const Choice& c : choices()) {
+        const QString value = (model.*c.get)();
+        const QString shown = c.isPath ? (value.isEmpty() ? QStringLiteral("(none)") : value)
+                                       : resolutionLabel(value);
+        out(QStringLiteral("  --") + QString::fromLatin1(c.option).leftJustified(12) + shown);
+    }
+    const auto verdict = [](const std::optional<QString>& problem) {
+        return problem ? *problem : QStringLiteral("ok");
+    };
+    out(QStringLiteral("Game files:   ") + verdict(model.fileError()));
+    out(QStringLiteral("Build folder: ") + verdict(model.outError()));
+    return 0;
+}
+
+}  // namespace
+
+bool wanted(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0) return false;
+        if (std::strcmp(argv[i], "--cli") == 0) return true;
+    }
+    return false;
+}
+
+int run(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Korvane"));
+    QCoreApplication::setApplicationName(QStringLiteral("Korvane Setup"));
+    const QString version = QStringLiteral(KVN_VERSION);
+    QCoreApplication::setApplicationVersion(version.isEmpty() ? QStringLiteral("dev") : version);
+    // Output to a reader that went away must not end a build half way.
+    ::signal(SIGPIPE, SIG_IGN);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(kDescription);
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this help."));
+    const QCommandLineOption version_({QStringLiteral("v"), QStringLiteral("version")},
+                                      QStringLiteral("Show the version."));
+    QCommandLineOption cliOption(QStringLiteral("cli"));
+    cliOption.setFlags(QCommandLineOption::HiddenFromHelp);
+    const QCommandLineOption nsp(QStringLiteral("nsp"),
+                                 QStringLiteral("Your Ember Lattice 1.0.0 dump (.nsp)."),
+                                 QStringLiteral("file"));
+    const QCommandLineOption keys(QStringLiteral("keys"),
+                                  QStringLiteral("Your console's keys file."), QStringLiteral("file"));
+    const QCommandLineOption titleKeys(QStringLiteral("title-keys"),
+                                       QStringLiteral("Title keys file, only if your dump needs "
+                                                      "it (\"\" for none)."),
+                                       QStringLiteral("file"));
+    const QCommandLineOption fonts(QStringLiteral("fonts"),
+                                   QStringLiteral("Your console's shared fonts folder (\"\" for "
+                                                  "none: open-licensed replacements are used)."),
+                                   QStringLiteral("folder"));
+    const QCommandLineOption outDir(QStringLiteral("out"),
+                                    QStringLiteral("Build folder, about 25 GB; keep it after "
+                                                   "setup (default ~/Korvane/build)."),
+                                    QStringLiteral("folder"));
+    const QCommandLineOption renderRes(QStringLiteral("render-res"),
+                                       QStringLiteral("Render resolution: stock (1600x900), "
+                                                      "1920x1080, 2560x1440, 3200x1800 or "
+                                                      "3840x2160."),
+                                       QStringLiteral("WxH"));
+    const QCommandLineOption dryRun(QStringLiteral("dry-run"),
+                                    QStringLiteral("build: let the tool go through the stages "
+                                                   "without writing anything (not saved)."));
+    const QCommandLineOption json(QStringLiteral("json"),
+                                  QStringLiteral("check, status: print one JSON document."));
+    parser.addOptions({help, version_, cliOption, nsp, keys, titleKeys, fonts, outDir, renderRes,
+                       dryRun, json});
+    parser.addPositionalArgument(QStringLiteral("command"),
+                                 QStringLiteral("check, build or status."),
+                                 QStringLiteral("check|build|status"));
+
+    if (!parser.parse(QCoreApplication::arguments())) return usageError(parser.errorText());
+    if (parser.isSet(help)) {
+        QString text = parser.helpText();
+        const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'));
+        text.replace(0, lineEnd, QStringLiteral("Usage: korvane-setup --cli [options] check|build|status\n"));
+        writeTo(STDOUT_FILENO, text);
+        return 0;
+    }
+    if (parser.isSet(version_)) {
+        out(QCoreApplication::applicationName() + QLatin1Char(' ') +
+            QCoreApplication::applicationVersion());
+        return 0;
+    }
+
+    const QStringList positional = parser.positionalArguments();
+    if (positional.isEmpty()) return usageError(QStringLiteral("a command is needed: check, build or status."));
+    if (positional.size() > 1)
+        return usageError(QStringLiteral("one command only, not: ") + positional.join(QLatin1Char(' ')));
+    const QString command = positional.first();
+    if (command != QLatin1String("check") && command != QLatin1String("build") &&
+        command != QLatin1String("status"))
+        return usageError(QStringLiteral("unknown command \"") + command +
+                          QStringLiteral("\": use check, build or status."));
+    if (parser.isSet(json) && command == QLatin1String("build"))
+        return usageError(QStringLiteral("--json is for check and status."));
+    if (parser.isSet(dryRun) && command != QLatin1String("build"))
+        return usageError(QStringLiteral("--dry-run is for build."));
+
+    QList<std::pair<const Choice*, QString>> values;
+    for (const Choice& c : choices()) {
+        const QString name = QLatin1String(c.option);
+        if (!parser.isSet(name)) continue;
+        const QString given = parser.values(name).last();
+        if (c.isPath) {
+            values.append({&c, absolutePath(given)});
+        } else if (const auto stored = storedResolution(given)) {
+            values.append({&c, *stored});
+        } else {
+            return usageError(QStringLiteral("unknown render resolution \"") + given +
+                              QStringLiteral("\": use stock, 1920x1080, 2560x1440, 3200x1800 "
+                                             "or 3840x2160."));
+        }
+    }
+    if (parser.isSet(dryRun)) qputenv("KVN_SETUP_DRY_RUN", "1");
+
+    // The launch switch that starts a build belongs to the window; the tool still gets the
+    // whole environment, so it is back in place before anything is started.
+    const std::optional<QByteArray> autostart =
+        qEnvironmentVariableIsSet("KVN_SETUP_AUTOSTART") ? std::optional(qgetenv("KVN_SETUP_AUTOSTART"))
+                                                         : std::nullopt;
+    qunsetenv("KVN_SETUP_AUTOSTART");
+    CliDesktop desktop;
+    Model model(&desktop);
+    if (autostart) qputenv("KVN_SETUP_AUTOSTART", *autostart);
+
+    GivenChoices given(model, values);
+    if (command == QLatin1String("check")) return check(model, parser.isSet(json));
+    if (command == QLatin1String("status")) return status(model, parser.isSet(json));
+    return build(model, given);
+}
+
+}  // namespace kvn::cli

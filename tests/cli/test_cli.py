@@ -1,0 +1,547 @@
+#!/usr/bin/env python3
+"""Drives `korvane-setup --cli` as a subprocess, with fixture build tools and no display.
+
+Usage: test_cli.py KORVANE_SETUP_EXECUTABLE FIXTURES_DIR KIT_DIR [unittest arguments]
+Every run gets its own home folder (user defaults, build log) and its own kit, whose build
+tool is one of the fixtures; DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are removed, so a
+run that tried to open a display or load a platform plugin would fail.
+"""
+import json
+import os
+import pty
+import re
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+EXE, FIXTURES, REFERENCE_KIT = (os.path.abspath(a) for a in sys.argv[1:4])
+del sys.argv[1:4]
+
+STAGES = ["preflight", "workspace", "upstream", "toolchain", "import", "control", "lift",
+          "shaders", "runtime", "build", "fonts", "data", "app"]
+HEADER = re.compile(rb"\n=== Korvane Setup build started \d{4}-\d\d-\d\d \d\d:\d\d:\d\d \+0000 ===\n")
+
+
+class World:
+    """A home folder, a kit with a fixture as its build tool, and the CLI's environment."""
+
+    def __init__(self, tool=None, kit=None):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.home = os.path.join(self.tmp.name, "home")
+        os.makedirs(self.home)
+        if kit is None:
+            kit = os.path.join(self.tmp.name, "kit")
+            os.makedirs(os.path.join(kit, "tools"))
+            if tool:
+                shutil.copy(os.path.join(FIXTURES, tool), os.path.join(kit, "tools", "kvn_setup_cmd.py"))
+        self.kit = kit
+        self.env = {k: v for k, v in os.environ.items()
+                    if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "KVN_SETUP_DRY_RUN",
+                                 "KVN_SETUP_AUTOSTART", "KVN_SETUP_PAGE", "XDG_CONFIG_HOME")}
+        self.env.update(HOME=self.home, KVN_SETUP_KIT=kit, KVN_KIT_STAGE_SECONDS="0")
+        self.nsp = self.file("dumps/game.nsp", b"dump")
+        self.keys = self.file("dumps/prod.keys", b"keys")
+
+    def close(self):
+        self.tmp.cleanup()
+
+    def file(self, relative, content=b""):
+        path = os.path.join(self.home, relative)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(content)
+        return path
+
+    @property
+    def log_path(self):
+        return os.path.join(self.home, "Korvane", "setup-build.log")
+
+    def log(self):
+        try:
+            with open(self.log_path, "rb") as f:
+                return f.read()
+        except FileNotFoundError:
+            return None
+
+    def settings(self):
+        """The user defaults as the window reads them: key -> value."""
+        path = os.path.join(self.home, ".config", "Korvane", "Korvane Setup.conf")
+        values = {}
+        if os.path.exists(path):
+            with open(path, encoding="utf-8") as f:
+                for line in f:
+                    if "=" in line and not line.startswith("["):
+                        key, value = line.rstrip("\n").split("=", 1)
+                        values[key] = value
+        return values
+
+    def write_settings(self, **values):
+        path = os.path.join(self.home, ".config", "Korvane", "Korvane Setup.conf")
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w", encoding="utf-8") as f:
+            f.write("[General]\n" + "".join(f"{k}={v}\n" for k, v in values.items()))
+
+    def run(self, *args, env=None, cwd=None, timeout=60):
+        full = dict(self.env, **(env or {}))
+        return subprocess.run([EXE, "--cli", *args], env=full, cwd=cwd or self.home,
+                              capture_output=True, timeout=timeout)
+
+    def start(self, *args, env=None):
+        full = dict(self.env, **(env or {}))
+        return subprocess.Popen([EXE, "--cli", *args], env=full, cwd=self.home,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+    def build_args(self):
+        return ["build", "--nsp", self.nsp, "--keys", self.keys]
+
+
+def wait_for(predicate, seconds=20.0):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        if predicate():
+            return True
+        time.sleep(0.02)
+    return predicate()
+
+
+def read_until(stream, needle, seconds=20.0):
+    """Reads a pipe until `needle` has arrived; returns everything read."""
+    data = b""
+    end = time.monotonic() + seconds
+    fd = stream.fileno()
+    while needle not in data and time.monotonic() < end:
+        ready, _, _ = select.select([fd], [], [], 0.1)
+        if ready:
+            chunk = os.read(fd, 65536)
+            if not chunk:
+                break
+            data += chunk
+    return data
+
+
+class CliTest(unittest.TestCase):
+    def world(self, tool=None, kit=None):
+        w = World(tool, kit)
+        self.addCleanup(w.close)
+        return w
+
+    # --- the command line itself ---------------------------------------------------------
+
+    def test_help_and_version(self):
+        w = self.world()
+        for flag in ("--help", "-h"):
+            r = w.run(flag)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            text = r.stdout.decode()
+            self.assertTrue(text.startswith("Usage: korvane-setup --cli [options] check|build|status\n"))
+            for word in ("check", "build", "status", "--nsp", "--keys", "--title-keys", "--fonts",
+                         "--out", "--render-res", "--dry-run", "--json", "Ctrl-C", "128+N", "127"):
+                self.assertIn(word, text)
+        r = w.run("--version")
+        self.assertEqual(r.returncode, 0)
+        self.assertRegex(r.stdout.decode(), r"^Korvane Setup \S+\n$")
+
+    def test_the_manual_describes_every_option_and_command(self):
+        # The help is generated from the parser; the manual is written by hand and drifts.
+        manual_in = os.path.join(os.path.dirname(FIXTURES), os.pardir, "packaging", "korvane-setup.1.in")
+        with open(manual_in, encoding="utf-8") as f:
+            manual = f.read()
+        help_text = self.world().run("--help").stdout.decode()
+        options = re.findall(r"^\s+(?:-\w, )?--([\w-]+)", help_text, re.M)
+        self.assertIn("render-res", options)
+        # Each option has an entry of its own: the line after a .TP names it.
+        entries = re.findall(r"^\.TP\n(.*)$", manual, re.M)
+        for name in options:
+            spelled = "\\-\\-" + name.replace("-", "\\-")
+            self.assertTrue(any(spelled in e for e in entries), f"--{name} has no entry in the manual")
+        for command in ("check", "build", "status"):
+            self.assertRegex(manual, rf"\n\.TP\n\.B {command}\n", f"{command} has no entry in the manual")
+        for status in ("0", "1", "2", "127", "128+"):
+            self.assertRegex(manual, rf"\n\.TP\n\.BI? {re.escape(status)}", f"exit status {status}")
+        if shutil.which("man"):
+            page = os.path.join(self.world().home, "korvane-setup.1")
+            with open(page, "w", encoding="utf-8") as f:
+                f.write(manual.replace("@KVN_MAN_DATE@", "2025-01-01").replace("@PROJECT_VERSION@", "0"))
+            r = subprocess.run(["man", "--warnings", "-l", page], capture_output=True,
+                               env=dict(os.environ, MANWIDTH="80", LC_ALL="C.UTF-8", MANPAGER="cat"))
+            self.assertEqual(r.returncode, 0, r.stderr)
+            self.assertEqual(r.stderr.decode(), "", "the manual has formatting warnings")
+
+    def test_usage_errors_start_nothing(self):
+        cases = [
+            ([], "a command is needed"),
+            (["frobnicate"], 'unknown command "frobnicate"'),
+            (["check", "build"], "one command only"),
+            (["build", "--no-such-option"], "no-such-option"),
+            (["build", "--json"], "--json is for check and status"),
+            (["status", "--dry-run"], "--dry-run is for build"),
+            (["build", "--render-res", "1024x768"], 'unknown render resolution "1024x768"'),
+            (["build", "--nsp"], "nsp"),
+        ]
+        for args, message in cases:
+            with self.subTest(args=args):
+                w = self.world("tool_stages.py")
+                w.write_settings(nsp=w.nsp, keys=w.keys)
+                r = w.run(*args)
+                self.assertEqual(r.returncode, 2)
+                self.assertIn(message, r.stderr.decode())
+                self.assertEqual(r.stdout, b"")
+                self.assertIsNone(w.log())
+                self.assertEqual(w.settings(), {"nsp": w.nsp, "keys": w.keys})
+
+    # --- check ---------------------------------------------------------------------------
+
+    def check_world(self, records):
+        w = self.world("check_tool.py")
+        reply = w.file("reply.json", json.dumps(records).encode())
+        w.env["KVN_TEST_REPLY_FILE"] = reply
+        return w
+
+    @staticmethod
+    def record(id_, ok, required):
+        return {"id": id_, "title": id_.upper() + " tool", "ok": ok, "required": required,
+                "detail": "found" if ok else "not found", "fix": "sudo apt-get install " + id_}
+
+    def test_check_exit_follows_the_gate(self):
+        cases = [
+            ("all present", [self.record("a", True, True), self.record("b", True, False)], 0),
+            ("only an optional one missing", [self.record("a", True, True), self.record("b", False, False)], 0),
+            ("a required one missing", [self.record("a", True, True), self.record("b", False, True)], 1),
+        ]
+        for name, records, status in cases:
+            with self.subTest(name):
+                w = self.check_world(records)
+                r = w.run("check")
+                self.assertEqual(r.returncode, status, r.stderr)
+                lines = r.stdout.decode().splitlines()
+                for rec in records:
+                    word = "present" if rec["ok"] else "missing"
+                    need = "required" if rec["required"] else "optional"
+                    self.assertIn(f"{word}  {need}  {rec['title']}: {rec['detail']}", lines)
+                    fix_line = "fix: " + rec["fix"]
+                    self.assertEqual(any(l.strip() == fix_line for l in lines), not rec["ok"])
+
+                j = w.run("check", "--json")
+                self.assertEqual(j.returncode, status)
+                doc = json.loads(j.stdout)
+                self.assertEqual(doc["ok"], status == 0)
+                self.assertEqual(doc["prereqs"], records)
+
+    def test_check_without_an_answer_gives_the_fallback_record(self):
+        w = self.world("check_tool.py")
+        w.env["KVN_TEST_EXIT"] = "3"
+        doc = json.loads(w.run("check", "--json").stdout)
+        self.assertEqual(len(doc["prereqs"]), 1)
+        self.assertEqual(doc["prereqs"][0]["id"], "clt")
+        self.assertEqual(doc["ok"], doc["prereqs"][0]["ok"])
+
+    # --- build: input --------------------------------------------------------------------
+
+    def test_bad_input_gives_the_pages_messages_and_keeps_the_choices(self):
+        cases = [
+            ("no dump", [], {"keys": "K"}, "Choose your Ember Lattice 1.0.0 NSP."),
+            ("missing dump", ["--nsp", "gone.nsp"], {}, "The NSP no longer exists at that path."),
+            ("not an nsp", ["--nsp", "dumps/prod.keys"], {}, "Only .nsp dumps are supported."),
+            ("no keys", ["--nsp", "dumps/game.nsp", "--keys", ""], {}, "Choose your keys file."),
+            ("missing keys", ["--nsp", "dumps/game.nsp", "--keys", "nokeys"], {},
+             "The keys file no longer exists at that path."),
+            ("missing title keys", ["--nsp", "dumps/game.nsp", "--keys", "dumps/prod.keys",
+                                    "--title-keys", "gone"], {}, "The title keys file no longer exists."),
+            ("fonts is a file", ["--nsp", "dumps/game.nsp", "--keys", "dumps/prod.keys",
+                                 "--fonts", "dumps/prod.keys"], {}, "The fonts folder no longer exists."),
+            ("no build folder", ["--nsp", "dumps/game.nsp", "--keys", "dumps/prod.keys", "--out", ""], {},
+             "Choose a build folder."),
+            ("build folder holds the kit", ["--nsp", "dumps/game.nsp", "--keys", "dumps/prod.keys",
+                                            "--out", "Korvane"], {},
+             "The build folder must not be, contain or be inside the setup kit folder ("),
+        ]
+        for name, args, saved, message in cases:
+            with self.subTest(name):
+                w = self.world("tool_stages.py")
+                before = dict(saved) if saved else {"nsp": "/saved/a.nsp", "keys": "/saved/prod.keys"}
+                w.write_settings(**before)
+                r = w.run("build", *args)
+                self.assertEqual(r.returncode, 2, r.stdout)
+                self.assertTrue(r.stderr.decode().startswith(message), r.stderr)
+                self.assertEqual(r.stdout, b"")
+                self.assertIsNone(w.log(), "nothing may start")
+                self.assertEqual(w.settings(), before)
+
+    def test_choices_are_saved_as_the_pages_save_them(self):
+        w = self.world("tool_stages.py")
+        os.makedirs(os.path.join(w.home, "fonts"))
+        r = w.run("build", "--nsp", "dumps/../dumps/game.nsp", "--keys", "dumps/prod.keys",
+                  "--title-keys", "dumps/prod.keys", "--fonts", "fonts/", "--out", "out dir",
+                  "--render-res", "2560x1440")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(w.settings(), {
+            "nsp": w.nsp, "keys": w.keys, "titleKeys": w.keys,
+            "fonts": os.path.join(w.home, "fonts"), "out": os.path.join(w.home, "out dir"),
+            "renderRes": "2560x1440"})
+        # Stock is stored as the empty text; an empty optional path clears it.
+        r = w.run("status", "--render-res", "stock", "--title-keys", "")
+        self.assertEqual(r.returncode, 0)
+        self.assertEqual(w.settings()["renderRes"], "")
+        self.assertEqual(w.settings()["titleKeys"], "")
+        # What the window saved is what the command line builds with.
+        w.write_settings(nsp=w.nsp, keys=w.keys, out=os.path.join(w.home, "from window"),
+                         renderRes="3840x2160")
+        doc = json.loads(w.run("status", "--json").stdout)
+        self.assertEqual(doc["choices"]["out"], os.path.join(w.home, "from window"))
+        self.assertEqual(doc["choices"]["renderRes"], "3840x2160")
+        self.assertIsNone(doc["fileError"])
+
+    # --- build: a run --------------------------------------------------------------------
+
+    def test_build_to_a_pipe_streams_plain_lines(self):
+        w = self.world("tool_stages.py")
+        r = w.run(*w.build_args(), "--dry-run")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        out = r.stdout.decode()
+        expected = ["Building in " + os.path.join(w.home, "Korvane", "build")]
+        for i, name in enumerate(STAGES, 1):
+            expected += [f"[{i}/13] {name}: working", f"  details of {name}"]
+        expected += ["warning on stderr",
+                     "Dry run finished: nothing was built in " + os.path.join(w.home, "Korvane", "build") + "."]
+        self.assertEqual(out.splitlines(), expected)
+        self.assertNotIn("\r", out)
+        self.assertNotIn("\x1b", out)
+        # The same log file as the window: a dated header, then the tool's bytes unchanged.
+        log = w.log()
+        self.assertRegex(log, HEADER)
+        self.assertTrue(log.endswith(b"  details of app\nwarning on stderr\n"))
+        self.assertNotIn(b"Building in", log)
+        self.assertNotIn(b"Finished.", log)
+        self.assertNotIn("dry", w.settings(), "--dry-run is not a saved choice")
+
+    def test_dry_run_reaches_the_tool(self):
+        w = self.world("tool_env.py")
+        probe = os.path.join(w.home, "argv.json")
+        for flag, expected in ((["--dry-run"], True), ([], False)):
+            with self.subTest(flag=flag):
+                r = w.run(*w.build_args(), *flag, env={"TOOL_DUMP": probe})
+                self.assertEqual(r.returncode, 0, r.stderr)
+                with open(probe) as f:
+                    argv = json.load(f)["argv"]
+                self.assertEqual("--dry-run" in argv, expected)
+
+    def test_exit_status_is_the_tools(self):
+        cases = [
+            ("exit 3", "tool_exit.py", {"TOOL_EXIT": "3"}, 3,
+             "The build stopped (exit 3). Fix what the message above says, then press Resume."),
+            ("exit 9 is not a signal", "tool_exit.py", {"TOOL_EXIT": "9"}, 9,
+             "The build stopped (exit 9). Fix what the message above says, then press Resume."),
+            ("killed by SIGKILL", "tool_signal.py", {}, 128 + 9,
+             "The build stopped (exit 9). Fix what the message above says, then press Resume."),
+        ]
+        for name, tool, env, status, closing in cases:
+            with self.subTest(name):
+                w = self.world(tool)
+                r = w.run(*w.build_args(), env=env)
+                self.assertEqual(r.returncode, status, r.stderr)
+                self.assertEqual(r.stdout.decode().splitlines()[-1], closing)
+
+    def test_a_tool_that_cannot_start_gives_127(self):
+        # An interpreter that cannot be executed: in a mount namespace of its own, a file
+        # that is no program takes the place of each candidate.
+        w = self.world("tool_stages.py")
+        bogus = w.file("bogus-python", b"\x7fELF not a program")
+        os.chmod(bogus, 0o755)
+        python = os.path.realpath("/usr/bin/python3")
+        probe = subprocess.run(["unshare", "-m", "sh", "-c", f"mount --bind {bogus} {python}"],
+                               capture_output=True)
+        if probe.returncode != 0:
+            self.skipTest("needs unshare -m and mount (root)")
+        hide = f"mount --bind {bogus} {python}"
+        if os.path.exists("/usr/local/bin/python3"):
+            hide += f" && mount --bind {bogus} " + os.path.realpath("/usr/local/bin/python3")
+        r = subprocess.run(["unshare", "-m", "sh", "-c", hide + ' && exec "$@"', "sh",
+                            EXE, "--cli", *w.build_args()],
+                           env=w.env, cwd=w.home, capture_output=True, timeout=60)
+        self.assertEqual(r.returncode, 127, r.stderr)
+        self.assertEqual(r.stdout.decode().splitlines(), [
+            "could not start the build: Exec format error"])
+        # The header of the attempt is in the log file, as for the window.
+        self.assertRegex(w.log(), HEADER)
+
+    # --- Ctrl-C --------------------------------------------------------------------------
+
+    def test_ctrl_c_interrupts_the_tools_group(self):
+        w = self.world("tool_group_int.py")
+        group = os.path.join(w.home, "group")
+        os.makedirs(group)
+        p = w.start(*w.build_args(), env={"TOOL_GROUP_DIR": group})
+        self.addCleanup(p.kill)
+        seen = read_until(p.stdout, b"ready\n")
+        self.assertIn(b"ready\n", seen)
+        # No platform plugin is loaded: the CLI needs no display at all.
+        with open(f"/proc/{p.pid}/maps") as f:
+            self.assertNotIn("/platforms/", f.read())
+        p.send_signal(signal.SIGINT)
+        rest, err = p.communicate(timeout=30)
+        self.assertEqual(p.returncode, 1, err)
+        out = (seen + rest).decode().splitlines()
+        # Both the tool and its own child got the interrupt, in the tool's group.
+        for role in ("parent", "child"):
+            with open(os.path.join(group, role + ".int")) as f:
+                self.assertNotEqual(int(f.read()), os.getpgrp())
+        self.assertIn("Cancelling... finished stages are kept; Resume continues from here.", out)
+        self.assertEqual(out[-2:], ["interrupted: stopping after this step",
+                                    "Cancelled. Press Resume to continue; finished stages are skipped."])
+
+    def test_a_second_ctrl_c_terminates_at_once(self):
+        w = self.world("tool_wait.py")
+        p = w.start(*w.build_args(), env={"TOOL_SIGINT": "ignore"})
+        self.addCleanup(p.kill)
+        self.assertIn(b"ready", read_until(p.stdout, b"ready"))
+        p.send_signal(signal.SIGINT)
+        self.assertIn(b"interrupt ignored", read_until(p.stdout, b"interrupt ignored"))
+        started = time.monotonic()
+        p.send_signal(signal.SIGINT)
+        rest, err = p.communicate(timeout=30)
+        # Well before the 15 s escalation: the second Ctrl-C sent SIGTERM itself.
+        self.assertLess(time.monotonic() - started, 10)
+        self.assertEqual(p.returncode, 128 + signal.SIGTERM, err)
+        out = rest.decode().splitlines()
+        self.assertIn("got SIGTERM", out)
+        self.assertEqual(out[-1], "Cancelled. Press Resume to continue; finished stages are skipped.")
+
+    # --- a terminal ----------------------------------------------------------------------
+
+    def run_in_pty(self, w, args, env=None, on_output=None, timeout=60):
+        """Runs the CLI on a pseudo-terminal; returns (status, everything it wrote)."""
+        pid, fd = pty.fork()
+        if pid == 0:
+            try:
+                os.chdir(w.home)
+                os.execve(EXE, [EXE, "--cli", *args], dict(w.env, TERM="xterm", **(env or {})))
+            finally:
+                os._exit(126)
+        data = b""
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            ready, _, _ = select.select([fd], [], [], 0.1)
+            if ready:
+                try:
+                    chunk = os.read(fd, 65536)
+                except OSError:
+                    break
+                if not chunk:
+                    break
+                data += chunk
+                if on_output:
+                    on_output(data, fd)
+        os.close(fd)
+        _, status = os.waitpid(pid, 0)
+        return os.waitstatus_to_exitcode(status), data
+
+    def test_terminal_keeps_a_progress_line_at_the_bottom(self):
+        w = self.world(kit=REFERENCE_KIT)
+        w.env["KVN_KIT_STAGE_SECONDS"] = "0.05"
+        status, data = self.run_in_pty(w, w.build_args())
+        self.assertEqual(status, 0, data)
+        erase = b"\r\x1b[K"
+        # The display shows each stage with its bar, redrawn in place.
+        self.assertIn(erase + b"Starting...  [--------------------]   0%", data)
+        self.assertIn(erase + b"Stage 4 of 13: toolchain  [####----------------]  23%", data)
+        self.assertIn(erase + b"Stage 13 of 13: app  [##################--]  92%", data)
+        # Each streamed line clears the display first and is followed by it again.
+        for line in w.log().split(b"\n")[2:-1]:
+            self.assertIn(erase + line + b"\r\n", data)
+        for after_line in data.split(b"\r\n")[1:-1]:
+            self.assertRegex(after_line, rb"^(\r\x1b\[K)?(Starting\.\.\.|Stage \d+ of 13: \w+)  \[[#-]{20}\] +\d+%\r\x1b\[K")
+        # At the end the display is gone: the closing message is the last thing written.
+        final = "Finished. Your app is at " + os.path.join(w.home, "Korvane", "build", "Korvane.app")
+        self.assertTrue(data.endswith(b"%" + erase + final.encode() + b"\r\n"), data[-200:])
+        # Each redraw shows one consistent state: never a new number with the old name.
+        for number, name in re.findall(rb"Stage (\d+) of 13: (\w+)", data):
+            self.assertEqual(STAGES[int(number) - 1].encode(), name)
+
+    def test_ctrl_c_on_a_terminal_is_cancel(self):
+        w = self.world("tool_group_int.py")
+        group = os.path.join(w.home, "group")
+        os.makedirs(group)
+        sent = []
+
+        def press_ctrl_c(data, fd):
+            if b"ready" in data and not sent:
+                os.write(fd, b"\x03")  # the terminal turns it into SIGINT for the CLI
+                sent.append(True)
+
+        status, data = self.run_in_pty(w, w.build_args(), env={"TOOL_GROUP_DIR": group},
+                                       on_output=press_ctrl_c)
+        self.assertEqual(status, 1, data)
+        self.assertTrue(os.path.exists(os.path.join(group, "parent.int")))
+        self.assertTrue(os.path.exists(os.path.join(group, "child.int")))
+        self.assertIn(b"Stopping after the current step...", data)
+        self.assertIn(b"Cancelled. Press Resume to continue; finished stages are skipped.\r\n", data)
+
+    # --- status --------------------------------------------------------------------------
+
+    def test_status_reads_the_last_run_from_the_log(self):
+        header = b"\n=== Korvane Setup build started 2025-03-01 14:05:09 +0000 ===\n"
+        older = header.replace(b"14:05:09", b"13:00:00")
+        finished_run = b"".join(b"[%d/13] %s: ok\n" % (i, n.encode()) for i, n in enumerate(STAGES, 1))
+        cases = [
+            ("no log", None, "none", 0, []),
+            ("failed", older + finished_run + header +
+             b"[1/13] preflight: already done\n[2/13] workspace: ok\n[3/13] upstream: x\r\n"
+             b"error: the download failed\r\nmore\n", "failed", 3, STAGES[:2]),
+            ("stopped", header + b"[1/13] preflight: ok\n[2/13] workspace: waiting", "incomplete", 2,
+             STAGES[:1]),
+            ("finished", header + finished_run + b"finished\n", "finished", 13, STAGES),
+            ("last stage reached, app missing", header + finished_run, "incomplete", 13, STAGES[:12]),
+        ]
+        for name, log, outcome, index, done in cases:
+            with self.subTest(name):
+                w = self.world()
+                w.write_settings(nsp=w.nsp, keys=w.keys, renderRes="1920x1080")
+                if log is not None:
+                    w.file("Korvane/setup-build.log", log)
+                if name == "finished":
+                    os.makedirs(os.path.join(w.home, "Korvane", "build", "Korvane.app"))
+                # The window's launch switch must not start a build from here.
+                r = w.run("status", "--json", env={"KVN_SETUP_AUTOSTART": "1"})
+                self.assertEqual(r.returncode, 0, r.stderr)
+                doc = json.loads(r.stdout)
+                self.assertEqual(w.log(), log)
+                self.assertEqual(doc["choices"], {"nsp": w.nsp, "keys": w.keys, "titleKeys": "",
+                                                  "fonts": "", "out": os.path.join(w.home, "Korvane", "build"),
+                                                  "renderRes": "1920x1080"})
+                if log is None:
+                    self.assertIsNone(doc["lastRun"])
+                    continue
+                run = doc["lastRun"]
+                self.assertEqual(run["started"], "2025-03-01 14:05:09 +0000")
+                self.assertEqual(run["outcome"], outcome)
+                self.assertEqual(run["stageIndex"], index)
+                self.assertEqual(run["stagesDone"], done)
+                if outcome == "failed":
+                    self.assertEqual(run["lastError"], "error: the download failed")
+
+                text = w.run("status").stdout.decode()
+                self.assertIn("Last run:     started 2025-03-01 14:05:09 +0000", text)
+                self.assertIn(f"Stages done:  {len(done)} of 13", text)
+                self.assertIn("--render-res  1920x1080", text)
+
+    def test_status_finds_the_header_across_read_blocks(self):
+        # A long last run: its header lies several read blocks before the end of the file.
+        w = self.world()
+        header = b"\n=== Korvane Setup build started 2025-03-01 14:05:09 +0000 ===\n"
+        filler = b"x" * 99 + b"\n"
+        w.file("Korvane/setup-build.log",
+               header.replace(b"14:05", b"10:00") + b"error: old\n" + header +
+               b"[5/13] import: ok\n" + filler * 30000)
+        run = json.loads(w.run("status", "--json").stdout)["lastRun"]
+        self.assertEqual(run["started"], "2025-03-01 14:05:09 +0000")
+        self.assertEqual(run["stageName"], "import")
+        self.assertEqual(run["lastError"], "")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
