@@ -15,6 +15,8 @@ DEBIAN_PACKAGES=(
   fonts-dejavu-core fonts-noto-core
   # Screenshots under a virtual display, and the checks of the installed desktop files.
   xvfb xauth desktop-file-utils appstream
+  # The desktop comforts' test: a private session bus and stand-in services in Python.
+  dbus-daemon python3-dbus python3-gi
 )
 
 install_debian() {
