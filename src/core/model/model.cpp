@@ -1,6 +1,7 @@
 #include "core/model/model.h"
 
 #include "core/runner/build_run.h"
+#include "core/model/model_comforts.h"
 #include "core/model/paths.h"
 
 #include <QMetaObject>
@@ -39,6 +40,9 @@ Model::Model(Desktop* desktop, QObject* parent)
                 : Paths::defaultOut();
     m_renderRes = m_settings.value(QStringLiteral("renderRes")).toString();
     m_run = std::make_unique<BuildRun>();
+    m_comforts = std::make_unique<ComfortsState>(this);
+    // Queued: a test replaces the free-space source right after construction.
+    QMetaObject::invokeMethod(this, &Model::checkOutSpace, Qt::QueuedConnection);
 
     const QString page = qEnvironmentVariable("KVN_SETUP_PAGE");
     if (!page.isEmpty()) {
@@ -87,7 +91,10 @@ void Model::setTitleKeys(const QString& v) {
     assignChoice(m_titleKeys, v, &Model::titleKeysChanged, "titleKeys");
 }
 void Model::setFonts(const QString& v) { assignChoice(m_fonts, v, &Model::fontsChanged, "fonts"); }
-void Model::setOut(const QString& v) { assignChoice(m_out, v, &Model::outChanged, "out"); }
+void Model::setOut(const QString& v) {
+    assignChoice(m_out, v, &Model::outChanged, "out");
+    checkOutSpace();
+}
 void Model::setRenderRes(const QString& v) {
     assignChoice(m_renderRes, v, &Model::renderResChanged, "renderRes");
 }
@@ -99,6 +106,17 @@ void Model::setStagesDone(const QSet<QString>& v) {
 }
 void Model::setMovedApp(const std::optional<QString>& v) {
     assign(m_movedApp, v, &Model::movedAppChanged);
+}
+
+void Model::setBuildTimeText(const QString& v) {
+    assign(m_buildTimeText, v, &Model::buildTimeTextChanged);
+}
+void Model::setStallText(const QString& v) { assign(m_stallText, v, &Model::stallTextChanged); }
+void Model::setLowSpaceText(const QString& v) {
+    assign(m_lowSpaceText, v, &Model::lowSpaceTextChanged);
+}
+void Model::setOutSpaceWarning(const QString& v) {
+    assign(m_outSpaceWarning, v, &Model::outSpaceWarningChanged);
 }
 
 QString Model::appPath() const {
@@ -113,6 +131,7 @@ QString Model::appPath() const {
 void Model::append(const QString& line) {
     // Stage tracking sees the line before it is shown.
     parseStage(line);
+    comfortsOutput(line);
     m_log.append(line);
     emit logAppended(1);
     if (m_log.size() > 4000) {

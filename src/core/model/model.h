@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/comforts/free_space.h"
 #include "core/model/types.h"
 
 #include <QByteArray>
@@ -10,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sys/types.h>
@@ -17,7 +19,10 @@
 namespace kvn {
 
 class Desktop;
+class DesktopComforts;
 class BuildRun;
+struct ComfortsState;
+struct StageMarker;
 
 // The running build tool's process id, 0 when none. Written and read on the main thread.
 extern qint32 currentBuildPID;
@@ -96,6 +101,28 @@ public:
     std::optional<QString> outError() const;
     double progress() const;  // stagesDone / 13
 
+    // --- comforts during a long build (not persisted) ---------------------------------------
+    // "Elapsed M:SS" (and "about N min left" once earlier runs tell) while a run is on.
+    QString buildTimeText() const { return m_buildTimeText; }
+    void setBuildTimeText(const QString& v);
+    // "No output for N min. The last line was: ..." while the tool is silent that long.
+    QString stallText() const { return m_stallText; }
+    void setStallText(const QString& v);
+    // A warning while a run is on and the build folder's disk is nearly full.
+    QString lowSpaceText() const { return m_lowSpaceText; }
+    void setLowSpaceText(const QString& v);
+    // "Only N GB free on this disk; ..." for the build folder, checked off the main thread
+    // whenever the folder changes (a network folder may take long to answer).
+    QString outSpaceWarning() const { return m_outSpaceWarning; }
+    void setOutSpaceWarning(const QString& v);
+
+    // The desktop's comforts for a run: keeping awake, the notification at its end, launcher
+    // progress. Not owned; null (the default) means none.
+    void setDesktopComforts(DesktopComforts* comforts);
+    // Plain text describing the latest run for a bug report: stage, exit status, the first
+    // error line, the last lines, the options, the prerequisites and the versions.
+    QString problemReportText() const;
+
     // --- operations ---------------------------------------------------------------------
     void refresh();                          // prerequisite check, off the main thread
     void install(const Prereq& prereq);      // install through a terminal, after asking
@@ -105,6 +132,7 @@ public:
     void parseStage(const QString& line);
     void openApp();
     void moveToApplications();
+    void copyProblemReport();  // problemReportText() onto the clipboard
 
     // Whether a build run is in progress (the tool launched and not yet finished).
     bool runInProgress() const;
@@ -114,6 +142,9 @@ public:
 
     // Tests: the delay before a cancel escalates to SIGTERM and the output-end fallback.
     void setTimingForTesting(int cancelEscalationMs, int outputFallbackMs);
+    // Tests: where free space is read, and the steady clock (milliseconds) of the run timer.
+    void setFreeSpaceSourceForTesting(FreeSpaceSource source);
+    void setClockForTesting(std::function<qint64()> nowMs);
 
 signals:
     void stepChanged();
@@ -132,6 +163,10 @@ signals:
     void stageNameChanged();
     void stagesDoneChanged();
     void movedAppChanged();
+    void buildTimeTextChanged();
+    void stallTextChanged();
+    void lowSpaceTextChanged();
+    void outSpaceWarningChanged();
     // The log: `count` lines added at the end / removed from the front / all removed.
     void logAppended(int count);
     void logTrimmed(int count);
@@ -148,6 +183,14 @@ private:
     void clearLog();
     void finished(qint32 status);
     void openInTerminal(const QString& command);
+    // The comforts follow the run through these (model_comforts.cpp).
+    void comfortsRunStarted(qint64 toolPid);
+    void comfortsOutput(const QString& line);
+    void comfortsMarker(const StageMarker& marker);
+    void comfortsRunEnded(bool cancelRequested);
+    void comfortsTick();
+    void checkLowSpace();
+    void checkOutSpace();
     template <class T>
     void assign(T& field, const T& value, void (Model::*notify)());
     void assignChoice(QString& field, const QString& value, void (Model::*notify)(),
@@ -169,6 +212,8 @@ private:
     QSet<QString> m_stagesDone;
     std::optional<QString> m_movedApp;
     bool m_lastRunDry = false;
+    QString m_buildTimeText, m_stallText, m_lowSpaceText, m_outSpaceWarning;
+    std::unique_ptr<ComfortsState> m_comforts;
 
     // The build run's private state (process handle, buffer, log file, exit status).
     std::unique_ptr<BuildRun> m_run;

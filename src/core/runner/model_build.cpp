@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <cerrno>
@@ -245,6 +246,7 @@ void Model::startBuild() {
     currentBuildPID = child.pid;
     append(QStringLiteral("Building in ") + m_out);
     r.watch(child.outFd, child.pid, r.id, this);
+    comfortsRunStarted(child.pid);
 }
 
 void Model::cancel() {
@@ -259,6 +261,11 @@ void Model::cancel() {
 }
 
 void Model::finished(qint32 status) {
+    // Once the outcome below is set: awake released, the notification, the times kept.
+    const auto endComforts = qScopeGuard(
+        [this, cancelRequested = m_state.is(BuildState::Kind::cancelling)] {
+            comfortsRunEnded(cancelRequested);
+        });
     BuildRun& r = *m_run;
     if (r.output && r.output->lines.hasRest()) append(r.output->lines.takeRest());
     if (r.logFd >= 0) {
@@ -322,6 +329,7 @@ void Model::parseStage(const QString& line) {
         done.insert(marker->name);
         setStagesDone(done);
     }
+    comfortsMarker(*marker);
 }
 
 }  // namespace kvn
