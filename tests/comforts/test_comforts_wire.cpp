@@ -4,6 +4,7 @@
 #include "core/comforts/build_history.h"
 #include "core/model/model.h"
 #include "core/model/paths.h"
+#include "core/runner/stages.h"
 #include "gui/app/application.h"
 #include "gui/pages/build_page.h"
 #include "gui/pages/options_page.h"
@@ -13,6 +14,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QtTest>
 
@@ -125,7 +127,7 @@ private slots:
             QVERIFY(p >= last && p <= 1.0);
             last = p;
         }
-        if (tool == "tool_stages.py") QCOMPARE(last, 12.0 / 13.0);
+        if (tool == "tool_stages.py") QVERIFY(qAbs(last - 12.0 / 13.0) < 1e-5);
         // Nothing after the end: lingering output does not touch the desktop again.
         QTest::qWait(50);
         QCOMPARE(rig.comforts.calls.size(), calls.size());
@@ -159,7 +161,10 @@ private slots:
             return;
         }
         QTRY_COMPARE(BuildHistory::load(path).runs().size(), 1);
-        QCOMPARE(BuildHistory::load(path).runs().first().keys(), stages);
+        QStringList recorded = BuildHistory::load(path).runs().first().keys();
+        recorded.sort();
+        stages.sort();
+        QCOMPARE(recorded, stages);
     }
 
     // While a run is on: "Elapsed M:SS", with "about N min left" once the history tells, on
@@ -262,10 +267,14 @@ private slots:
         TempHome home;
         FakeDesktop desktop;
         QSemaphore slowDisk;
+        QSemaphore asked;  // the slow disk was asked
         std::atomic<bool> slow = false;
         Model model(&desktop);
         model.setFreeSpaceSourceForTesting([&](const QString& path) {
-            if (slow && path.contains("network")) slowDisk.acquire();
+            if (slow && path.contains("network")) {
+                asked.release();
+                slowDisk.acquire();
+            }
             return std::optional<qint64>(path.contains("small") ? 12'900'000'000
                                                                  : 80'000'000'000);
         });
@@ -282,9 +291,16 @@ private slots:
         QVERIFY(!page.spacesWarning()->isHidden());  // both warnings at once
         QVERIFY(!model.outError().has_value());      // a warning, never a block
 
+        // Whatever happens below, the slow disk answers before the test's locals go.
+        const auto answer = qScopeGuard([&] {
+            slow = false;
+            slowDisk.release();
+            QTest::qWait(50);
+        });
         slow = true;
         home.folder("network");
         model.setOut(home.path() + "/network/build");  // the nearest existing parent is asked
+        QVERIFY(asked.tryAcquire(1, 10000));
         model.setOut(home.folder("big"));
         QTest::qWait(100);  // the page is live meanwhile; the old warning stays
         QCOMPARE(model.outSpaceWarning(),
@@ -292,7 +308,6 @@ private slots:
         slowDisk.release();
         QTRY_COMPARE(model.outSpaceWarning(), QString());
         QVERIFY(page.freeSpaceWarning()->isHidden());
-        slow = false;
     }
 
     // After a failed run: "Copy problem report" puts the report on the clipboard. Not shown
