@@ -24,6 +24,8 @@ DEBIAN_PACKAGES=(
   # The desktop session tests: a window manager, the session and accessibility buses, a
   # screen reader's view of the tree, and keys typed on the virtual display.
   openbox dbus dbus-daemon at-spi2-core python3-pyatspi xdotool
+  # The desktop comforts' tests: stand-in notification, portal and logind services in Python.
+  python3-dbus python3-gi
 )
 
 install_debian() {

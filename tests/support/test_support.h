@@ -83,6 +83,7 @@ public:
     QStringList revealed;
     QStringList trashed;
     bool trashResult = true;
+    bool active = true;  // whether the window has the focus
 
     int alert(const QString& message, const QString& informative, const QStringList& buttons,
               int cancelIndex) override;
@@ -95,6 +96,7 @@ public:
     void open(const QString& path) override;
     void reveal(const QString& path) override;
     bool moveToTrash(const QString& path, QString* error) override;
+    bool windowActive() const override { return active; }
 };
 
 // A model whose on-screen log a test fills directly, as a running build tool would.
@@ -103,6 +105,7 @@ public:
     using Model::Model;
     using Model::append;
     using Model::clearLog;
+    using Model::comfortsTick;
     void markRunDry() { setLastRunWasDry(true); }
 };
 

@@ -245,12 +245,35 @@ const QList<Shot>& allShots() {
              qputenv("KVN_SETUP_KIT", QFile::encodeName(kit));
              m.setOut(kit + QStringLiteral("/build"));
          }},
+        {QStringLiteral("4-options-low-space"), Step::options, kOpening,
+         [](Model& m, const ShotContext& c) {
+             // A disk with 12.9 GB free: the warning, as the background check words it.
+             m.setFreeSpaceSourceForTesting(
+                 [](const QString&) { return std::optional<qint64>(12'900'000'000); });
+             m.setOut(c.folder(QStringLiteral("Korvane/build")));
+             m.setOutSpaceWarning(buildSpaceWarning(
+                 m.out(), [](const QString&) { return std::optional<qint64>(12'900'000'000); }));
+         }},
         {QStringLiteral("5-build-idle"), Step::build, kOpening,
          [](Model&, const ShotContext&) {}},
         {QStringLiteral("5-build-running"), Step::build, kOpening,
          [](ShotModel& m, const ShotContext&) { runningBuild(m); }},
         {QStringLiteral("5-build-running-1400x900"), Step::build, QSize(1400, 900),
          [](ShotModel& m, const ShotContext&) { runningBuild(m); }},
+        {QStringLiteral("5-build-running-time"), Step::build, kOpening,
+         [](ShotModel& m, const ShotContext&) {
+             runningBuild(m);
+             m.setBuildTimeText(QStringLiteral("Elapsed 23:41, about 38 min left"));
+         }},
+        {QStringLiteral("5-build-stalled"), Step::build, kOpening,
+         [](ShotModel& m, const ShotContext&) {
+             runningBuild(m);
+             m.setBuildTimeText(QStringLiteral("Elapsed 47:05, about 21 min left"));
+             m.setStallText(QStringLiteral("No output for 12 min. The last line was: ") +
+                            m.log().last());
+             m.setLowSpaceText(lowSpaceWarning(
+                 m.out(), [](const QString&) { return std::optional<qint64>(1'400'000'000); }));
+         }},
         {QStringLiteral("5-build-terminal-output"), Step::build, kOpening,
          [](ShotModel& m, const ShotContext&) { terminalBuild(m); }},
         {QStringLiteral("5-build-terminal-output-1400x900"), Step::build, QSize(1400, 900),

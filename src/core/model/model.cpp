@@ -1,5 +1,6 @@
 #include "core/model/model.h"
 
+#include "core/model/model_comforts.h"
 #include "core/model/path_text.h"
 #include "core/model/paths.h"
 #include "core/runner/stages.h"
@@ -45,6 +46,9 @@ Model::Model(Desktop* desktop, QObject* parent)
                 setPrereqs(list);
                 setChecking(false);
             });
+    m_comforts = std::make_unique<ComfortsState>(this);
+    // Queued: a test replaces the free-space source right after construction.
+    QMetaObject::invokeMethod(this, &Model::checkOutSpace, Qt::QueuedConnection);
 
     const QString page = qEnvironmentVariable("KVN_SETUP_PAGE");
     if (!page.isEmpty()) {
@@ -93,7 +97,10 @@ void Model::setTitleKeys(const QString& v) {
     assignChoice(m_titleKeys, v, &Model::titleKeysChanged, "titleKeys");
 }
 void Model::setFonts(const QString& v) { assignChoice(m_fonts, v, &Model::fontsChanged, "fonts"); }
-void Model::setOut(const QString& v) { assignChoice(m_out, v, &Model::outChanged, "out"); }
+void Model::setOut(const QString& v) {
+    assignChoice(m_out, v, &Model::outChanged, "out");
+    checkOutSpace();
+}
 void Model::setRenderRes(const QString& v) {
     assignChoice(m_renderRes, v, &Model::renderResChanged, "renderRes");
 }
@@ -107,6 +114,17 @@ void Model::setMovedApp(const std::optional<QString>& v) {
     assign(m_movedApp, v, &Model::movedAppChanged);
 }
 
+void Model::setBuildTimeText(const QString& v) {
+    assign(m_buildTimeText, v, &Model::buildTimeTextChanged);
+}
+void Model::setStallText(const QString& v) { assign(m_stallText, v, &Model::stallTextChanged); }
+void Model::setLowSpaceText(const QString& v) {
+    assign(m_lowSpaceText, v, &Model::lowSpaceTextChanged);
+}
+void Model::setOutSpaceWarning(const QString& v) {
+    assign(m_outSpaceWarning, v, &Model::outSpaceWarningChanged);
+}
+
 QString Model::appPath() const {
     // A path-component join: one slash between the two, none doubled.
     if (m_out.isEmpty()) return QStringLiteral("Korvane.app");
@@ -118,6 +136,7 @@ QString Model::appPath() const {
 void Model::append(const QString& line) {
     // Stage tracking sees the line before it is shown.
     parseStage(line);
+    comfortsOutput(line);
     m_log.append(line);
     emit logAppended(1);
     if (m_log.size() > 4000) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/comforts/free_space.h"
 #include "core/model/types.h"
 #include "core/prereqs/prereq_check.h"
 #include "core/runner/build_runner.h"
@@ -12,11 +13,16 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace kvn {
 
 class Desktop;
+class DesktopComforts;
+struct ComfortsState;
+struct StageMarker;
 
 // The assistant's single state object. Every published field has a NOTIFY signal that is
 // emitted on every assignment, also when the value is unchanged; `changed()` follows every
@@ -92,6 +98,28 @@ public:
     std::optional<QString> outError() const;
     double progress() const;  // stagesDone / kStageCount
 
+    // --- comforts during a long build (not persisted) ---------------------------------------
+    // "Elapsed M:SS" (and "about N min left" once earlier runs tell) while a run is on.
+    QString buildTimeText() const { return m_buildTimeText; }
+    void setBuildTimeText(const QString& v);
+    // "No output for N min. The last line was: ..." while the tool is silent that long.
+    QString stallText() const { return m_stallText; }
+    void setStallText(const QString& v);
+    // A warning while a run is on and the build folder's disk is nearly full.
+    QString lowSpaceText() const { return m_lowSpaceText; }
+    void setLowSpaceText(const QString& v);
+    // "Only N GB free on this disk; ..." for the build folder, checked off the main thread
+    // whenever the folder changes (a network folder may take long to answer).
+    QString outSpaceWarning() const { return m_outSpaceWarning; }
+    void setOutSpaceWarning(const QString& v);
+
+    // The desktop's comforts for a run: keeping awake, the notification at its end, launcher
+    // progress. Not owned; null (the default) means none.
+    void setDesktopComforts(DesktopComforts* comforts);
+    // Plain text describing the latest run for a bug report: stage, exit status, the first
+    // error line, the last lines, the options, the prerequisites and the versions.
+    QString problemReportText() const;
+
     // --- operations ---------------------------------------------------------------------
     void refresh();                          // prerequisite check, off the main thread
     void install(const Prereq& prereq);      // install through a terminal, after asking
@@ -101,6 +129,7 @@ public:
     void parseStage(const QString& line);
     void openApp();
     void moveToApplications();
+    void copyProblemReport();  // problemReportText() onto the clipboard
 
     // Whether a build run is in progress (the tool launched and not yet finished).
     bool runInProgress() const;
@@ -116,6 +145,10 @@ public:
     // runner's timing here.
     BuildRunner& buildRunner() { return m_runner; }
     const BuildRunner& buildRunner() const { return m_runner; }
+
+    // Tests: where free space is read, and the steady clock (milliseconds) of the run timer.
+    void setFreeSpaceSourceForTesting(FreeSpaceSource source);
+    void setClockForTesting(std::function<qint64()> nowMs);
 
 signals:
     void stepChanged();
@@ -134,6 +167,10 @@ signals:
     void stageNameChanged();
     void stagesDoneChanged();
     void movedAppChanged();
+    void buildTimeTextChanged();
+    void stallTextChanged();
+    void lowSpaceTextChanged();
+    void outSpaceWarningChanged();
     // The log: `count` lines added at the end / removed from the front / all removed.
     void logAppended(int count);
     void logTrimmed(int count);
@@ -148,10 +185,19 @@ protected:
     void append(const QString& line);
     void clearLog();
     void setLastRunWasDry(bool v) { m_lastRunDry = v; }
+    // One beat of the run's clock (a 1 s timer while a run is on): the time and stall texts.
+    void comfortsTick();
 
 private:
     void finished(qint32 status, bool bySignal);
     void openInTerminal(const QString& command);
+    // The comforts follow the run through these (model_comforts.cpp).
+    void comfortsRunStarted(qint64 toolPid);
+    void comfortsOutput(const QString& line);
+    void comfortsMarker(const StageMarker& marker);
+    void comfortsRunEnded(bool cancelRequested);
+    void checkLowSpace();
+    void checkOutSpace();
     template <class T>
     void assign(T& field, const T& value, void (Model::*notify)());
     void assignChoice(QString& field, const QString& value, void (Model::*notify)(),
@@ -173,6 +219,8 @@ private:
     QSet<QString> m_stagesDone;
     std::optional<QString> m_movedApp;
     bool m_lastRunDry = false;
+    QString m_buildTimeText, m_stallText, m_lowSpaceText, m_outSpaceWarning;
+    std::unique_ptr<ComfortsState> m_comforts;
 
     // The running tool's process, output buffer and log file live in the runner.
     BuildRunner m_runner;

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 namespace kvn {
 
@@ -62,6 +63,7 @@ void Model::startBuild() {
         return;
     }
     append(QStringLiteral("Building in ") + m_out);
+    comfortsRunStarted(m_runner.pid());
 }
 
 void Model::cancel() {
@@ -75,6 +77,11 @@ void Model::cancel() {
 // The runner has shown the last partial line, closed the log file, released the child and
 // cleared currentBuildPID before it reports the end.
 void Model::finished(qint32 status, bool bySignal) {
+    // Once the outcome below is set: awake released, the notification, the times kept.
+    const auto endComforts = qScopeGuard(
+        [this, cancelRequested = m_state.is(BuildState::Kind::cancelling)] {
+            comfortsRunEnded(cancelRequested);
+        });
     // Before the state changes: whoever reacts to it reads this too.
     m_endedBySignal = bySignal;
     if (status != 0) {
@@ -125,6 +132,7 @@ void Model::parseStage(const QString& line) {
         done.insert(marker->name);
         setStagesDone(done);
     }
+    comfortsMarker(*marker);
 }
 
 }  // namespace kvn

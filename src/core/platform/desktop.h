@@ -41,6 +41,10 @@ public:
     // Moves an item to the user's Trash; on failure returns false with a description, and
     // the item is where it was.
     virtual bool moveToTrash(const QString& path, QString* error) = 0;
+
+    // Whether the user is looking at the window (it has the focus); a run that ends while
+    // it is in the background is announced with a notification.
+    virtual bool windowActive() const { return true; }
 };
 
 }  // namespace kvn

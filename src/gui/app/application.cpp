@@ -9,6 +9,7 @@
 #include "gui/window/sidebar.h"
 #include "core/platform/platform_table.h"
 #include "gui/app/qt_desktop.h"
+#include "core/comforts/desktop_comforts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -93,9 +94,11 @@ void Application::resetInheritedSignalState() {
     ::pthread_sigmask(SIG_SETMASK, &none, nullptr);
 }
 
-Application::Application(Desktop* desktop)
+Application::Application(Desktop* desktop, DesktopComforts* comforts)
     : m_qtDesktop(desktop ? nullptr : std::make_unique<QtDesktop>()),
-      m_desktop(desktop ? desktop : m_qtDesktop.get()) {
+      m_desktop(desktop ? desktop : m_qtDesktop.get()),
+      m_realComforts(desktop ? nullptr : makeDesktopComforts()),
+      m_comforts(desktop ? comforts : m_realComforts.get()) {
     // The first frame's images decode on other cores while the fonts and widgets are set up.
     ImagePreload::start(Sidebar::iconPath(), false);
     // The window opens at its minimum content size, 900 by 620.
@@ -109,6 +112,11 @@ Application::Application(Desktop* desktop)
     QApplication::setQuitOnLastWindowClosed(false);
 
     m_model = std::make_unique<Model>(m_desktop);
+    if (m_comforts) {
+        m_model->setDesktopComforts(m_comforts);
+        // Activating the notification of a run's end brings the window forward.
+        connect(m_comforts, &DesktopComforts::activated, this, &Application::showWindow);
+    }
     m_window = std::make_unique<MainWindow>(m_model.get(), platform().framelessWindow);
     if (m_qtDesktop) m_qtDesktop->setWindow(m_window.get());
     connect(m_window.get(), &MainWindow::closeRequested, this, &Application::onCloseRequested);

@@ -11,6 +11,7 @@ class QSystemTrayIcon;
 namespace kvn {
 
 class Desktop;
+class DesktopComforts;
 class MainWindow;
 class Model;
 class QtDesktop;
@@ -24,8 +25,10 @@ class Application : public QObject {
 public:
     // Names the application (organisation, name, version), registers the display font,
     // applies the look, creates the model and the window (frameless on Linux). The desktop
-    // services are the real ones, or `desktop` when given (tests; not owned).
-    explicit Application(Desktop* desktop = nullptr);
+    // services are the real ones, or `desktop` when given (tests; not owned). So are the
+    // comforts of a long build (keeping awake, notifications, launcher progress): the real
+    // ones with the real desktop, else `comforts` (tests; not owned; may be null).
+    explicit Application(Desktop* desktop = nullptr, DesktopComforts* comforts = nullptr);
     ~Application() override;
 
     Model* model() const { return m_model.get(); }
@@ -60,6 +63,9 @@ private:
 
     std::unique_ptr<QtDesktop> m_qtDesktop;
     Desktop* m_desktop;
+    // Outlives the model, which releases a run's hold through it.
+    std::unique_ptr<DesktopComforts> m_realComforts;
+    DesktopComforts* m_comforts;
     std::unique_ptr<Model> m_model;
     std::unique_ptr<MainWindow> m_window;
     QSystemTrayIcon* m_tray = nullptr;

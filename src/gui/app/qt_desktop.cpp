@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QTreeView>
+#include <QApplication>
 #include <QVBoxLayout>
 #include <QMessageBox>
 #include <QProcess>
@@ -315,6 +316,11 @@ bool QtDesktop::moveToTrash(const QString& path, QString* error) {
     if (moved && ::rename(QFile::encodeName(trashed).constData(), QFile::encodeName(path).constData()) != 0)
         return fail(QStringLiteral("It is now at ") + trashed + QStringLiteral("."));
     return fail(QString());
+}
+
+bool QtDesktop::windowActive() const {
+    // Without a window of ours any active window counts (tests, early start).
+    return m_window ? m_window->isActiveWindow() : QApplication::activeWindow() != nullptr;
 }
 
 }  // namespace kvn

@@ -25,6 +25,7 @@ public:
     void open(const QString& path) override;
     void reveal(const QString& path) override;
     bool moveToTrash(const QString& path, QString* error) override;
+    bool windowActive() const override;
 
     // The terminal program for install scripts on Linux: $TERMINAL when it names a program
     // found on PATH (or an executable path), else the first of `candidates` found on PATH.

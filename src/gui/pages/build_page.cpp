@@ -17,6 +17,8 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace kvn {
 
 QString BuildPage::statusText(const Model& model) {
@@ -48,6 +50,19 @@ BuildPage::BuildPage(Model* model, QWidget* parent) : QWidget(parent), m_model(m
 
     m_title = new PageTitle(QStringLiteral("Build"), statusText(*model), this);
     column->addWidget(m_title);
+
+    // Under the status while a run is on: the time, and warnings about a silent tool or a
+    // filling disk, in the orange of the page warnings.
+    m_time = makeLabel(QString(), Theme::system(12), Theme::white(0.6), false, this);
+    m_time->setAccessibleName(QStringLiteral("Build time"));
+    column->addWidget(m_time);
+    const QFont warningFont = Theme::system(12, QFont::DemiBold);
+    m_stall = makeLabel(QString(), warningFont, Theme::orange(), true, this);
+    column->addWidget(m_stall);
+    m_lowSpace = makeLabel(QString(), warningFont, Theme::orange(), true, this);
+    column->addWidget(m_lowSpace);
+    revealWhenShown(m_stall);
+    revealWhenShown(m_lowSpace);
 
     m_progress = new QProgressBar(this);
     m_progress->setRange(0, kStageCount);
@@ -90,9 +105,10 @@ BuildPage::BuildPage(Model* model, QWidget* parent) : QWidget(parent), m_model(m
     m_continue = new PrimaryButton(QStringLiteral("Continue"), this);
     m_resume = new PrimaryButton(QStringLiteral("Resume"), this);
     m_showLog = new SecondaryButton(QStringLiteral("Show log file"), this);
+    m_copyReport = new SecondaryButton(QStringLiteral("Copy problem report"), this);
     for (QWidget* w : {static_cast<QWidget*>(m_start), static_cast<QWidget*>(m_cancel),
                        m_cancelling, static_cast<QWidget*>(m_continue),
-                       static_cast<QWidget*>(m_resume)})
+                       static_cast<QWidget*>(m_resume), static_cast<QWidget*>(m_copyReport)})
         buttons->addWidget(w);
     buttons->addStretch(1);
     buttons->addWidget(m_showLog);
@@ -102,6 +118,7 @@ BuildPage::BuildPage(Model* model, QWidget* parent) : QWidget(parent), m_model(m
     connect(m_cancel, &QPushButton::clicked, model, [this] { m_model->cancel(); });
     connect(m_continue, &QPushButton::clicked, model, [this] { m_model->setStep(Step::done); });
     connect(m_resume, &QPushButton::clicked, model, [this] { m_model->startBuild(); });
+    connect(m_copyReport, &QPushButton::clicked, model, [this] { m_model->copyProblemReport(); });
     connect(m_showLog, &QPushButton::clicked, model, [this] {
         // Revealed whether or not the file exists yet.
         if (Desktop* desktop = m_model->desktop()) desktop->reveal(Paths::buildLog());
@@ -118,9 +135,13 @@ BuildPage::BuildPage(Model* model, QWidget* parent) : QWidget(parent), m_model(m
     connect(model, &Model::stageIndexChanged, this, &BuildPage::updateStatus,
             Qt::QueuedConnection);
     connect(model, &Model::stagesDoneChanged, this, &BuildPage::updateProgress);
+    connect(model, &Model::buildTimeTextChanged, this, &BuildPage::updateComforts);
+    connect(model, &Model::stallTextChanged, this, &BuildPage::updateComforts);
+    connect(model, &Model::lowSpaceTextChanged, this, &BuildPage::updateComforts);
     updateStatus();
     updateControls();
     updateProgress();
+    updateComforts();
 }
 
 void BuildPage::updateStatus() {
@@ -137,6 +158,16 @@ void BuildPage::updateControls() {
     // After a dry run there is no app, so nothing leads on to the page that acts on it.
     m_continue->setVisible(kind == K::finished && !m_model->lastRunWasDry());
     m_resume->setVisible(kind == K::failed);
+    m_copyReport->setVisible(kind == K::failed);
+}
+
+void BuildPage::updateComforts() {
+    for (const auto& [label, text] : {std::pair{m_time, m_model->buildTimeText()},
+                                      std::pair{m_stall, m_model->stallText()},
+                                      std::pair{m_lowSpace, m_model->lowSpaceText()}}) {
+        if (label->text() != text) label->setText(text);
+        label->setVisible(!text.isEmpty());
+    }
 }
 
 void BuildPage::updateProgress() {

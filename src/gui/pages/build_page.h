@@ -32,14 +32,22 @@ public:
     QPushButton* continueButton() const { return m_continue; }
     QPushButton* resumeButton() const { return m_resume; }
     QPushButton* showLogButton() const { return m_showLog; }
+    QPushButton* copyReportButton() const { return m_copyReport; }
+    QLabel* timeLine() const { return m_time; }
+    QLabel* stallNotice() const { return m_stall; }
+    QLabel* lowSpaceNotice() const { return m_lowSpace; }
 
 private:
     void updateStatus();
     void updateControls();
     void updateProgress();
+    void updateComforts();
 
     Model* m_model;
     PageTitle* m_title;
+    QLabel* m_time;
+    QLabel* m_stall;
+    QLabel* m_lowSpace;
     QProgressBar* m_progress;
     StageChips* m_chips;
     LogView* m_log;
@@ -49,6 +57,7 @@ private:
     QPushButton* m_continue;
     QPushButton* m_resume;
     QPushButton* m_showLog;
+    QPushButton* m_copyReport;
 };
 
 }  // namespace kvn

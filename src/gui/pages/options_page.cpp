@@ -85,6 +85,9 @@ OptionsPage::OptionsPage(Model* model, QWidget* parent) : QWidget(parent), m_mod
     column->addWidget(m_spaces);
     m_outError = makeLabel(QString(), warningFont, Theme::orange(), true, this);
     column->addWidget(m_outError);
+    m_lowSpace = makeLabel(QString(), warningFont, Theme::orange(), true, this);
+    column->addWidget(m_lowSpace);
+    revealWhenShown(m_lowSpace);
     // Why Continue is disabled (or a warning about the folder) must be seen when it appears.
     revealWhenShown(m_spaces);
     revealWhenShown(m_outError);
@@ -158,6 +161,10 @@ void OptionsPage::updateFolder() {
     const std::optional<QString> error = m_model->outError();
     if (error && m_outError->text() != *error) m_outError->setText(*error);
     m_outError->setVisible(error.has_value());
+    // Only a warning: the build may still fit, and the user may free space meanwhile.
+    const QString space = m_model->outSpaceWarning();
+    if (m_lowSpace->text() != space) m_lowSpace->setText(space);
+    m_lowSpace->setVisible(!space.isEmpty());
 }
 
 void OptionsPage::updateResolution() {

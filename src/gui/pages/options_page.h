@@ -30,6 +30,7 @@ public:
     ElidedLabel* defaultPath() const { return m_defaultPath; }
     QLabel* spacesWarning() const { return m_spaces; }
     QLabel* outMessage() const { return m_outError; }
+    QLabel* freeSpaceWarning() const { return m_lowSpace; }
     QComboBox* resolutionPicker() const { return m_picker; }
 
 protected:
@@ -45,6 +46,7 @@ private:
     ElidedLabel* m_defaultPath;
     QLabel* m_spaces;
     QLabel* m_outError;
+    QLabel* m_lowSpace;
     QComboBox* m_picker;
 };
 

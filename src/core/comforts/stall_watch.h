@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+namespace kvn {
+
+// Notices a build tool that has printed nothing for a long time. Pure: every call is
+// given the time (milliseconds on a steady clock).
+class StallWatch {
+public:
+    static constexpr qint64 defaultSeconds = 600;
+
+    explicit StallWatch(qint64 stallMs) : m_stallMs(stallMs) {}
+    // KVN_SETUP_STALL_SECONDS when it is a whole number above 0, else 10 minutes.
+    static qint64 stallMsFromEnvironment();
+
+    void start(qint64 nowMs);
+    // Output arrived; `lastLine` is the newest complete line (an empty one is not kept).
+    void output(const QString& lastLine, qint64 nowMs);
+    void stop() { m_running = false; }
+
+    // "No output for N min. The last line was: ...", or empty while output is recent.
+    QString notice(qint64 nowMs) const;
+
+private:
+    qint64 m_stallMs;
+    bool m_running = false;
+    qint64 m_lastOutputMs = 0;
+    QString m_lastLine;
+};
+
+}  // namespace kvn
