@@ -296,7 +296,9 @@ private slots:
         slow = true;
         home.folder("network");
         model.setOut(home.path() + "/network/build");  // the nearest existing parent is asked
-        QVERIFY(asked.tryAcquire(1, 10000));
+        // The event loop runs meanwhile: an earlier check may still have to hand over to this one.
+        QTRY_VERIFY_WITH_TIMEOUT(asked.available() > 0, 10000);
+        asked.acquire();
         model.setOut(home.folder("big"));
         QTest::qWait(100);  // the page is live meanwhile; the old warning stays
         QCOMPARE(model.outSpaceWarning(),
