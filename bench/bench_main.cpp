@@ -6,13 +6,13 @@
 // it is one such child: the real Application (model, window, Build page) shown offscreen,
 // running the flood tool as its build tool.
 
-#include "gui/app/application.h"
-#include "gui/window/main_window.h"
 #include "core/model/model.h"
-#include "gui/pages/build_page.h"
-#include "gui/window/content_view.h"
-#include "gui/pages/log_view.h"
 #include "core/platform/platform_table.h"
+#include "gui/app/application.h"
+#include "gui/pages/build_page.h"
+#include "gui/pages/log_view.h"
+#include "gui/window/content_view.h"
+#include "gui/window/main_window.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -52,7 +52,8 @@ qint64 procStatusKb(const char* key) {
     if (!f.open(QIODevice::ReadOnly)) return -1;
     const QByteArray prefix = QByteArray(key) + ':';
     for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(prefix)) return line.mid(prefix.size()).trimmed().split(' ')[0].toLongLong();
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ')[0].toLongLong();
     return -1;
 }
 
@@ -129,7 +130,8 @@ int appRun() {
         QTimer::singleShot(0, qApp, [&] {
             std::printf("seconds %.6f\n", double(endNs - startNs) / 1e9);
             std::printf("status %d\n", model->state().kind == kvn::BuildState::Kind::finished
-                                           ? 0 : model->state().status);
+                                           ? 0
+                                           : model->state().status);
             std::printf("lines_seen %lld\n", linesSeen);
             std::printf("log_lines %lld\n", qint64(model->log().size()));
             std::printf("stall_ms %.3f\n", double(longestStallNs) / 1e6);
@@ -237,10 +239,11 @@ private:
         env.insert(QStringLiteral("KVN_BENCH_LINES"), QString::number(lines));
         env.insert(QStringLiteral("KVN_BENCH_TOOL"), m_tool);
         env.insert(QStringLiteral("KVN_BENCH_OUT"), dir.filePath(QStringLiteral("out.txt")));
-        return timed(QStringLiteral("/bin/sh"),
-                     {QStringLiteral("-c"),
-                      QStringLiteral("exec \"$0\" \"$KVN_BENCH_TOOL\" > \"$KVN_BENCH_OUT\""), kPython},
-                     env);
+        return timed(
+            QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"),
+             QStringLiteral("exec \"$0\" \"$KVN_BENCH_TOOL\" > \"$KVN_BENCH_OUT\""), kPython},
+            env);
     }
 
     double xtermRun(qint64 lines) {
@@ -317,13 +320,16 @@ void Driver::startup(QTextStream& out, bool haveDisplay) {
         std::vector<double> appMs, minMs, textMs;
         for (int i = 0; i < m_o.startupReps; ++i) {
             appMs.push_back(startupRun(m_bin + QStringLiteral("/korvane-setup"), qpa));
-            minMs.push_back(startupRun(m_bin + QStringLiteral("/korvane-bench-minimal-window"), qpa));
-            textMs.push_back(startupRun(m_bin + QStringLiteral("/korvane-bench-first-frame-text"), qpa));
+            minMs.push_back(
+                startupRun(m_bin + QStringLiteral("/korvane-bench-minimal-window"), qpa));
+            textMs.push_back(
+                startupRun(m_bin + QStringLiteral("/korvane-bench-first-frame-text"), qpa));
         }
         const double a = median(appMs), m = median(minMs), t = median(textMs);
         const bool met = a > 0 && m > 0 && a / m <= 1.3;
         out << "  " << qpa << ": app " << ms(a) << " ms   [" << fmtList(appMs, 1) << "]\n";
-        out << "  " << qpa << ": minimal window " << ms(m) << " ms   [" << fmtList(minMs, 1) << "]\n";
+        out << "  " << qpa << ": minimal window " << ms(m) << " ms   [" << fmtList(minMs, 1)
+            << "]\n";
         out << "  " << qpa << ": first frame's text alone " << ms(t) << " ms   ["
             << fmtList(textMs, 1) << "]\n";
         out << "  " << qpa << ": app / minimal = " << ratio(a / m)
@@ -393,9 +399,10 @@ int Driver::run() {
 
     const double fileM = median(fileS), appM = median(appS), xtermM = median(xtermS);
     const auto lps = [&](double s) { return QString::number(double(m_o.lines) / s / 1e6, 'f', 3); };
-    out << "\n1. Throughput (" << m_o.lines << " lines, 20-200 bytes, markers, errors, bad UTF-8)\n";
-    out << "  file (shell redirection)  " << QString::number(fileM, 'f', 3) << " s  "
-        << lps(fileM) << " M lines/s   [" << fmtList(fileS, 3) << "]\n";
+    out << "\n1. Throughput (" << m_o.lines
+        << " lines, 20-200 bytes, markers, errors, bad UTF-8)\n";
+    out << "  file (shell redirection)  " << QString::number(fileM, 'f', 3) << " s  " << lps(fileM)
+        << " M lines/s   [" << fmtList(fileS, 3) << "]\n";
     out << "  app (offscreen, startBuild to finished)  " << QString::number(appM, 'f', 3) << " s  "
         << lps(appM) << " M lines/s   [" << fmtList(appS, 3) << "]\n";
     if (xterm)
@@ -428,8 +435,9 @@ int Driver::run() {
         << fmtList(gap, 1) << "]   (target <= 100: "
         << (*std::max_element(gap.begin(), gap.end()) <= 100 ? "met" : "MISSED") << ")\n";
     out << "  rich workload: longest stall (the 300,000-character line wrapped and scrolled past "
-           "included)  " << QString::number(median(richStall), 'f', 1) << " ms   ["
-        << fmtList(richStall, 1) << "]   (target <= 50: "
+           "included)  "
+        << QString::number(median(richStall), 'f', 1) << " ms   [" << fmtList(richStall, 1)
+        << "]   (target <= 50: "
         << (*std::max_element(richStall.begin(), richStall.end()) <= 50 ? "met" : "MISSED")
         << ")\n";
     out << "  rich workload: longest gap between log view paints  "
@@ -458,8 +466,8 @@ int Driver::run() {
         << lps(big.at(QStringLiteral("seconds")) * double(m_o.lines) / double(m_o.bigLines))
         << " M lines/s, longest stall "
         << QString::number(big.at(QStringLiteral("stall_ms")), 'f', 1) << " ms)\n";
-    out << "  growth  " << QString::number(h10 - h1, 'f', 1) << " MB   (target <= 30: "
-        << (h10 - h1 <= 30 ? "met" : "MISSED") << ")\n";
+    out << "  growth  " << QString::number(h10 - h1, 'f', 1)
+        << " MB   (target <= 30: " << (h10 - h1 <= 30 ? "met" : "MISSED") << ")\n";
     return 0;
 }
 
@@ -468,12 +476,18 @@ Options parseOptions(const QStringList& args) {
     for (int i = 1; i < args.size(); ++i) {
         const QString& a = args[i];
         const auto next = [&] { return i + 1 < args.size() ? args[++i].toLongLong() : 0; };
-        if (a == QLatin1String("--lines")) o.lines = next();
-        else if (a == QLatin1String("--big-lines")) o.bigLines = next();
-        else if (a == QLatin1String("--reps")) o.reps = int(next());
-        else if (a == QLatin1String("--startup-reps")) o.startupReps = int(next());
-        else if (a == QLatin1String("--no-xterm")) o.xterm = false;
-        else if (a == QLatin1String("--startup-only")) o.startupOnly = true;
+        if (a == QLatin1String("--lines"))
+            o.lines = next();
+        else if (a == QLatin1String("--big-lines"))
+            o.bigLines = next();
+        else if (a == QLatin1String("--reps"))
+            o.reps = int(next());
+        else if (a == QLatin1String("--startup-reps"))
+            o.startupReps = int(next());
+        else if (a == QLatin1String("--no-xterm"))
+            o.xterm = false;
+        else if (a == QLatin1String("--startup-only"))
+            o.startupOnly = true;
     }
     o.lines = std::max<qint64>(o.lines, 100);
     o.bigLines = std::max<qint64>(o.bigLines, o.lines);

@@ -4,12 +4,12 @@
 // icons, symbols, custom painting, scrolling or model wiring. What the app needs beyond this
 // is its own doing; up to this is the cost of what the first frame shows.
 
-#include "gui/app/first_paint.h"
-#include "gui/widgets/theme.h"
 #include "core/model/model.h"
 #include "core/model/types.h"
-#include "gui/window/sidebar.h"
+#include "gui/app/first_paint.h"
 #include "gui/pages/welcome_page.h"
+#include "gui/widgets/theme.h"
+#include "gui/window/sidebar.h"
 
 #include <QApplication>
 #include <QCheckBox>

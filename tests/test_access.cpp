@@ -1,21 +1,21 @@
 // The wizard as keyboard and screen reader users meet it: where the focus goes when a
 // control is disabled, keys inside an open list or alert, the names and roles assistive
 // tools read, and the actions they perform.
-#include "gui/widgets/buttons.h"
-#include "gui/window/main_window.h"
-#include "gui/app/quit_guard.h"
 #include "core/model/model.h"
+#include "gui/app/qt_desktop.h"
+#include "gui/app/quit_guard.h"
 #include "gui/pages/build_page.h"
-#include "gui/window/content_view.h"
 #include "gui/pages/files_page.h"
-#include "gui/window/nav_bar.h"
 #include "gui/pages/options_page.h"
 #include "gui/pages/page_title.h"
 #include "gui/pages/prereq_page.h"
-#include "gui/window/sidebar.h"
 #include "gui/pages/stage_chips.h"
 #include "gui/pages/welcome_page.h"
-#include "gui/app/qt_desktop.h"
+#include "gui/widgets/buttons.h"
+#include "gui/window/content_view.h"
+#include "gui/window/main_window.h"
+#include "gui/window/nav_bar.h"
+#include "gui/window/sidebar.h"
 #include "support/test_support.h"
 
 #include <QAbstractItemView>
@@ -145,7 +145,8 @@ private slots:
         }
 
         // Enabled again: the focus is back on it.
-        if (Disable(how) == Disable::continueByTheModel) m_model->setKeys(m_home->file("k.keys", "x"));
+        if (Disable(how) == Disable::continueByTheModel)
+            m_model->setKeys(m_home->file("k.keys", "x"));
         if (Disable(how) == Disable::welcomeContinueByReturn)
             m_model->setPrereqs({{"py", "Python", true, true, "", ""}});
         QTRY_VERIFY(control->isEnabled());
@@ -194,8 +195,10 @@ private slots:
         QTRY_VERIFY(!list->isVisible());
         QTest::qWait(50);
         QCOMPARE(m_model->step(), Step::options);
-        if (key == Qt::Key_Return) QCOMPARE(m_model->renderRes(), QStringLiteral("1920x1080"));
-        else QCOMPARE(m_model->renderRes(), QString());
+        if (key == Qt::Key_Return)
+            QCOMPARE(m_model->renderRes(), QStringLiteral("1920x1080"));
+        else
+            QCOMPARE(m_model->renderRes(), QString());
         // Closed, the keys mean the window's again.
         QTest::keyClick(m_view.get(), Qt::Key_Escape);
         QCOMPARE(m_model->step(), Step::files);
@@ -297,7 +300,8 @@ private slots:
             seen.append(b->accessibleName());
             QCOMPARE(nameOf(b), b->accessibleName());
         }
-        for (const QString& name : names) QVERIFY2(seen.contains(name), qPrintable(seen.join(", ")));
+        for (const QString& name : names)
+            QVERIFY2(seen.contains(name), qPrintable(seen.join(", ")));
     }
 
     void stageChipsAreItemsWithTheirState() {
@@ -369,7 +373,8 @@ private slots:
         QAccessibleInterface* view = viewOf(picker);
         const auto labels = view->relations(QAccessible::Label);
         QCOMPARE(labels.size(), 1);
-        QCOMPARE(labels.first().first->text(QAccessible::Name), QStringLiteral("Render resolution"));
+        QCOMPARE(labels.first().first->text(QAccessible::Name),
+                 QStringLiteral("Render resolution"));
     }
 
     // The status line changes once per stage, straight to the right text: a screen reader

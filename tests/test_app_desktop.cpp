@@ -1,8 +1,8 @@
 // The real desktop services: which terminal runs install scripts and how it is held open
 // (with the real xterm on a virtual display), which executable inside an app bundle is
 // started on Linux, the Trash where none exists yet, and alerts answered by Escape.
-#include "gui/app/qt_desktop.h"
 #include "core/prereqs/install_script.h"
+#include "gui/app/qt_desktop.h"
 #include "support/test_support.h"
 
 #include <QApplication>
@@ -22,8 +22,8 @@
 #include <QTreeView>
 #include <QtTest>
 
-#include <csignal>
 #include <sys/stat.h>
+#include <csignal>
 
 using namespace kvn;
 using namespace kvn::test;
@@ -34,7 +34,8 @@ QByteArray plist(const QByteArray& dictBody) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
            "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
-           "<plist version=\"1.0\"><dict>" + dictBody + "</dict></plist>\n";
+           "<plist version=\"1.0\"><dict>" +
+           dictBody + "</dict></plist>\n";
 }
 
 int modeOf(const QString& path) {
@@ -44,12 +45,15 @@ int modeOf(const QString& path) {
 }
 
 QStringList entries(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System);
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot |
+                                  QDir::System);
 }
 
 // Runs with another working folder for the scope.
 struct ScopedCurrent {
-    explicit ScopedCurrent(const QString& path) : old(QDir::currentPath()) { QDir::setCurrent(path); }
+    explicit ScopedCurrent(const QString& path) : old(QDir::currentPath()) {
+        QDir::setCurrent(path);
+    }
     ~ScopedCurrent() { QDir::setCurrent(old); }
     QString old;
 };
@@ -99,7 +103,8 @@ private:
         Seen s{box->text(), {}};
         for (QAbstractButton* b : box->buttons()) s.buttons << b->text();
         seen << s;
-        const QString answer = m_answers.isEmpty() ? QStringLiteral("<Escape>") : m_answers.takeFirst();
+        const QString answer =
+            m_answers.isEmpty() ? QStringLiteral("<Escape>") : m_answers.takeFirst();
         if (answer == QLatin1String("<Escape>")) {
             QTest::keyClick(box, Qt::Key_Escape);
             return;
@@ -162,7 +167,8 @@ private slots:
             else
                 QFAIL("no file list with columns");
             for (QLineEdit* e : panel->findChildren<QLineEdit*>())
-                if (e->isVisible() && e->objectName() == "fileNameEdit") QCOMPARE(e->text(), QString());
+                if (e->isVisible() && e->objectName() == "fileNameEdit")
+                    QCOMPARE(e->text(), QString());
             if (directory) {
                 dialog->reject();
             } else {
@@ -177,21 +183,26 @@ private slots:
         });
         const std::optional<QString> chosen = desktop.choosePath(message, directory, start);
         QVERIFY(looked);
-        if (directory) QVERIFY(!chosen);
-        else QCOMPARE(chosen.value_or(QString()), game);
+        if (directory)
+            QVERIFY(!chosen);
+        else
+            QCOMPARE(chosen.value_or(QString()), game);
     }
 
     void bundleExecutable_data() {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("expected");  // relative to the bundle; empty: none
-        QTest::newRow("named") << QByteArray("<key>CFBundleName</key><string>K</string>"
-                                             "<key>CFBundleExecutable</key><string>Korvane</string>")
+        QTest::newRow("named") << QByteArray(
+                                      "<key>CFBundleName</key><string>K</string>"
+                                      "<key>CFBundleExecutable</key><string>Korvane</string>")
                                << "Contents/MacOS/Korvane";
         QTest::newRow("nested dict value is not taken")
-            << QByteArray("<key>Other</key><dict><key>CFBundleExecutable</key><string>x</string></dict>")
+            << QByteArray(
+                   "<key>Other</key><dict><key>CFBundleExecutable</key><string>x</string></dict>")
             << "";
         QTest::newRow("missing") << QByteArray("<key>CFBundleName</key><string>K</string>") << "";
-        QTest::newRow("a path out of the bundle") << QByteArray("<key>CFBundleExecutable</key><string>../../evil</string>") << "";
+        QTest::newRow("a path out of the bundle")
+            << QByteArray("<key>CFBundleExecutable</key><string>../../evil</string>") << "";
         QTest::newRow("not text") << QByteArray("<key>CFBundleExecutable</key><true/>") << "";
     }
     void bundleExecutable() {
@@ -200,7 +211,8 @@ private slots:
         TempHome home;
         const QString bundle = home.folder("out/Korvane.app");
         home.file("out/Korvane.app/Contents/Info.plist", plist(body));
-        QCOMPARE(QtDesktop::bundleExecutable(bundle), expected.isEmpty() ? QString() : bundle + "/" + expected);
+        QCOMPARE(QtDesktop::bundleExecutable(bundle),
+                 expected.isEmpty() ? QString() : bundle + "/" + expected);
     }
 
     // The Trash folder may not exist yet (a fresh account without a data folder): it is made,
@@ -217,11 +229,14 @@ private slots:
         QFETCH(bool, trashThere);
         TempHome home;
         ScopedPlatform platform(linuxPlatformTable());
-        ScopedEnv xdg("XDG_DATA_HOME", dataHome.isEmpty() ? std::nullopt
-                                                          : std::optional(QFile::encodeName(home.path() + "/" + dataHome)));
+        ScopedEnv xdg("XDG_DATA_HOME",
+                      dataHome.isEmpty()
+                          ? std::nullopt
+                          : std::optional(QFile::encodeName(home.path() + "/" + dataHome)));
         QTemporaryDir working;
         ScopedCurrent cwd(working.path());
-        const QString trash = home.path() + "/" + (dataHome.isEmpty() ? ".local/share" : dataHome) + "/Trash";
+        const QString trash =
+            home.path() + "/" + (dataHome.isEmpty() ? ".local/share" : dataHome) + "/Trash";
         if (trashThere) QVERIFY(QDir().mkpath(trash + "/files") && QDir().mkpath(trash + "/info"));
         const QString item = home.folder("Applications/Korvane.app");
         home.file("Applications/Korvane.app/Contents/Info.plist", "old");
@@ -233,7 +248,8 @@ private slots:
         QVERIFY(QFileInfo(trash + "/info/Korvane.app.trashinfo").isFile());
         QCOMPARE(entries(working.path()), QStringList());
         if (!trashThere)
-            for (const QString& folder : {trash, trash + "/files", trash + "/info"}) QCOMPARE(modeOf(folder), 0700);
+            for (const QString& folder : {trash, trash + "/files", trash + "/info"})
+                QCOMPARE(modeOf(folder), 0700);
     }
 
     // A Trash that cannot be made: the alert's text, and the item stays where it was.
@@ -248,7 +264,8 @@ private slots:
 
         QString error;
         QVERIFY(!QtDesktop().moveToTrash(item, &error));
-        QVERIFY2(error.startsWith("The item “Korvane.app” couldn’t be moved to the Trash."), qPrintable(error));
+        QVERIFY2(error.startsWith("The item “Korvane.app” couldn’t be moved to the Trash."),
+                 qPrintable(error));
         QVERIFY(QFileInfo(item).isDir());
         QCOMPARE(entries(working.path()), QStringList());
     }
@@ -258,12 +275,18 @@ private slots:
     void terminalArgumentsHoldTheWindow_data() {
         QTest::addColumn<QString>("terminal");
         QTest::addColumn<QString>("option");
-        QTest::newRow("x-terminal-emulator") << "x-terminal-emulator" << "-e";
-        QTest::newRow("gnome-terminal") << "gnome-terminal" << "--";
-        QTest::newRow("konsole") << "konsole" << "-e";
-        QTest::newRow("xfce4-terminal") << "xfce4-terminal" << "-x";
-        QTest::newRow("xterm") << "xterm" << "-e";
-        QTest::newRow("the user's own ($TERMINAL)") << "mine" << "-e";
+        QTest::newRow("x-terminal-emulator") << "x-terminal-emulator"
+                                             << "-e";
+        QTest::newRow("gnome-terminal") << "gnome-terminal"
+                                        << "--";
+        QTest::newRow("konsole") << "konsole"
+                                 << "-e";
+        QTest::newRow("xfce4-terminal") << "xfce4-terminal"
+                                        << "-x";
+        QTest::newRow("xterm") << "xterm"
+                               << "-e";
+        QTest::newRow("the user's own ($TERMINAL)") << "mine"
+                                                    << "-e";
     }
     void terminalArgumentsHoldTheWindow() {
         QFETCH(QString, terminal);
@@ -284,9 +307,11 @@ private slots:
         QCOMPARE(run.state(), QProcess::Running);  // waiting for Enter
         run.write("\n");
         QVERIFY(run.waitForFinished(5000));
-        QCOMPARE(QString::fromUtf8(run.readAll()),
-                 QString("Korvane Setup will run:\n  echo 'it ran'\n\nit ran\n\n"
-                         "Done. Return to Korvane Setup and press Check again.\n\nPress Enter to close. "));
+        QCOMPARE(
+            QString::fromUtf8(run.readAll()),
+            QString(
+                "Korvane Setup will run:\n  echo 'it ran'\n\nit ran\n\n"
+                "Done. Return to Korvane Setup and press Check again.\n\nPress Enter to close. "));
         QVERIFY(!QFileInfo::exists(script));  // the script still removes itself
     }
 
@@ -294,12 +319,15 @@ private slots:
     void xtermStaysOpenUntilClosed() {
         const QString xvfbProgram = QStandardPaths::findExecutable("Xvfb");
         const QString xterm = QStandardPaths::findExecutable("xterm");
-        if (xvfbProgram.isEmpty() || xterm.isEmpty()) QSKIP("needs Xvfb and xterm (scripts/setup.sh installs them)");
+        if (xvfbProgram.isEmpty() || xterm.isEmpty())
+            QSKIP("needs Xvfb and xterm (scripts/setup.sh installs them)");
         // A display number of the server's own choosing: other tests may run servers too.
         QProcess xvfb;
-        xvfb.start(xvfbProgram, {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "640x480x24"});
+        xvfb.start(xvfbProgram,
+                   {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "640x480x24"});
         QVERIFY(xvfb.waitForStarted());
-        QVERIFY(QTest::qWaitFor([&] { return xvfb.canReadLine() || xvfb.state() != QProcess::Running; }, 20000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return xvfb.canReadLine() || xvfb.state() != QProcess::Running; }, 20000));
         const QByteArray display = ":" + xvfb.readLine().trimmed();
         QVERIFY2(display.size() > 1, "Xvfb gave no display");
         ScopedEnv displayEnv("DISPLAY", display);
@@ -313,7 +341,8 @@ private slots:
         const QString script = dir.path() + "/install-0A1B2C3D.command";
         QVERIFY(writeInstallScript(script, installScriptText("echo ran > '" + marker + "'")));
         QVERIFY(QtDesktop().openScriptInTerminal(script));
-        const bool ran = QTest::qWaitFor([&] { return QFileInfo::exists(marker) && !QFileInfo::exists(script); }, 20000);
+        const bool ran = QTest::qWaitFor(
+            [&] { return QFileInfo::exists(marker) && !QFileInfo::exists(script); }, 20000);
         // Well past the script's end: the terminal would have closed by now.
         QTest::qWait(1500);
         const QList<pid_t> holding = processesWith(script);
@@ -363,7 +392,9 @@ private slots:
     void escapeIsCancel() {
         QtDesktop desktop;
         BoxAnswerer answerer({"<Escape>", "<Escape>"});
-        QCOMPARE(desktop.alert("Install Homebrew?", "", {"Open Terminal", "Copy Command", "Cancel"}, 2), 2);
+        QCOMPARE(
+            desktop.alert("Install Homebrew?", "", {"Open Terminal", "Copy Command", "Cancel"}, 2),
+            2);
         QCOMPARE(desktop.alert("No terminal", "", {"Copy Command", "Cancel"}, 1), 1);
     }
 

@@ -1,16 +1,16 @@
 // Quitting with and without a running build: the question, its answers, closing the
 // window, Ctrl-Q, SIGTERM, and the interrupt that the build tool's group gets on the way out.
-#include "gui/app/application.h"
-#include "gui/window/main_window.h"
-#include "gui/app/quit_guard.h"
 #include "core/model/model.h"
 #include "core/platform/process.h"
+#include "gui/app/application.h"
+#include "gui/app/quit_guard.h"
+#include "gui/window/main_window.h"
 #include "support/test_support.h"
 
 #include <QtTest>
 
-#include <csignal>
 #include <sys/wait.h>
+#include <csignal>
 
 using namespace kvn;
 using namespace kvn::test;
@@ -47,7 +47,9 @@ public:
         }
         return pid;
     }
-    bool ready() const { return QFile::exists(path("parent.ready")) && QFile::exists(path("child.ready")); }
+    bool ready() const {
+        return QFile::exists(path("parent.ready")) && QFile::exists(path("child.ready"));
+    }
     bool parentInterrupted() const { return QFile::exists(path("parent.int")); }
     bool childInterrupted() const { return QFile::exists(path("child.int")); }
     pid_t pid() const { return m_pid; }
@@ -139,7 +141,8 @@ private slots:
         korvane.window()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(korvane.window()));
         // Ctrl-Q in the window, answered "Stop and Quit".
-        const int rc = runLoop([&] { QTest::keyClick(korvane.window(), Qt::Key_Q, Qt::ControlModifier); });
+        const int rc =
+            runLoop([&] { QTest::keyClick(korvane.window(), Qt::Key_Q, Qt::ControlModifier); });
         QCOMPARE(rc, 0);
         QCOMPARE(m_desktop.alerts.size(), 1);
         QTRY_VERIFY(build.parentInterrupted());

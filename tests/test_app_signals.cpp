@@ -1,20 +1,20 @@
 // The built app, launched as a terminal or a launcher would: Ctrl-C (SIGINT) and SIGTERM
 // while its build tool runs, also when the parent handed down an ignored SIGCHLD and a
 // blocked signal mask; and what such an inherited state does to a child's status.
-#include "gui/app/application.h"
 #include "core/prereqs/run_capture.h"
+#include "gui/app/application.h"
 #include "support/test_support.h"
 #include "test_build_rig.h"
 
 #include <QApplication>
 #include <QtTest>
 
-#include <csignal>
-#include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
+#include <cstring>
 
 extern char** environ;
 
@@ -73,7 +73,8 @@ quint64 statusMask(pid_t pid, const QByteArray& field) {
     QFile f(QStringLiteral("/proc/%1/status").arg(pid));
     if (!f.open(QIODevice::ReadOnly)) return ~quint64(0);
     for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(field + ':')) return line.mid(field.size() + 1).trimmed().toULongLong(nullptr, 16);
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().toULongLong(nullptr, 16);
     return ~quint64(0);
 }
 
@@ -97,13 +98,16 @@ public:
         self.truncate(qMax<ssize_t>(0, ::readlink("/proc/self/exe", self.data(), self.size() - 1)));
         QByteArray flag(kHostileLauncher);
         std::vector<char*> argv;
-        if (hostile) argv = {self.data(), flag.data(), app.data(), nullptr};
-        else argv = {app.data(), nullptr};
+        if (hostile)
+            argv = {self.data(), flag.data(), app.data(), nullptr};
+        else
+            argv = {app.data(), nullptr};
         const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         for (int fd = 0; fd < 3; ++fd) posix_spawn_file_actions_adddup2(&actions, devNull, fd);
-        if (::posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) m_pid = -1;
+        if (::posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+            m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
         ::close(devNull);
     }

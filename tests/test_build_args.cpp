@@ -19,17 +19,17 @@ private slots:
         QTest::addColumn<QStringList>("tail");      // what follows "--kit" and the kit copy
         const QStringList none{"", "", ""};
         const QStringList all{"/k/title.keys", "/f/fonts dir", "2560x1440"};
-        const QStringList allPairs{"--title-keys", "/k/title.keys", "--fonts", "/f/fonts dir",
-                                   "--render-res", "2560x1440"};
+        const QStringList allPairs{"--title-keys", "/k/title.keys", "--fonts",
+                                   "/f/fonts dir", "--render-res",  "2560x1440"};
         QTest::newRow("nothing optional") << none << QByteArray("<unset>") << QStringList{};
-        QTest::newRow("everything, dry run") << all << QByteArray("1")
-                                             << (allPairs + QStringList{"--dry-run"});
+        QTest::newRow("everything, dry run")
+            << all << QByteArray("1") << (allPairs + QStringList{"--dry-run"});
         QTest::newRow("dry run true") << none << QByteArray("true") << QStringList{};
         QTest::newRow("dry run 01") << none << QByteArray("01") << QStringList{};
         QTest::newRow("dry run blank 1") << none << QByteArray(" 1") << QStringList{};
         QTest::newRow("dry run empty") << none << QByteArray("") << QStringList{};
-        QTest::newRow("fonts only") << QStringList{"", "/f", ""} << QByteArray("<unset>")
-                                    << QStringList{"--fonts", "/f"};
+        QTest::newRow("fonts only")
+            << QStringList{"", "/f", ""} << QByteArray("<unset>") << QStringList{"--fonts", "/f"};
         QTest::newRow("blank values are passed")
             << QStringList{" ", "", " "} << QByteArray("<unset>")
             << QStringList{"--title-keys", " ", "--render-res", " "};
@@ -50,11 +50,17 @@ private slots:
         model.setTitleKeys(optional[0]);
         model.setFonts(optional[1]);
         model.setRenderRes(optional[2]);
-        const QStringList expected =
-            QStringList{"/res/kit/tools/kvn_setup_cmd.py", "run", "--nsp",
-                        "/games/ember lattice.nsp", "--keys", "/k/prod.keys", "--out", "/b/out",
-                        "--kit", home.path() + "/Korvane/kit"} +
-            tail;
+        const QStringList expected = QStringList{"/res/kit/tools/kvn_setup_cmd.py",
+                                                 "run",
+                                                 "--nsp",
+                                                 "/games/ember lattice.nsp",
+                                                 "--keys",
+                                                 "/k/prod.keys",
+                                                 "--out",
+                                                 "/b/out",
+                                                 "--kit",
+                                                 home.path() + "/Korvane/kit"} +
+                                     tail;
         QCOMPARE(model.helperArgs("run"), expected);
         Paths::setResourceDirOverride({});
     }
@@ -68,9 +74,8 @@ private slots:
         model.setKeys("");
         model.setOut("");
         QCOMPARE(model.helperArgs("run"),
-                 QStringList({"/elsewhere/kit/tools/kvn_setup_cmd.py", "run", "--nsp", "",
-                              "--keys", "", "--out", "", "--kit",
-                              home.path() + "/Korvane/kit"}));
+                 QStringList({"/elsewhere/kit/tools/kvn_setup_cmd.py", "run", "--nsp", "", "--keys",
+                              "", "--out", "", "--kit", home.path() + "/Korvane/kit"}));
     }
 
     // The tool gets exactly that command line, with our environment plus PYTHONUNBUFFERED=1.

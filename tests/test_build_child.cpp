@@ -4,10 +4,10 @@
 
 #include <QtTest>
 
-#include <csignal>
 #include <fcntl.h>
 #include <pthread.h>
 #include <unistd.h>
+#include <csignal>
 
 using namespace kvn;
 using namespace kvn::test;
@@ -32,7 +32,8 @@ private slots:
 
         // A parent that ignores SIGINT and SIGPIPE, blocks signals, and holds descriptors
         // without close-on-exec (as inherited from its own parent, or opened by a library).
-        struct sigaction ignore {}, oldInt {}, oldPipe {};
+        struct sigaction ignore {
+        }, oldInt{}, oldPipe{};
         ignore.sa_handler = SIG_IGN;
         sigset_t block, oldMask;
         sigemptyset(&block);

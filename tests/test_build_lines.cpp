@@ -17,7 +17,10 @@ private slots:
         const QString bom(QChar(0xFEFF));
         QTest::newRow("valid") << QByteArray("caf\xc3\xa9 \xf0\x9f\x99\x82") << "café 🙂";
         QTest::newRow("leading mark") << QByteArray("\xef\xbb\xbf[1/13] x") << bom + "[1/13] x";
-        QTest::newRow("two leading marks") << QByteArray("\xef\xbb\xbf\xef\xbb\xbf" "a") << bom + bom + "a";
+        QTest::newRow("two leading marks") << QByteArray(
+                                                  "\xef\xbb\xbf\xef\xbb\xbf"
+                                                  "a")
+                                           << bom + bom + "a";
         QTest::newRow("mark after invalid byte") << QByteArray("\xff\xef\xbb\xbf") << "~" + bom;
         QTest::newRow("cut 3-byte character") << QByteArray("a\xe2\x82") << "a~";
         QTest::newRow("cut 4-byte character") << QByteArray("a\xf0\x9f\x99z") << "a~z";
@@ -29,8 +32,12 @@ private slots:
         QTest::newRow("surrogate ED A0 80") << QByteArray("\xed\xa0\x80") << "~~~";
         QTest::newRow("above U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << "~~~~";
         QTest::newRow("F5 lead") << QByteArray("\xf5\x80") << "~~";
-        QTest::newRow("highest code point") << QByteArray("\xf4\x8f\xbf\xbf") << QString::fromUcs4(U"\U0010FFFF");
-        QTest::newRow("cut before ASCII") << QByteArray("\xf0\x9f\x99" "A\xc3") << "~A~";
+        QTest::newRow("highest code point")
+            << QByteArray("\xf4\x8f\xbf\xbf") << QString::fromUcs4(U"\U0010FFFF");
+        QTest::newRow("cut before ASCII") << QByteArray(
+                                                 "\xf0\x9f\x99"
+                                                 "A\xc3")
+                                          << "~A~";
         QTest::newRow("NUL kept") << QByteArray("a\0\xff", 3) << QString("a") + QChar(0) + "~";
     }
     void decoding() {
@@ -54,26 +61,22 @@ private slots:
         const QString fffd(QChar(0xFFFD));
         QTest::newRow("several lines in one chunk")
             << QByteArrayList{"a\nb\nc\n"} << QStringList{"a", "b", "c"} << QString();
-        QTest::newRow("a line across chunks")
-            << QByteArrayList{"hel", "lo wor", "ld\nnext"} << QStringList{"hello world"}
-            << QString("next");
-        QTest::newRow("a character across chunks")
-            << QByteArrayList{"price \xe2", "\x82", "\xac\n"} << QStringList{"price €"}
-            << QString();
+        QTest::newRow("a line across chunks") << QByteArrayList{"hel", "lo wor", "ld\nnext"}
+                                              << QStringList{"hello world"} << QString("next");
+        QTest::newRow("a character across chunks") << QByteArrayList{"price \xe2", "\x82", "\xac\n"}
+                                                   << QStringList{"price €"} << QString();
         QTest::newRow("CR stays in the line")
-            << QByteArrayList{"x\r\n", "a\rb\rc\n"} << QStringList{"x\r", "a\rb\rc"}
-            << QString();
-        QTest::newRow("empty lines") << QByteArrayList{"\n\n", "\n"}
-                                     << QStringList{"", "", ""} << QString();
+            << QByteArrayList{"x\r\n", "a\rb\rc\n"} << QStringList{"x\r", "a\rb\rc"} << QString();
+        QTest::newRow("empty lines")
+            << QByteArrayList{"\n\n", "\n"} << QStringList{"", "", ""} << QString();
         QTest::newRow("invalid bytes") << QByteArrayList{"bad \xff\n", "\xc3\n"}
                                        << QStringList{"bad " + fffd, fffd} << QString();
-        QTest::newRow("no line feed at all")
-            << QByteArrayList{"part one ", "part two"} << QStringList{}
-            << QString("part one part two");
-        QTest::newRow("invalid rest") << QByteArrayList{"ok\nend \xe2\x82"}
-                                      << QStringList{"ok"} << "end " + fffd;  // one cut character
-        QTest::newRow("empty chunk") << QByteArrayList{"", "a", "", "\n"} << QStringList{"a"}
-                                     << QString();
+        QTest::newRow("no line feed at all") << QByteArrayList{"part one ", "part two"}
+                                             << QStringList{} << QString("part one part two");
+        QTest::newRow("invalid rest") << QByteArrayList{"ok\nend \xe2\x82"} << QStringList{"ok"}
+                                      << "end " + fffd;  // one cut character
+        QTest::newRow("empty chunk")
+            << QByteArrayList{"", "a", "", "\n"} << QStringList{"a"} << QString();
     }
     void splitsAtLineFeedsOnly() {
         QFETCH(QByteArrayList, chunks);

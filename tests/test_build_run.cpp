@@ -1,5 +1,5 @@
-#include "core/runner/stages.h"
 #include "core/model/model.h"
+#include "core/runner/stages.h"
 #include "support/test_support.h"
 #include "test_build_rig.h"
 
@@ -23,8 +23,9 @@ const QString kCancelled =
     QStringLiteral("Cancelled. Press Resume to continue; finished stages are skipped.");
 
 QString stopped(int status) {
-    return QStringLiteral("The build stopped (exit %1). Fix what the message above says, then "
-                          "press Resume.")
+    return QStringLiteral(
+               "The build stopped (exit %1). Fix what the message above says, then "
+               "press Resume.")
         .arg(status);
 }
 
@@ -103,7 +104,8 @@ private slots:
         ScopedEnv dry("KVN_SETUP_DRY_RUN", dryRun.isEmpty() ? std::nullopt : std::optional(dryRun));
         BuildRig rig("tool_exit.py");
         if (!appThere) QVERIFY(QDir(rig.appPath()).removeRecursively());
-        if (QByteArray(QTest::currentDataTag()) == "app is a file") rig.home.file("out/Korvane.app", "x");
+        if (QByteArray(QTest::currentDataTag()) == "app is a file")
+            rig.home.file("out/Korvane.app", "x");
         rig.model->setStep(Step::build);
         rig.model->startBuild();
         QVERIFY(rig.waitForEnd());
@@ -112,8 +114,9 @@ private slots:
         QCOMPARE(log[log.size() - 2], QString("error: the download failed"));
         if (outcome == "failed") {
             QCOMPARE(rig.model->state(), BuildState::failed(0));
-            QCOMPARE(log.last(), "The build tool reported success, but there is no Korvane.app in " +
-                                     out + ".");
+            QCOMPARE(
+                log.last(),
+                "The build tool reported success, but there is no Korvane.app in " + out + ".");
             QCOMPARE(rig.model->step(), Step::build);
             QVERIFY(!rig.model->lastRunWasDry());
         } else if (outcome == "dry") {
@@ -151,8 +154,8 @@ private slots:
         // The same number as SIGKILL's, as an exit code: only endedBySignal tells them apart.
         QTest::newRow("exit 9") << "tool_exit.py" << QByteArray("9") << 9
                                 << "error: the download failed" << false;
-        QTest::newRow("killed by SIGKILL") << "tool_signal.py" << QByteArray() << 9
-                                           << "[2/13] workspace: about to crash" << true;
+        QTest::newRow("killed by SIGKILL")
+            << "tool_signal.py" << QByteArray() << 9 << "[2/13] workspace: about to crash" << true;
     }
     void failures() {
         QFETCH(QString, tool);
@@ -405,8 +408,9 @@ private slots:
             rig.model->startBuild();
             QVERIFY(rig.waitForEnd());
         }
-        const QString run = "[1/13] preflight: ok\n[2/13] workspace: ok\n"
-                            "[3/13] upstream: fetching\nerror: the download failed\n";
+        const QString run =
+            "[1/13] preflight: ok\n[2/13] workspace: ok\n"
+            "[3/13] upstream: fetching\nerror: the download failed\n";
         const QRegularExpression whole("^" + kHeader.pattern() + QRegularExpression::escape(run) +
                                        kHeader.pattern() + QRegularExpression::escape(run) + "$");
         QVERIFY2(whole.match(QString::fromUtf8(rig.logFile())).hasMatch(), rig.logFile());
@@ -442,8 +446,7 @@ private slots:
         QThread::msleep(500);
         QVERIFY(floodProgress(progress) < 4 * 1024 * 1024);  // held back
         rig.model.reset();
-        QVERIFY(QTest::qWaitFor([&] { return floodProgress(progress) == 655 * 100 * 257; },
-                                60000));
+        QVERIFY(QTest::qWaitFor([&] { return floodProgress(progress) == 655 * 100 * 257; }, 60000));
         QVERIFY(QTest::qWaitFor([pid] { return ::kill(pid, 0) != 0; }, 10000));  // reaped
     }
 

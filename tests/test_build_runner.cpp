@@ -164,10 +164,10 @@ private slots:
         QTest::addColumn<bool>("bySignal");
         QTest::addColumn<bool>("terminated");
         QTest::newRow("the tool stops with 1") << QByteArray("honour") << 1 << false << false;
-        QTest::newRow("no handler: SIGINT ends it") << QByteArray("default") << int(SIGINT)
-                                                    << true << false;
-        QTest::newRow("ignored: SIGTERM ends it") << QByteArray("ignore") << int(SIGTERM) << true
-                                                  << true;
+        QTest::newRow("no handler: SIGINT ends it")
+            << QByteArray("default") << int(SIGINT) << true << false;
+        QTest::newRow("ignored: SIGTERM ends it")
+            << QByteArray("ignore") << int(SIGTERM) << true << true;
     }
     void cancelEscalates() {
         QFETCH(QByteArray, mode);

@@ -122,7 +122,8 @@ private slots:
         click(&view, "Cancel");
         QCOMPARE(model.state(), BuildState::cancelling());
         QTRY_VERIFY_WITH_TIMEOUT(model.state().is(BuildState::Kind::failed), 30000);
-        QCOMPARE(model.log().last(), QString("Cancelled. Press Resume to continue; finished stages are skipped."));
+        QCOMPARE(model.log().last(),
+                 QString("Cancelled. Press Resume to continue; finished stages are skipped."));
         const int doneBefore = int(model.stagesDone().size());
         QVERIFY(doneBefore >= 3 && doneBefore < 13);
         QCOMPARE(model.step(), Step::build);
@@ -131,7 +132,8 @@ private slots:
         qputenv("KVN_KIT_STAGE_SECONDS", "0.01");
         click(&view, "Resume");
         QTRY_COMPARE_WITH_TIMEOUT(model.step(), Step::done, 60000);
-        const QStringList already = model.log().filter(QRegularExpression("^\\[\\d+/13\\] \\w+: already done"));
+        const QStringList already =
+            model.log().filter(QRegularExpression("^\\[\\d+/13\\] \\w+: already done"));
         QCOMPARE(already.size(), doneBefore);
         QVERIFY(QFileInfo(model.appPath() + "/Contents/Info.plist").isFile());
     }

@@ -2,11 +2,11 @@
 // signal storms, failing starts and failing log files. After every case the test process
 // must hold exactly the descriptors it held before, have no unreaped child, and the run's
 // process group must be gone.
-#include "core/runner/line_splitter.h"
 #include "core/model/model.h"
+#include "core/prereqs/run_capture.h"
+#include "core/runner/line_splitter.h"
 #include "gui/pages/build_page.h"
 #include "gui/pages/log_view.h"
-#include "core/prereqs/run_capture.h"
 #include "support/test_support.h"
 #include "test_build_rig.h"
 
@@ -16,10 +16,6 @@
 #include <QScrollBar>
 #include <QtTest>
 
-#include <atomic>
-#include <cerrno>
-#include <csignal>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -27,8 +23,12 @@
 #include <sys/resource.h>
 #include <sys/time.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <thread>
 
 extern char** environ;
 
@@ -119,8 +119,11 @@ QByteArray randomBytes(qsizetype n, quint32 seed) {
     for (char& c : out) {
         const quint32 r = rng.bounded(100u);
         // Mostly text, with LFs, CRs, NULs and raw high bytes mixed in.
-        c = r < 8 ? '\n' : r < 10 ? '\r' : r < 11 ? '\0' : r < 25 ? char(0x80 + rng.bounded(128u))
-                                                                   : char('a' + rng.bounded(26u));
+        c = r < 8    ? '\n'
+            : r < 10 ? '\r'
+            : r < 11 ? '\0'
+            : r < 25 ? char(0x80 + rng.bounded(128u))
+                     : char('a' + rng.bounded(26u));
     }
     return out;
 }
@@ -129,9 +132,12 @@ QByteArray randomBytes(qsizetype n, quint32 seed) {
 QList<QPair<const char*, QByteArray>> hostileInputs() {
     return {
         {"multi-byte characters", QByteArray("caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x99\x82 end\n")},
-        {"FF", QByteArray("a\xff" "b\n\xff\n")},
+        {"FF", QByteArray("a\xff"
+                          "b\n\xff\n")},
         {"C0 80", QByteArray("x\xc0\x80y\n")},
-        {"lone continuation", QByteArray("\x80\n" "a\x80" "b\n")},
+        {"lone continuation", QByteArray("\x80\n"
+                                         "a\x80"
+                                         "b\n")},
         {"ED A0 80", QByteArray("s\xed\xa0\x80t\n")},
         {"cut at end of file", QByteArray("line\n\xe2\x82")},
         {"cut before LF", QByteArray("\xe2\x82\n\xf0\x9f\x99\nz\n")},
@@ -237,7 +243,8 @@ private slots:
         rig.model->startBuild();
         QVERIFY(rig.waitForEnd());
         QTest::qWait(200);
-        QVERIFY(QTest::qWaitFor([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }));
+        QVERIFY(QTest::qWaitFor(
+            [] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }));
     }
 
     void init() {
@@ -255,11 +262,12 @@ private slots:
                      "the tool is still a child of ours");
             // ...and the rest of its group ends by itself; orphans we adopted are reaped here,
             // as init would.
-            QVERIFY2(QTest::qWaitFor([this] {
-                         while (::waitpid(-m_pgid, nullptr, WNOHANG) > 0) {
-                         }
-                         return groupGone(m_pgid);
-                     }, 10000),
+            QVERIFY2(QTest::qWaitFor(
+                         [this] {
+                             while (::waitpid(-m_pgid, nullptr, WNOHANG) > 0) {}
+                             return groupGone(m_pgid);
+                         },
+                         10000),
                      "something is left in the run's process group");
         } else {
             QVERIFY2(zombies.isEmpty(), "an unreaped child");
@@ -285,8 +293,8 @@ private slots:
         QVERIFY(rig.waitForEnd(10000));
         QCOMPARE(rig.model->state(), BuildState::finished());
         const QStringList log = rig.model->log();
-        QCOMPARE(log.mid(1), QStringList({"tool exits now", "late line from the grandchild",
-                                          log.last()}));
+        QCOMPARE(log.mid(1),
+                 QStringList({"tool exits now", "late line from the grandchild", log.last()}));
         QVERIFY(log.last().startsWith("Finished. "));
         QCOMPARE(rig.toolBytes(), QByteArray("tool exits now\nlate line from the grandchild\n"));
     }
@@ -373,7 +381,8 @@ private slots:
         BuildRig rig("fault_tool.py");
         rig.model->buildRunner().setTiming({60000, 60000});  // only the SIGINT can end it
         ScopedEnv mode("FAULT_MODE", "sleep");
-        struct sigaction ign {}, old {};
+        struct sigaction ign {
+        }, old{};
         ign.sa_handler = SIG_IGN;
         if (ignore) ::sigaction(ignore, &ign, &old);
         sigset_t all, oldMask;
@@ -420,17 +429,19 @@ private slots:
         const QByteArray input = randomBytes(3 * 1024 * 1024, 11);
         QStringList cuts;
         QRandomGenerator rng(5);
-        for (int at = 0; at < input.size(); at += 1 + int(rng.bounded(20000u))) cuts << QString::number(at);
+        for (int at = 0; at < input.size(); at += 1 + int(rng.bounded(20000u)))
+            cuts << QString::number(at);
         ScopedEnv mode("FAULT_MODE", "bytes");
         ScopedEnv in("FAULT_INPUT", QFile::encodeName(rig.home.file("input", input)));
         ScopedEnv splits("FAULT_SPLITS", cuts.join(',').toLatin1());
 
-        struct sigaction action {}, old {};
+        struct sigaction action {
+        }, old{};
         action.sa_handler = onAlarm;
         action.sa_flags = 0;  // no SA_RESTART: every blocking call sees EINTR
         sigemptyset(&action.sa_mask);
         ::sigaction(SIGALRM, &action, &old);
-        itimerval every {{0, 1000}, {0, 1000}}, stop {};
+        itimerval every{{0, 1000}, {0, 1000}}, stop{};
         g_alarms = 0;
         ::setitimer(ITIMER_REAL, &every, nullptr);
         rig.model->startBuild();
@@ -459,7 +470,8 @@ private slots:
                     lines += s.feed(QByteArrayView(input).sliced(cut2));
                     if (s.hasRest()) lines << s.takeRest();
                     if (lines != expected)
-                        QFAIL(qPrintable(QStringLiteral("%1: cut at %2 and %3").arg(name).arg(cut).arg(cut2)));
+                        QFAIL(qPrintable(
+                            QStringLiteral("%1: cut at %2 and %3").arg(name).arg(cut).arg(cut2)));
                 }
             }
         }
@@ -486,7 +498,8 @@ private slots:
         rig.model->buildRunner().setTiming({15000, 60000});
         QRandomGenerator rng(quint32(input.size()));
         QStringList cuts;
-        for (qsizetype at = 1; at < input.size(); at += 1 + rng.bounded(qMax<int>(2, int(input.size()) / 8)))
+        for (qsizetype at = 1; at < input.size();
+             at += 1 + rng.bounded(qMax<int>(2, int(input.size()) / 8)))
             cuts << QString::number(at);
         ScopedEnv mode("FAULT_MODE", "bytes");
         ScopedEnv in("FAULT_INPUT", QFile::encodeName(rig.home.file("input", input)));
@@ -575,7 +588,7 @@ private slots:
         QTemporaryDir dir;
         const QString interpreter = dir.path() + "/interpreter";
         BuildRig rig("fault_tool.py", interpreter);
-        rlimit original {};
+        rlimit original{};
         ::getrlimit(RLIMIT_NOFILE, &original);
         for (int i = 0; i < 1000; ++i) {
             const int kind = i % 3;  // 0: runs, 1: no interpreter, 2: no descriptor left
@@ -680,7 +693,8 @@ private slots:
         clock.start();
         const int rc = waitChild(pid, 10000);
         const qint64 took = clock.elapsed();
-        const bool sawSigint = QTest::qWaitFor([&] { return markerText().contains("SIGINT"); }, 5000);
+        const bool sawSigint =
+            QTest::qWaitFor([&] { return markerText().contains("SIGINT"); }, 5000);
         if (rc == -1000) {
             ::kill(pid, SIGKILL);
             waitChild(pid, 5000);

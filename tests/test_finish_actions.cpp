@@ -145,19 +145,25 @@ private slots:
     void alreadyWhereItWouldGo_data() {
         QTest::addColumn<QString>("applications");  // the preferred folder, as in Rig
         QTest::addColumn<QString>("out");           // relative to the scratch or home folder
-        QTest::newRow("the preferred folder") << "@writable" << "@/Applications";
-        QTest::newRow("the preferred folder with a trailing slash") << "@writable" << "@/Applications/";
-        QTest::newRow("the home folder's, preferred missing") << "@/missing" << "~/Applications";
-        QTest::newRow("through a link to it") << "@writable" << "~/link";
+        QTest::newRow("the preferred folder") << "@writable"
+                                              << "@/Applications";
+        QTest::newRow("the preferred folder with a trailing slash") << "@writable"
+                                                                    << "@/Applications/";
+        QTest::newRow("the home folder's, preferred missing") << "@/missing"
+                                                              << "~/Applications";
+        QTest::newRow("through a link to it") << "@writable"
+                                              << "~/link";
     }
     void alreadyWhereItWouldGo() {
         QFETCH(QString, applications);
         QFETCH(QString, out);
         Rig rig(applications);
-        const QString folder = applications == "@writable" ? rig.preferred() : rig.home.path() + "/Applications";
+        const QString folder =
+            applications == "@writable" ? rig.preferred() : rig.home.path() + "/Applications";
         QVERIFY(QDir().mkpath(folder));
         if (out == "~/link") QVERIFY(QFile::link(folder, rig.home.path() + "/link"));
-        rig.model.setOut(out.startsWith("@") ? rig.scratch.path() + out.mid(1) : rig.home.path() + out.mid(1));
+        rig.model.setOut(out.startsWith("@") ? rig.scratch.path() + out.mid(1)
+                                             : rig.home.path() + out.mid(1));
         makeApp(rig.model.appPath(), "new");
 
         rig.model.moveToApplications();

@@ -20,7 +20,8 @@ const QString kInformativeTail =
     "\n\nIt may ask for your password. When it finishes, come back here and press Check again.";
 const QString kDone = "Done. Return to Korvane Setup and press Check again.";
 
-Prereq brew(const QString& fix = "/bin/bash -c \"$(curl -fsSL https://example.invalid/install.sh)\"") {
+Prereq brew(
+    const QString& fix = "/bin/bash -c \"$(curl -fsSL https://example.invalid/install.sh)\"") {
     return {"brew", "Homebrew", false, true, "not found", fix};
 }
 
@@ -31,7 +32,8 @@ int modeOf(const QString& path) {
 }
 
 QStringList entries(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System);
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot |
+                                  QDir::System);
 }
 
 // A private runtime folder (QTemporaryDir makes it 0700) as XDG_RUNTIME_DIR, the Linux
@@ -72,8 +74,10 @@ private slots:
 
         QCOMPARE(rig.desktop.alerts.size(), 1);
         QCOMPARE(rig.desktop.alerts[0].message, QString("Install Homebrew?"));
-        QCOMPARE(rig.desktop.alerts[0].informative, "Terminal will open and run:\n\n" + p.fix + kInformativeTail);
-        QCOMPARE(rig.desktop.alerts[0].buttons, QStringList({"Open Terminal", "Copy Command", "Cancel"}));
+        QCOMPARE(rig.desktop.alerts[0].informative,
+                 "Terminal will open and run:\n\n" + p.fix + kInformativeTail);
+        QCOMPARE(rig.desktop.alerts[0].buttons,
+                 QStringList({"Open Terminal", "Copy Command", "Cancel"}));
         QVERIFY(rig.desktop.detached.isEmpty());
 
         QCOMPARE(rig.desktop.clipboard, copies ? QStringList{p.fix} : QStringList{});
@@ -109,10 +113,12 @@ private slots:
         InstallRig rig(mac ? macPlatformTable() : linuxPlatformTable());
         Model model(&rig.desktop);
         rig.desktop.alertAnswers = {0};
-        const Prereq p{id, "Developer tools", false, true, "not installed", "echo whatever it says"};
+        const Prereq p{id,   "Developer tools", false,
+                       true, "not installed",   "echo whatever it says"};
         model.install(p);
         if (direct) {
-            QCOMPARE(rig.desktop.detached, QList<QStringList>{QStringList({"/usr/bin/xcode-select", "--install"})});
+            QCOMPARE(rig.desktop.detached,
+                     QList<QStringList>{QStringList({"/usr/bin/xcode-select", "--install"})});
             QVERIFY(rig.desktop.alerts.isEmpty());
             QVERIFY(rig.desktop.terminalScripts.isEmpty());
         } else {
@@ -127,8 +133,10 @@ private slots:
         InstallRig rig(macPlatformTable());
         Model model(&rig.desktop);
         rig.desktop.detachedResult = false;
-        model.install({"clt", "Xcode Command Line Tools", false, true, "", "xcode-select --install"});
-        model.install({"clt", "Xcode Command Line Tools", false, true, "", "xcode-select --install"});
+        model.install(
+            {"clt", "Xcode Command Line Tools", false, true, "", "xcode-select --install"});
+        model.install(
+            {"clt", "Xcode Command Line Tools", false, true, "", "xcode-select --install"});
         QCOMPARE(rig.desktop.detached.size(), 2);
         QVERIFY(rig.desktop.alerts.isEmpty());
         QVERIFY(rig.desktop.errorAlerts.isEmpty());
@@ -158,7 +166,9 @@ private slots:
                          "brew install 'a b'\n"
                          "status=$?\n"
                          "echo\n"
-                         "if [ $status -eq 0 ]; then echo '" + kDone + "'; "
+                         "if [ $status -eq 0 ]; then echo '" +
+                         kDone +
+                         "'; "
                          "else echo \"The command failed (exit $status).\"; fi\n"
                          "rm -f \"$0\""));
     }
@@ -169,14 +179,20 @@ private slots:
         QTest::newRow("quotes, dollar signs and two lines")
             << "echo 'single $HOME' \"double $KVN_TEST_WORD\" it\\'s\necho 'line two'"
             << "  echo 'single $HOME' \"double $KVN_TEST_WORD\" it\\'s\necho 'line two'\n\n"
-               "single $HOME double w0rd it's\nline two\n\n" + kDone + "\n";
+               "single $HOME double w0rd it's\nline two\n\n" +
+                   kDone + "\n";
         QTest::newRow("the command fails")
-            << "echo start; false" << "  echo start; false\n\nstart\n\nThe command failed (exit 1).\n";
+            << "echo start; false"
+            << "  echo start; false\n\nstart\n\nThe command failed (exit 1).\n";
         QTest::newRow("its own exit status")
-            << "sh -c 'exit 7'" << "  sh -c 'exit 7'\n\n\nThe command failed (exit 7).\n";
-        QTest::newRow("the last line decides") << "false\ntrue" << "  false\ntrue\n\n\n" + kDone + "\n";
-        QTest::newRow("empty command") << "" << "  \n\n\n" + kDone + "\n";
-        QTest::newRow("non-ASCII") << "echo 'Zoë – ok'" << "  echo 'Zoë – ok'\n\nZoë – ok\n\n" + kDone + "\n";
+            << "sh -c 'exit 7'"
+            << "  sh -c 'exit 7'\n\n\nThe command failed (exit 7).\n";
+        QTest::newRow("the last line decides") << "false\ntrue"
+                                               << "  false\ntrue\n\n\n" + kDone + "\n";
+        QTest::newRow("empty command") << ""
+                                       << "  \n\n\n" + kDone + "\n";
+        QTest::newRow("non-ASCII") << "echo 'Zoë – ok'"
+                                   << "  echo 'Zoë – ok'\n\nZoë – ok\n\n" + kDone + "\n";
     }
     void scriptRuns() {
         QFETCH(QString, command);
@@ -196,24 +212,36 @@ private slots:
         QVERIFY(bash.waitForFinished(10000));
         QCOMPARE(bash.exitCode(), 0);
         QCOMPARE(QString::fromUtf8(bash.readAllStandardError()), QString());
-        QCOMPARE(QString::fromUtf8(bash.readAllStandardOutput()), "Korvane Setup will run:\n" + output);
+        QCOMPARE(QString::fromUtf8(bash.readAllStandardOutput()),
+                 "Korvane Setup will run:\n" + output);
         QVERIFY2(!QFile::exists(script), "the script removes itself");
     }
 
     void scriptFolderChoice_data() {
-        QTest::addColumn<QString>("table");    // "linux" or "macos"
-        QTest::addColumn<QString>("setup");    // what the base variable holds
-        QTest::addColumn<bool>("ownFolder");   // true: base/korvane-setup; false: /tmp/korvane-setup-<uid>
-        QTest::newRow("linux, private runtime folder") << "linux" << "private" << true;
-        QTest::newRow("linux, trailing slash") << "linux" << "private/" << true;
-        QTest::newRow("linux, unset") << "linux" << "unset" << false;
-        QTest::newRow("linux, empty") << "linux" << "empty" << false;
-        QTest::newRow("linux, relative") << "linux" << "relative" << false;
-        QTest::newRow("linux, open to others") << "linux" << "mode 0755" << false;
-        QTest::newRow("linux, a symbolic link") << "linux" << "symlink" << false;
-        QTest::newRow("linux, missing") << "linux" << "missing" << false;
-        QTest::newRow("macos, private TMPDIR") << "macos" << "private/" << true;
-        QTest::newRow("macos, unset") << "macos" << "unset" << false;
+        QTest::addColumn<QString>("table");  // "linux" or "macos"
+        QTest::addColumn<QString>("setup");  // what the base variable holds
+        QTest::addColumn<bool>(
+            "ownFolder");  // true: base/korvane-setup; false: /tmp/korvane-setup-<uid>
+        QTest::newRow("linux, private runtime folder") << "linux"
+                                                       << "private" << true;
+        QTest::newRow("linux, trailing slash") << "linux"
+                                               << "private/" << true;
+        QTest::newRow("linux, unset") << "linux"
+                                      << "unset" << false;
+        QTest::newRow("linux, empty") << "linux"
+                                      << "empty" << false;
+        QTest::newRow("linux, relative") << "linux"
+                                         << "relative" << false;
+        QTest::newRow("linux, open to others") << "linux"
+                                               << "mode 0755" << false;
+        QTest::newRow("linux, a symbolic link") << "linux"
+                                                << "symlink" << false;
+        QTest::newRow("linux, missing") << "linux"
+                                        << "missing" << false;
+        QTest::newRow("macos, private TMPDIR") << "macos"
+                                               << "private/" << true;
+        QTest::newRow("macos, unset") << "macos"
+                                      << "unset" << false;
     }
     void scriptFolderChoice() {
         QFETCH(QString, table);
@@ -222,13 +250,16 @@ private slots:
         QTemporaryDir dir;
         const QString base = dir.path() + "/base";
         QVERIFY(QDir().mkdir(base));
-        QVERIFY(QFile::setPermissions(base, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        QVERIFY(QFile::setPermissions(
+            base, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
         std::optional<QByteArray> value = QFile::encodeName(base);
         if (setup == "private/") value = QFile::encodeName(base + "/");
         if (setup == "unset") value = std::nullopt;
         if (setup == "empty") value = QByteArray();
         if (setup == "relative") value = QByteArray("base");
-        if (setup == "mode 0755") QVERIFY(QFile::setPermissions(base, QFile::permissions(base) | QFileDevice::ReadOther | QFileDevice::ExeOther));
+        if (setup == "mode 0755")
+            QVERIFY(QFile::setPermissions(
+                base, QFile::permissions(base) | QFileDevice::ReadOther | QFileDevice::ExeOther));
         if (setup == "missing") value = QFile::encodeName(dir.path() + "/missing");
         if (setup == "symlink") {
             QVERIFY(QFile::link(base, dir.path() + "/link"));
@@ -293,7 +324,9 @@ private slots:
         if (kind == "symlink") QVERIFY(QFile::link(elsewhere.path(), folder));
         if (kind.startsWith("mode")) {
             QVERIFY(QDir().mkdir(folder));
-            QCOMPARE(::chmod(QFile::encodeName(folder).constData(), kind == "mode 0755" ? 0755 : 0740), 0);
+            QCOMPARE(
+                ::chmod(QFile::encodeName(folder).constData(), kind == "mode 0755" ? 0755 : 0740),
+                0);
         }
         if (kind == "file") QVERIFY(QFile(folder).open(QIODevice::WriteOnly));
         if (kind == "owner") {

@@ -73,7 +73,8 @@ private slots:
         TempHome home;
         Model m;
         const QByteArray prop = key.toLatin1();
-        const int notifyIndex = m.metaObject()->property(m.metaObject()->indexOfProperty(prop)).notifySignalIndex();
+        const int notifyIndex =
+            m.metaObject()->property(m.metaObject()->indexOfProperty(prop)).notifySignalIndex();
         QVERIFY(notifyIndex >= 0);
         QSignalSpy spy(&m, m.metaObject()->method(notifyIndex));
         QSignalSpy changed(&m, &Model::changed);
@@ -168,12 +169,18 @@ private slots:
     void appPath_data() {
         QTest::addColumn<QString>("out");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("plain") << "/x/build" << "/x/build/Korvane.app";
-        QTest::newRow("trailing slash") << "/x/build/" << "/x/build/Korvane.app";
-        QTest::newRow("empty") << "" << "Korvane.app";
-        QTest::newRow("root") << "/" << "/Korvane.app";
-        QTest::newRow("tilde kept") << "~/b" << "~/b/Korvane.app";
-        QTest::newRow("dots kept") << "/a/../b" << "/a/../b/Korvane.app";
+        QTest::newRow("plain") << "/x/build"
+                               << "/x/build/Korvane.app";
+        QTest::newRow("trailing slash") << "/x/build/"
+                                        << "/x/build/Korvane.app";
+        QTest::newRow("empty") << ""
+                               << "Korvane.app";
+        QTest::newRow("root") << "/"
+                              << "/Korvane.app";
+        QTest::newRow("tilde kept") << "~/b"
+                                    << "~/b/Korvane.app";
+        QTest::newRow("dots kept") << "/a/../b"
+                                   << "/a/../b/Korvane.app";
     }
     void appPath() {
         QFETCH(QString, out);
@@ -193,7 +200,8 @@ private slots:
         QTest::newRow("empty") << QList<Prereq>{} << false;
         QTest::newRow("all present") << QList<Prereq>{present} << true;
         QTest::newRow("only optional missing") << QList<Prereq>{present, missingOptional} << true;
-        QTest::newRow("required missing") << QList<Prereq>{present, missingRequired, missingOptional} << false;
+        QTest::newRow("required missing")
+            << QList<Prereq>{present, missingRequired, missingOptional} << false;
     }
     void prereqGate() {
         QFETCH(QList<Prereq>, list);

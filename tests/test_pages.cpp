@@ -1,15 +1,15 @@
-#include "gui/widgets/symbols.h"
-#include "gui/widgets/theme.h"
 #include "core/model/paths.h"
 #include "gui/pages/bullet.h"
 #include "gui/pages/done_page.h"
 #include "gui/pages/files_page.h"
 #include "gui/pages/options_page.h"
-#include "gui/widgets/page_parts.h"
 #include "gui/pages/page_title.h"
 #include "gui/pages/path_row.h"
 #include "gui/pages/prereq_page.h"
 #include "gui/pages/welcome_page.h"
+#include "gui/widgets/page_parts.h"
+#include "gui/widgets/symbols.h"
+#include "gui/widgets/theme.h"
 #include "test_pages_support.h"
 
 #include <QAction>
@@ -49,7 +49,6 @@ bool showsAccentRing(QWidget* button) {
     return false;
 }
 
-
 Prereq record(const QString& id, bool ok, bool required, const QString& detail = QString()) {
     return {id, id + " title", ok, required, detail, QStringLiteral("fix ") + id};
 }
@@ -82,15 +81,17 @@ private slots:
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(7, box->height() / 2));
         QVERIFY(f.model.accepted());
         // So does the label text, far from the box.
-        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->sizeHint().width() - 30, box->height() / 2));
+        QTest::mouseClick(box, Qt::LeftButton, {},
+                          QPoint(box->sizeHint().width() - 30, box->height() / 2));
         QVERIFY(!f.model.accepted());
         QVERIFY(!box->isChecked());
 
         // The model's value is what shows, also when it changes elsewhere.
         f.model.setAccepted(true);
         QVERIFY(box->isChecked());
-        QCOMPARE(box->text(),
-                 QStringLiteral("I own the game and will use my own legally obtained dump and keys."));
+        QCOMPARE(
+            box->text(),
+            QStringLiteral("I own the game and will use my own legally obtained dump and keys."));
     }
 
     void welcomeStatementsInOrder() {
@@ -235,14 +236,24 @@ private slots:
     }
 
     void filesMessageRule_data() {
-        QTest::addColumn<QString>("nsp");   // "@nsp": an existing dump, "@missing": none there
-        QTest::addColumn<QString>("keys");  // "@keys": an existing keys file
+        QTest::addColumn<QString>("nsp");      // "@nsp": an existing dump, "@missing": none there
+        QTest::addColumn<QString>("keys");     // "@keys": an existing keys file
         QTest::addColumn<QString>("message");  // empty: no message shown
-        QTest::newRow("nothing chosen") << "" << "" << "";
-        QTest::newRow("only the dump") << "@nsp" << "" << "Choose your keys file.";
-        QTest::newRow("only the keys") << "" << "@keys" << "Choose your Ember Lattice 1.0.0 NSP.";
-        QTest::newRow("dump gone") << "@missing" << "@keys" << "The NSP no longer exists at that path.";
-        QTest::newRow("both") << "@nsp" << "@keys" << "";
+        QTest::newRow("nothing chosen") << ""
+                                        << ""
+                                        << "";
+        QTest::newRow("only the dump") << "@nsp"
+                                       << ""
+                                       << "Choose your keys file.";
+        QTest::newRow("only the keys") << ""
+                                       << "@keys"
+                                       << "Choose your Ember Lattice 1.0.0 NSP.";
+        QTest::newRow("dump gone") << "@missing"
+                                   << "@keys"
+                                   << "The NSP no longer exists at that path.";
+        QTest::newRow("both") << "@nsp"
+                              << "@keys"
+                              << "";
     }
     void filesMessageRule() {
         QFETCH(QString, nsp);
@@ -308,11 +319,16 @@ private slots:
     void parentFolder_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("parent");
-        QTest::newRow("file") << "/a/b/c.nsp" << "/a/b";
-        QTest::newRow("folder with slash") << "/a/b/" << "/a";
-        QTest::newRow("top level") << "/a" << "/";
-        QTest::newRow("root") << "/" << "/";
-        QTest::newRow("relative name") << "c.nsp" << "";
+        QTest::newRow("file") << "/a/b/c.nsp"
+                              << "/a/b";
+        QTest::newRow("folder with slash") << "/a/b/"
+                                           << "/a";
+        QTest::newRow("top level") << "/a"
+                                   << "/";
+        QTest::newRow("root") << "/"
+                              << "/";
+        QTest::newRow("relative name") << "c.nsp"
+                                       << "";
     }
     void parentFolder() {
         QFETCH(QString, path);
@@ -325,11 +341,14 @@ private slots:
     void panelStartsInNearestExistingFolder_data() {
         QTest::addColumn<QString>("relative");  // under the home; "" leaves the row empty
         QTest::addColumn<QString>("expected");  // under the home; "-" for no start folder
-        QTest::newRow("default build folder before the first build")
-            << "Korvane/build" << "";
-        QTest::newRow("gone two levels") << "a/gone/deeper/build" << "a";
-        QTest::newRow("existing folder") << "b/build!" << "b";
-        QTest::newRow("empty row") << "" << "-";
+        QTest::newRow("default build folder before the first build") << "Korvane/build"
+                                                                     << "";
+        QTest::newRow("gone two levels") << "a/gone/deeper/build"
+                                         << "a";
+        QTest::newRow("existing folder") << "b/build!"
+                                         << "b";
+        QTest::newRow("empty row") << ""
+                                   << "-";
     }
     void panelStartsInNearestExistingFolder() {
         QFETCH(QString, relative);
@@ -340,16 +359,20 @@ private slots:
         OptionsPage page(&f.model);
         showPage(page);
         QString out;
-        if (relative.endsWith('!')) out = f.home.path() + "/" + relative.chopped(1);
-        else if (!relative.isEmpty()) out = f.home.path() + "/" + relative;
+        if (relative.endsWith('!'))
+            out = f.home.path() + "/" + relative.chopped(1);
+        else if (!relative.isEmpty())
+            out = f.home.path() + "/" + relative;
         f.model.setOut(out);
         auto* row = page.findChild<PathRow*>();
         QTest::mouseClick(row->chooseButton(), Qt::LeftButton);
         QCOMPARE(f.desktop.panels.size(), 1);
         QVERIFY(f.desktop.panels[0].directory);
         const QString start = f.desktop.panels[0].startFolder;
-        if (expected == "-") QCOMPARE(start, QString());
-        else QCOMPARE(start, expected.isEmpty() ? f.home.path() : f.home.path() + "/" + expected);
+        if (expected == "-")
+            QCOMPARE(start, QString());
+        else
+            QCOMPARE(start, expected.isEmpty() ? f.home.path() : f.home.path() + "/" + expected);
         if (!start.isEmpty()) QVERIFY(QFileInfo(start).isDir());
     }
 
@@ -466,7 +489,8 @@ private slots:
         QVERIFY(shown(page.spacesWarning()));  // both show, warning first
         QCOMPARE(page.outMessage()->text(),
                  QStringLiteral("The build folder must not be, contain or be inside the setup "
-                                "kit folder (") + kit + QStringLiteral(")."));
+                                "kit folder (") +
+                     kit + QStringLiteral(")."));
 
         f.model.setOut(QString());
         QCOMPARE(page.outMessage()->text(), QStringLiteral("Choose a build folder."));

@@ -1,24 +1,23 @@
-#include "gui/widgets/theme.h"
 #include "core/model/paths.h"
 #include "gui/pages/build_page.h"
 #include "gui/pages/log_view.h"
-#include "gui/widgets/page_parts.h"
 #include "gui/pages/page_title.h"
 #include "gui/pages/stage_chips.h"
+#include "gui/widgets/page_parts.h"
+#include "gui/widgets/theme.h"
 #include "test_pages_support.h"
 
 #include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
-#include <QToolButton>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace kvn;
 using namespace kvn::test;
-
 
 namespace {
 
@@ -81,13 +80,18 @@ private slots:
                               << "Ready. Finished stages from an earlier run are skipped, so "
                                  "this also resumes a build."
                               << "start";
-        QTest::newRow("running, no stage yet") << BuildState::running() << "" << "Starting..."
+        QTest::newRow("running, no stage yet") << BuildState::running() << ""
+                                               << "Starting..."
                                                << "cancel";
         QTest::newRow("running at a stage") << BuildState::running() << "import"
-                                            << "Stage 5 of 13: import" << "cancel";
+                                            << "Stage 5 of 13: import"
+                                            << "cancel";
         QTest::newRow("cancelling") << BuildState::cancelling() << "import"
-                                    << "Stopping after the current step..." << "cancelling";
-        QTest::newRow("finished") << BuildState::finished() << "app" << "Finished." << "continue";
+                                    << "Stopping after the current step..."
+                                    << "cancelling";
+        QTest::newRow("finished") << BuildState::finished() << "app"
+                                  << "Finished."
+                                  << "continue";
         QTest::newRow("failed") << BuildState::failed(1) << "lift"
                                 << "Stopped (exit 1). Read the last lines below, fix the "
                                    "problem, then Resume."
@@ -310,9 +314,12 @@ private slots:
     // accessibility tree reads the same text.
     void showsLinesAsATerminalWould() {
         ShownPage p({"\x1b[01m\x1b[Kf.c:3:5:\x1b[m\x1b[K \x1b[01;31m\x1b[Kerror: \x1b[m\x1b[Kbad",
-                     "0%\r50%\r100% done", "crlf\r", "\x1b]0;title\x07" "plain"});
+                     "0%\r50%\r100% done", "crlf\r",
+                     "\x1b]0;title\x07"
+                     "plain"});
         const QStringList shownText{"f.c:3:5: error: bad", "100% done", "crlf", "plain"};
-        for (int i = 0; i < shownText.size(); ++i) QCOMPARE(p.view->lines()->at(i).text, shownText[i]);
+        for (int i = 0; i < shownText.size(); ++i)
+            QCOMPARE(p.view->lines()->at(i).text, shownText[i]);
         QCOMPARE(p.view->lines()->at(0).mark, LineMark::error);
         QCOMPARE(LogLines::lineColor(p.view->lines()->at(0)), Theme::orange());
         QVERIFY(!p.view->lines()->at(0).runs.isEmpty());
@@ -349,7 +356,8 @@ private slots:
         v->setSelection({2, 10}, {3, 2});
         QCOMPARE(v->selectedText(), huge.mid(10) + "\naf");
         v->copyAllAction()->trigger();
-        QCOMPARE(p.f.desktop.clipboard.last(), QStringList({"short", longLine, huge, "after"}).join('\n'));
+        QCOMPARE(p.f.desktop.clipboard.last(),
+                 QStringList({"short", longLine, huge, "after"}).join('\n'));
     }
 
     void followsOnlyAtTheBottom() {

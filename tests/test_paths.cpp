@@ -149,7 +149,8 @@ private slots:
 
     void bothPlatformTables() {
         const PlatformTable& mac = macPlatformTable();
-        QCOMPARE(mac.pythonCandidates, QStringList({"/opt/homebrew/bin/python3", "/usr/local/bin/python3"}));
+        QCOMPARE(mac.pythonCandidates,
+                 QStringList({"/opt/homebrew/bin/python3", "/usr/local/bin/python3"}));
         QCOMPARE(mac.probeProgram, QString("/usr/bin/xcode-select"));
         QCOMPARE(mac.probeArgs, QStringList{"-p"});
         QCOMPARE(mac.fallbackTitle, QString("Xcode Command Line Tools"));

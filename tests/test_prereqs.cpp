@@ -16,10 +16,10 @@
 #include <QTimer>
 #include <QtTest>
 
-#include <cerrno>
-#include <csignal>
 #include <sys/time.h>
 #include <sys/wait.h>
+#include <cerrno>
+#include <csignal>
 
 using namespace kvn;
 using namespace kvn::test;
@@ -39,8 +39,8 @@ QString describe(const QList<Prereq>& list) {
     QStringList rows;
     for (const Prereq& p : list)
         rows << QStringLiteral("{%1|%2|%3|%4|%5|%6}")
-                    .arg(p.id, p.title, p.ok ? "ok" : "missing",
-                         p.required ? "required" : "optional", p.detail.left(80), p.fix) +
+                        .arg(p.id, p.title, p.ok ? "ok" : "missing",
+                             p.required ? "required" : "optional", p.detail.left(80), p.fix) +
                     (p.detail.size() > 80 ? QString("+%1").arg(p.detail.size()) : QString());
     return rows.join(QLatin1Char(','));
 }
@@ -58,7 +58,8 @@ struct CheckRig {
     QString kitPath;
 
     CheckRig(const QString& probe, const QStringList& candidates)
-        : platform(table(probe, candidates)), kit("KVN_SETUP_KIT", QFile::encodeName(dir.path() + "/kit")) {
+        : platform(table(probe, candidates)),
+          kit("KVN_SETUP_KIT", QFile::encodeName(dir.path() + "/kit")) {
         kitPath = dir.path() + "/kit";
         QDir().mkpath(kitPath + "/tools");
     }
@@ -86,7 +87,10 @@ struct CheckRig {
         return p;
     }
     Prereq fallback(bool clt) const {
-        return {"clt", "Fake developer tools", clt, true,
+        return {"clt",
+                "Fake developer tools",
+                clt,
+                true,
                 clt ? "installed" : "not installed; install these first, then Check again",
                 "fake-install --tools"};
     }
@@ -101,8 +105,9 @@ struct ToolKnobs {
           exit("KVN_TEST_EXIT", QByteArray::number(exitCode)),
           noise("KVN_TEST_STDERR_BYTES", QByteArray::number(stderrBytes)),
           sleep("KVN_TEST_SLEEP", QByteArray::number(seconds)),
-          record("KVN_TEST_RECORD", recordFile.isEmpty() ? std::nullopt
-                                                         : std::optional(QFile::encodeName(recordFile))) {}
+          record("KVN_TEST_RECORD", recordFile.isEmpty()
+                                        ? std::nullopt
+                                        : std::optional(QFile::encodeName(recordFile))) {}
 };
 
 void onSignal(int) {}
@@ -126,17 +131,22 @@ private slots:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("output");
-        QTest::newRow("status and output") << "/bin/sh" << QStringList{"-c", "printf hello; exit 3"} << 3 << "hello";
+        QTest::newRow("status and output")
+            << "/bin/sh" << QStringList{"-c", "printf hello; exit 3"} << 3 << "hello";
         QTest::newRow("arguments passed as given")
             << "/bin/sh" << QStringList{"-c", "printf '%s|' \"$@\"", "sh", "a b", "$HOME", ""} << 0
             << "a b|$HOME||";
         QTest::newRow("standard error is not captured")
-            << "/bin/sh" << QStringList{"-c", "echo out; echo err >&2; echo out2"} << 0 << "out\nout2\n";
+            << "/bin/sh" << QStringList{"-c", "echo out; echo err >&2; echo out2"} << 0
+            << "out\nout2\n";
         QTest::newRow("invalid UTF-8 becomes U+FFFD")
-            << "/bin/sh" << QStringList{"-c", "printf 'a\\377\\376b'"} << 0 << QString::fromUtf8("a\uFFFD\uFFFDb");
-        QTest::newRow("ended by a signal") << "/bin/sh" << QStringList{"-c", "printf x; kill -9 $$"} << 9 << "x";
+            << "/bin/sh" << QStringList{"-c", "printf 'a\\377\\376b'"} << 0
+            << QString::fromUtf8("a\uFFFD\uFFFDb");
+        QTest::newRow("ended by a signal")
+            << "/bin/sh" << QStringList{"-c", "printf x; kill -9 $$"} << 9 << "x";
         QTest::newRow("missing program") << "/nonexistent/tool" << QStringList{} << -1 << "";
-        QTest::newRow("not executable") << QString(KVN_FIXTURES_DIR "/.keep") << QStringList{} << -1 << "";
+        QTest::newRow("not executable")
+            << QString(KVN_FIXTURES_DIR "/.keep") << QStringList{} << -1 << "";
         QTest::newRow("interpreter line names a missing program")
             << fixture("check_broken_python") << QStringList{} << -1 << "";
         QTest::newRow("a folder") << "/tmp" << QStringList{} << -1 << "";
@@ -157,10 +167,11 @@ private slots:
 
     void captureBigOutputOnBothStreams() {
         // Far more than a pipe holds, on both streams: must end, whole and unmixed.
-        const CaptureResult r = runCapture(
-            "/bin/sh", {"-c", "head -c 1048576 /dev/zero | tr '\\0' e >&2;"
-                              "head -c 1048576 /dev/zero | tr '\\0' o;"
-                              "head -c 1048576 /dev/zero | tr '\\0' e >&2"});
+        const CaptureResult r =
+            runCapture("/bin/sh", {"-c",
+                                   "head -c 1048576 /dev/zero | tr '\\0' e >&2;"
+                                   "head -c 1048576 /dev/zero | tr '\\0' o;"
+                                   "head -c 1048576 /dev/zero | tr '\\0' e >&2"});
         QCOMPARE(r.status, 0);
         QCOMPARE(r.output.size(), 1048576);
         QCOMPARE(r.output.count(QLatin1Char('o')), 1048576);
@@ -168,13 +179,15 @@ private slots:
 
     void captureSurvivesInterruptingSignals() {
         // A handler without SA_RESTART makes blocking reads and waits fail with EINTR.
-        struct sigaction sa {}, old {};
+        struct sigaction sa {
+        }, old{};
         sa.sa_handler = onSignal;
         sigemptyset(&sa.sa_mask);
         QCOMPARE(::sigaction(SIGALRM, &sa, &old), 0);
         itimerval every{{0, 5000}, {0, 5000}}, off{};
         ::setitimer(ITIMER_REAL, &every, nullptr);
-        const CaptureResult r = runCapture("/bin/sh", {"-c", "printf a; sleep 0.2; printf b; sleep 0.2; exit 4"});
+        const CaptureResult r =
+            runCapture("/bin/sh", {"-c", "printf a; sleep 0.2; printf b; sleep 0.2; exit 4"});
         ::setitimer(ITIMER_REAL, &off, nullptr);
         ::sigaction(SIGALRM, &old, nullptr);
         QCOMPARE(r.status, 4);
@@ -196,19 +209,23 @@ private slots:
         QTest::newRow("two records") << kGoodReply << true << 2;
         QTest::newRow("white space around") << " \n\t" + kGoodReply + "\n\n" << true << 2;
         QTest::newRow("empty array") << QByteArray("[]") << true << 0;
-        QTest::newRow("extra keys ignored") << with(R"("fix":"f")", R"("fix":"f","version":3,"x":null)") << true << 1;
+        QTest::newRow("extra keys ignored")
+            << with(R"("fix":"f")", R"("fix":"f","version":3,"x":null)") << true << 1;
         QTest::newRow("missing fix in the second record")
             << "[" + rec + "," + QByteArray(rec).replace(R"(,"fix":"f")", "") + "]" << false << 0;
         QTest::newRow("missing id") << with(R"("id":"a",)", "") << false << 0;
         QTest::newRow("null title") << with(R"("title":"A")", R"("title":null)") << false << 0;
         QTest::newRow("number for a boolean") << with(R"("ok":true)", R"("ok":1)") << false << 0;
-        QTest::newRow("text for a boolean") << with(R"("required":false)", R"("required":"false")") << false << 0;
-        QTest::newRow("boolean for text") << with(R"("detail":"d")", R"("detail":false)") << false << 0;
+        QTest::newRow("text for a boolean")
+            << with(R"("required":false)", R"("required":"false")") << false << 0;
+        QTest::newRow("boolean for text")
+            << with(R"("detail":"d")", R"("detail":false)") << false << 0;
         QTest::newRow("number for text") << with(R"("fix":"f")", R"("fix":7)") << false << 0;
         QTest::newRow("element not an object") << "[" + rec + ",\"b\"]" << false << 0;
         QTest::newRow("an object, not an array") << rec << false << 0;
         QTest::newRow("nested array") << "[[" + rec + "]]" << false << 0;
-        QTest::newRow("progress line before") << "Checking the system...\n" + kGoodReply << false << 0;
+        QTest::newRow("progress line before")
+            << "Checking the system...\n" + kGoodReply << false << 0;
         QTest::newRow("progress line after") << kGoodReply + "\nAll done.\n" << false << 0;
         QTest::newRow("two arrays") << kGoodReply + kGoodReply << false << 0;
         QTest::newRow("empty") << QByteArray() << false << 0;
@@ -229,11 +246,12 @@ private slots:
         const auto list = decodeCheckReply(
             "[{\"id\":\"z\",\"title\":\"Zé \\\"q\\\"\",\"ok\":false,\"required\":true,"
             "\"detail\":\"line\\nnext\",\"fix\":\"echo 'a' \\u0024HOME\"},"
-            " {\"id\":\"a\",\"title\":\"\",\"ok\":true,\"required\":false,\"detail\":\"\",\"fix\":\"\"}]");
+            " {\"id\":\"a\",\"title\":\"\",\"ok\":true,\"required\":false,\"detail\":\"\",\"fix\":"
+            "\"\"}]");
         QVERIFY(list);
-        QCOMPARE(describe(*list),
-                 describe({{"z", QString::fromUtf8("Zé \"q\""), false, true, "line\nnext", "echo 'a' $HOME"},
-                           {"a", "", true, false, "", ""}}));
+        QCOMPARE(describe(*list), describe({{"z", QString::fromUtf8("Zé \"q\""), false, true,
+                                             "line\nnext", "echo 'a' $HOME"},
+                                            {"a", "", true, false, "", ""}}));
     }
 
     // --- the check ---------------------------------------------------------------------------
@@ -250,50 +268,75 @@ private slots:
 
         const QList<Prereq> fallback;
         QTest::newRow("tools present, good reply")
-            << "true" << "python" << true << kGoodReply << 0 << 0 << true << goodList();
+            << "true"
+            << "python" << true << kGoodReply << 0 << 0 << true << goodList();
         QTest::newRow("probe missing, interpreter found")
-            << "missing" << "python" << true << kGoodReply << 0 << 0 << true << goodList();
+            << "missing"
+            << "python" << true << kGoodReply << 0 << 0 << true << goodList();
         QTest::newRow("probe missing, no interpreter")
-            << "missing" << "none" << true << kGoodReply << 0 << 0 << false << fallback;
+            << "missing"
+            << "none" << true << kGoodReply << 0 << 0 << false << fallback;
         QTest::newRow("probe fails, no interpreter")
-            << "false" << "none" << true << kGoodReply << 0 << 0 << false << fallback;
+            << "false"
+            << "none" << true << kGoodReply << 0 << 0 << false << fallback;
         QTest::newRow("interpreter cannot start")
-            << "true" << "broken" << true << kGoodReply << 0 << 0 << false << fallback;
+            << "true"
+            << "broken" << true << kGoodReply << 0 << 0 << false << fallback;
         QTest::newRow("kit without the tool")
-            << "true" << "python" << false << kGoodReply << 0 << 0 << false << fallback;
+            << "true"
+            << "python" << false << kGoodReply << 0 << 0 << false << fallback;
         QTest::newRow("nonzero exit, good reply")
-            << "true" << "python" << true << kGoodReply << 1 << 0 << true << fallback;
+            << "true"
+            << "python" << true << kGoodReply << 1 << 0 << true << fallback;
         QTest::newRow("nonzero exit, tools missing")
-            << "false" << "python" << true << kGoodReply << 3 << 0 << true << fallback;
-        QTest::newRow("empty output") << "true" << "python" << true << QByteArray() << 0 << 0 << true << fallback;
-        QTest::newRow("empty array") << "true" << "python" << true << QByteArray("[]\n") << 0 << 0 << true << fallback;
+            << "false"
+            << "python" << true << kGoodReply << 3 << 0 << true << fallback;
+        QTest::newRow("empty output")
+            << "true"
+            << "python" << true << QByteArray() << 0 << 0 << true << fallback;
+        QTest::newRow("empty array")
+            << "true"
+            << "python" << true << QByteArray("[]\n") << 0 << 0 << true << fallback;
         QTest::newRow("an object, not an array")
-            << "true" << "python" << true << QByteArray(R"({"id":"x"})") << 0 << 0 << true << fallback;
-        QTest::newRow("two arrays") << "true" << "python" << true << kGoodReply + "\n" + kGoodReply << 0 << 0
-                                    << true << fallback;
+            << "true"
+            << "python" << true << QByteArray(R"({"id":"x"})") << 0 << 0 << true << fallback;
+        QTest::newRow("two arrays")
+            << "true"
+            << "python" << true << kGoodReply + "\n" + kGoodReply << 0 << 0 << true << fallback;
         QTest::newRow("second record lacks fix")
-            << "true" << "python" << true << QByteArray(kGoodReply).replace(R"(,"fix":"brew install dotnet")", "")
-            << 0 << 0 << true << fallback;
+            << "true"
+            << "python" << true
+            << QByteArray(kGoodReply).replace(R"(,"fix":"brew install dotnet")", "") << 0 << 0
+            << true << fallback;
         QTest::newRow("progress line before the JSON")
-            << "true" << "python" << true << "Looking around...\n" + kGoodReply << 0 << 0 << true << fallback;
-        QTest::newRow("progress line after the JSON")
-            << "true" << "python" << true << kGoodReply + "\ndone\n" << 0 << 0 << true << fallback;
-        QTest::newRow("extra keys") << "true" << "python" << true
-                                    << QByteArray(kGoodReply).replace(R"("id":"brew")", R"("id":"brew","path":"/x","n":[1])")
-                                    << 0 << 0 << true << goodList();
+            << "true"
+            << "python" << true << "Looking around...\n" + kGoodReply << 0 << 0 << true << fallback;
+        QTest::newRow("progress line after the JSON") << "true"
+                                                      << "python" << true << kGoodReply + "\ndone\n"
+                                                      << 0 << 0 << true << fallback;
+        QTest::newRow("extra keys")
+            << "true"
+            << "python" << true
+            << QByteArray(kGoodReply)
+                   .replace(R"("id":"brew")", R"("id":"brew","path":"/x","n":[1])")
+            << 0 << 0 << true << goodList();
         QTest::newRow("diagnostics on standard error")
-            << "true" << "python" << true << kGoodReply << 0 << 5000 << true << goodList();
+            << "true"
+            << "python" << true << kGoodReply << 0 << 5000 << true << goodList();
         QList<Prereq> replaced = goodList();
         replaced[0].detail = QString::fromUtf8("bad \uFFFD byte");
         QTest::newRow("invalid UTF-8 inside a string")
-            << "true" << "python" << true << QByteArray(kGoodReply).replace(R"("4.2")", "\"bad \xff byte\"") << 0
-            << 0 << true << replaced;
+            << "true"
+            << "python" << true << QByteArray(kGoodReply).replace(R"("4.2")", "\"bad \xff byte\"")
+            << 0 << 0 << true << replaced;
         QList<Prereq> big = goodList();
         big[1].detail = QString(1 << 20, QLatin1Char('x'));
         QTest::newRow("1 MB on standard output and on standard error")
-            << "true" << "python" << true
-            << QByteArray(kGoodReply).replace(R"("not found")", "\"" + QByteArray(1 << 20, 'x') + "\"") << 0
-            << (1 << 20) << true << big;
+            << "true"
+            << "python" << true
+            << QByteArray(kGoodReply)
+                   .replace(R"("not found")", "\"" + QByteArray(1 << 20, 'x') + "\"")
+            << 0 << (1 << 20) << true << big;
     }
     void check() {
         QFETCH(QString, probe);
@@ -308,9 +351,10 @@ private slots:
         const QString probePath = probe == "true"    ? "/bin/true"
                                   : probe == "false" ? "/bin/false"
                                                      : "/nonexistent/probe";
-        const QStringList candidates = interpreter == "python"   ? QStringList{"/nonexistent/python3", kPython}
-                                       : interpreter == "broken" ? QStringList{fixture("check_broken_python")}
-                                                                 : QStringList{"/nonexistent/python3"};
+        const QStringList candidates =
+            interpreter == "python"   ? QStringList{"/nonexistent/python3", kPython}
+            : interpreter == "broken" ? QStringList{fixture("check_broken_python")}
+                                      : QStringList{"/nonexistent/python3"};
         CheckRig rig(probePath, candidates);
         if (toolInKit) rig.installTool("check_tool.py");
         const QString record = rig.dir.path() + "/record.json";
@@ -318,7 +362,8 @@ private slots:
 
         Model model(&rig.desktop);
         QStringList order;
-        connect(&model, &Model::checkingChanged, [&] { order << (model.checking() ? "checking" : "checked"); });
+        connect(&model, &Model::checkingChanged,
+                [&] { order << (model.checking() ? "checking" : "checked"); });
         connect(&model, &Model::cltInstalledChanged, [&] { order << "cltInstalled"; });
         connect(&model, &Model::prereqsChanged, [&] { order << "prereqs"; });
 
@@ -483,7 +528,7 @@ private slots:
         delete model;
         QThreadPool::globalInstance()->waitForDone();
         QVERIFY(QFile::exists(record));  // the check did run to its end
-        QTest::qWait(100);                // any stray result would be delivered now
+        QTest::qWait(100);               // any stray result would be delivered now
 
         // A model created afterwards is untouched by the old check.
         Model fresh(&rig.desktop);

@@ -1,13 +1,13 @@
 // The window frame: which navigation buttons each step and build state offers, what they
 // do, the keyboard, the sidebar's markers and the frame's geometry.
+#include "core/model/model.h"
+#include "gui/pages/log_view.h"
 #include "gui/widgets/buttons.h"
 #include "gui/widgets/image_preload.h"
 #include "gui/widgets/theme.h"
-#include "core/model/model.h"
 #include "gui/window/content_view.h"
 #include "gui/window/nav_bar.h"
 #include "gui/window/sidebar.h"
-#include "gui/pages/log_view.h"
 #include "support/test_support.h"
 
 #include <QAbstractItemView>
@@ -19,12 +19,11 @@
 #include <QStandardPaths>
 #include <QStyleOptionButton>
 #include <QThreadPool>
-#include <cmath>
 #include <QtTest>
+#include <cmath>
 
 using namespace kvn;
 using namespace kvn::test;
-
 
 namespace {
 
@@ -49,8 +48,16 @@ void applyGates(Model& m, const TempHome& home, const Gates& g) {
 }
 
 // The window in one of the states the focus and layout tests walk through.
-enum class Scene { welcome, prereqsMissing, filesComplete, optionsBoth, buildIdle, buildRunning,
-                   buildFailed, done };
+enum class Scene {
+    welcome,
+    prereqsMissing,
+    filesComplete,
+    optionsBoth,
+    buildIdle,
+    buildRunning,
+    buildFailed,
+    done
+};
 
 void setScene(Model& m, const TempHome& home, const QString& kit, Scene scene) {
     applyGates(m, home, {true, true, true, true});
@@ -92,7 +99,9 @@ void setScene(Model& m, const TempHome& home, const QString& kit, Scene scene) {
 
 // WCAG relative luminance and contrast ratio.
 double luminance(const QColor& c) {
-    auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    auto lin = [](double v) {
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
     return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
 }
 double contrast(const QColor& a, const QColor& b) {
@@ -152,15 +161,22 @@ private slots:
         QTest::newRow("options, error") << 3 << idle << false << true << true << false;
         QTest::newRow("options, ok") << 3 << idle << true << true << true << true;
         QTest::newRow("build, idle") << 4 << idle << true << true << false << false;
-        QTest::newRow("build, running") << 4 << BuildState::running() << true << false << false << false;
-        QTest::newRow("build, cancelling") << 4 << BuildState::cancelling() << true << false << false << false;
-        QTest::newRow("build, failed") << 4 << BuildState::failed(2) << true << true << false << false;
-        QTest::newRow("build, failed to start") << 4 << BuildState::failed(-1) << true << true << false << false;
-        QTest::newRow("build, finished") << 4 << BuildState::finished() << true << true << false << false;
+        QTest::newRow("build, running")
+            << 4 << BuildState::running() << true << false << false << false;
+        QTest::newRow("build, cancelling")
+            << 4 << BuildState::cancelling() << true << false << false << false;
+        QTest::newRow("build, failed")
+            << 4 << BuildState::failed(2) << true << true << false << false;
+        QTest::newRow("build, failed to start")
+            << 4 << BuildState::failed(-1) << true << true << false << false;
+        QTest::newRow("build, finished")
+            << 4 << BuildState::finished() << true << true << false << false;
         QTest::newRow("done") << 5 << BuildState::finished() << true << false << false << false;
-        QTest::newRow("done, running again") << 5 << BuildState::running() << true << false << false << false;
+        QTest::newRow("done, running again")
+            << 5 << BuildState::running() << true << false << false << false;
         // A build running elsewhere hides Back on every page, not only on Build.
-        QTest::newRow("options, running") << 3 << BuildState::running() << true << false << true << true;
+        QTest::newRow("options, running")
+            << 3 << BuildState::running() << true << false << true << true;
     }
     void navigationTable() {
         QFETCH(int, step);
@@ -298,9 +314,11 @@ private slots:
             const QRect a(onPage[i - 1]->mapTo(page, QPoint()), onPage[i - 1]->size());
             const QRect b(onPage[i]->mapTo(page, QPoint()), onPage[i]->size());
             const bool below = b.top() >= a.bottom();
-            const bool rightOnSameLine = b.top() < a.bottom() && b.bottom() > a.top() && b.left() > a.right();
+            const bool rightOnSameLine =
+                b.top() < a.bottom() && b.bottom() > a.top() && b.left() > a.right();
             QVERIFY2(below || rightOnSameLine,
-                     qPrintable(onPage[i - 1]->accessibleName() + " before " + onPage[i]->accessibleName()));
+                     qPrintable(onPage[i - 1]->accessibleName() + " before " +
+                                onPage[i]->accessibleName()));
         }
 
         // Shift+Tab walks the same way back.
@@ -319,7 +337,8 @@ private slots:
         m_view->setFocus();
         QTest::keyClick(m_view.get(), Qt::Key_Tab);  // the dump's "Choose..."
         QWidget* choose = m_view->focusWidget();
-        QCOMPARE(choose->accessibleName(), QStringLiteral("Choose Ember Lattice 1.0.0 (.nsp) file"));
+        QCOMPARE(choose->accessibleName(),
+                 QStringLiteral("Choose Ember Lattice 1.0.0 (.nsp) file"));
         m_desktop.panelAnswers.push_back(std::nullopt);
         QTest::keyClick(choose, Qt::Key_Return);
         QTRY_COMPARE(m_desktop.panels.size(), 1);
@@ -347,7 +366,8 @@ private slots:
         QTest::qWait(0);
         QWidget* page = m_view->currentPage();
         // The bar stays at the foot of the panel, below the page's area.
-        const QRect area(m_view->pageArea()->mapTo(m_view.get(), QPoint()), m_view->pageArea()->size());
+        const QRect area(m_view->pageArea()->mapTo(m_view.get(), QPoint()),
+                         m_view->pageArea()->size());
         const QRect bar(m_view->navBar()->mapTo(m_view.get(), QPoint()), m_view->navBar()->size());
         QCOMPARE(bar.bottom(), m_view->panel()->geometry().bottom() - 28);
         QVERIFY(area.bottom() < bar.top());
@@ -365,12 +385,14 @@ private slots:
             if (w->isVisible()) items.append(w);
         for (QWidget* a : items)
             for (QWidget* b : items)
-                if (a != b) QVERIFY2(!a->geometry().intersects(b->geometry()),
-                                     qPrintable(QString(a->metaObject()->className()) + " / " +
-                                                b->metaObject()->className()));
+                if (a != b)
+                    QVERIFY2(!a->geometry().intersects(b->geometry()),
+                             qPrintable(QString(a->metaObject()->className()) + " / " +
+                                        b->metaObject()->className()));
         // A page taller than the area scrolls; one that fits does not.
-        const bool taller = page->minimumSizeHint().height() > m_view->pageArea()->viewport()->height() ||
-                            page->height() > m_view->pageArea()->viewport()->height();
+        const bool taller =
+            page->minimumSizeHint().height() > m_view->pageArea()->viewport()->height() ||
+            page->height() > m_view->pageArea()->viewport()->height();
         QCOMPARE(m_view->pageArea()->verticalScrollBar()->maximum() > 0, taller);
     }
 
@@ -441,8 +463,11 @@ private slots:
             QVERIFY2(visible.contains(inViewport(*m_view, w)),
                      qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 outside %6 high")
                                     .arg(w->metaObject()->className())
-                                    .arg(inViewport(*m_view, w).x()).arg(inViewport(*m_view, w).y())
-                                    .arg(w->width()).arg(w->height()).arg(visible.height())));
+                                    .arg(inViewport(*m_view, w).x())
+                                    .arg(inViewport(*m_view, w).y())
+                                    .arg(w->width())
+                                    .arg(w->height())
+                                    .arg(visible.height())));
         }
     }
 
@@ -474,7 +499,8 @@ private slots:
             m_model->setNsp(m_home->file("dump/game.nsp", "x"));
             auto orange = [&] {
                 for (QLabel* l : m_view->currentPage()->findChildren<QLabel*>())
-                    if (l->isVisible() && l->palette().color(QPalette::WindowText) == Theme::orange())
+                    if (l->isVisible() &&
+                        l->palette().color(QPalette::WindowText) == Theme::orange())
                         return l;
                 return static_cast<QLabel*>(nullptr);
             };
@@ -489,18 +515,20 @@ private slots:
             message = find("This path contains spaces");
             for (QLabel* l : m_view->currentPage()->findChildren<QLabel*>())
                 if (l->isVisible() && l != message &&
-                    l->palette().color(QPalette::WindowText) == Theme::orange()) message = l;
+                    l->palette().color(QPalette::WindowText) == Theme::orange())
+                    message = l;
         } else {
             m_model->setPrereqs({});
             m_model->setStep(Step::prereqs);
             QTest::qWait(20);
-            m_model->setPrereqs({{"a", "Tools", false, true, QString("long detail ").repeated(40), "x"},
-                                 {"b", "Libraries", false, true, QString("long detail ").repeated(40), "x"},
-                                 {"c", "Python", true, true, "/usr/bin/python3", ""},
-                                 {"d", "SDK", false, true, QString("long detail ").repeated(40), "y"},
-                                 {"e", "Git", false, false, "not found", "z"},
-                                 {"f", "Disk", false, true, QString("long detail ").repeated(40), "y"},
-                                 {"g", "xz", false, false, "not found", "z"}});
+            m_model->setPrereqs(
+                {{"a", "Tools", false, true, QString("long detail ").repeated(40), "x"},
+                 {"b", "Libraries", false, true, QString("long detail ").repeated(40), "x"},
+                 {"c", "Python", true, true, "/usr/bin/python3", ""},
+                 {"d", "SDK", false, true, QString("long detail ").repeated(40), "y"},
+                 {"e", "Git", false, false, "not found", "z"},
+                 {"f", "Disk", false, true, QString("long detail ").repeated(40), "y"},
+                 {"g", "xz", false, false, "not found", "z"}});
             QTRY_VERIFY(find("Installs open in Terminal"));
             message = find("Installs open in Terminal");
         }
@@ -567,7 +595,8 @@ private slots:
         auto* box = m_view->currentPage()->findChild<QCheckBox*>();
         QStyleOptionButton opt;
         opt.initFrom(box);
-        const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, box);
+        const QRect indicator =
+            box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, box);
         QVERIFY2(indicator.width() >= 20 && indicator.height() >= 20,
                  qPrintable(QString("%1x%2").arg(indicator.width()).arg(indicator.height())));
         QVERIFY(box->height() >= 24);
@@ -595,8 +624,10 @@ private slots:
             for (QPoint edge : {QPoint(inView.left(), c.y()), QPoint(inView.right(), c.y()),
                                 QPoint(c.x(), inView.top()), QPoint(c.x(), inView.bottom())})
                 QVERIFY2(maxContrastAlong(img, c, edge, panel) >= 3.0,
-                         qPrintable(QString("ticked %1: edge toward %2,%3").arg(ticked)
-                                        .arg(edge.x()).arg(edge.y())));
+                         qPrintable(QString("ticked %1: edge toward %2,%3")
+                                        .arg(ticked)
+                                        .arg(edge.x())
+                                        .arg(edge.y())));
             if (ticked) {
                 // Filled: the box's inside against the panel, and a tick against the fill.
                 const QColor fill = img.pixelColor(inView.left() + inView.width() / 4 + 1,
@@ -680,7 +711,8 @@ private slots:
                                      : rawValue(s) == step ? "current"
                                                            : "ahead";
             QCOMPARE(marker->property("kind").toString(), expected);
-            const QColor label = m_view->sidebar()->stepLabel(s)->palette().color(QPalette::WindowText);
+            const QColor label =
+                m_view->sidebar()->stepLabel(s)->palette().color(QPalette::WindowText);
             QCOMPARE(label, rawValue(s) == step ? Theme::white() : Theme::white(0.6));
             // The drawn circle: accent, white or faint white at its centre-left (no glyph).
             QImage img(marker->size(), QImage::Format_ARGB32);

@@ -1,5 +1,5 @@
-#include "core/runner/stages.h"
 #include "core/model/model.h"
+#include "core/runner/stages.h"
 #include "support/test_support.h"
 
 #include <QtTest>
@@ -13,10 +13,9 @@ class TestStages : public QObject {
     Q_OBJECT
 private slots:
     void theThirteenStagesInOrder() {
-        QCOMPARE(stageNames(),
-                 QStringList({"preflight", "workspace", "upstream", "toolchain", "import",
-                              "control", "lift", "shaders", "runtime", "build", "fonts", "data",
-                              "app"}));
+        QCOMPARE(stageNames(), QStringList({"preflight", "workspace", "upstream", "toolchain",
+                                            "import", "control", "lift", "shaders", "runtime",
+                                            "build", "fonts", "data", "app"}));
     }
 
     void recognisesMarkers_data() {
@@ -34,8 +33,7 @@ private slots:
         };
         yes("plain", "[4/13] toolchain: configuring", 4, "toolchain");
         yes("already done", "[1/13] preflight: already done", 1, "preflight", true);
-        yes("already done mid-message", "[5/13] import: was already done here", 5, "import",
-            true);
+        yes("already done mid-message", "[5/13] import: was already done here", 5, "import", true);
         yes("already done, CR", "[1/13] preflight: already done\r", 1, "preflight", true);
         yes("message ends with CR", "[4/13] toolchain: configuring\r", 4, "toolchain");
         yes("empty piece dropped", "[3//13] upstream: x", 3, "upstream");
@@ -45,13 +43,12 @@ private slots:
         yes("index is not the position", "[7/13] upstream: x", 7, "upstream");
         yes("total not read", "[3/many] upstream: x", 3, "upstream");
         yes("negative index", "[-1/13] app: x", -1, "app");
-        yes("largest index", "[9223372036854775807/13] app: x",
-            std::numeric_limits<qint64>::max(), "app");
+        yes("largest index", "[9223372036854775807/13] app: x", std::numeric_limits<qint64>::max(),
+            "app");
         yes("smallest index", "[-9223372036854775808/13] app: x",
             std::numeric_limits<qint64>::min(), "app");
         yes("tab and blanks trimmed", "[5/13] \t import: x", 5, "import");
-        yes("no-break space trimmed", QString("[5/13]") + QChar(0x00A0) + "import: x", 5,
-            "import");
+        yes("no-break space trimmed", QString("[5/13]") + QChar(0x00A0) + "import: x", 5, "import");
         yes("em space trimmed", QString("[5/13]") + QChar(0x2003) + "import: x", 5, "import");
         yes("empty message", "[6/13] control:", 6, "control");
         yes("first bracket decides", "[8/13] shaders: [9/13] runtime: x", 8, "shaders");
@@ -123,9 +120,8 @@ private slots:
             << QStringList{"[1/13] preflight: already done", "[2/13] workspace: already done",
                            "[3/13] upstream: resuming"}
             << qint64(3) << "upstream" << QStringList{"preflight", "workspace"};
-        QTest::newRow("negative index")
-            << QStringList{"[5/13] import: x", "[-1/13] app: x"} << qint64(-1) << "app"
-            << QStringList{"import"};
+        QTest::newRow("negative index") << QStringList{"[5/13] import: x", "[-1/13] app: x"}
+                                        << qint64(-1) << "app" << QStringList{"import"};
     }
     void effectsOnTheModel() {
         QFETCH(QStringList, lines);

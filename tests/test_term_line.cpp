@@ -60,31 +60,36 @@ private slots:
         QTest::newRow("8 colours and reset")
             << QByteArray("a\x1b[31mred\x1b[0m b\n") << row({"ared b | 1+3 fg=1"});
         QTest::newRow("empty reset") << QByteArray("\x1b[1mB\x1b[mn\n") << row({"Bn | 0+1 b"});
-        QTest::newRow("bright, background")
-            << QByteArray("\x1b[91;104mx\x1b[39my\x1b[49mz\n")
-            << row({"xyz | 0+1 fg=9 bg=12, 1+1 bg=12"});
+        QTest::newRow("bright, background") << QByteArray("\x1b[91;104mx\x1b[39my\x1b[49mz\n")
+                                            << row({"xyz | 0+1 fg=9 bg=12, 1+1 bg=12"});
         QTest::newRow("attributes on and off")
             << QByteArray("\x1b[1;2;3;4;7ma\x1b[22mb\x1b[23;24;27mc\n")
             << row({"abc | 0+1 b d i u r, 1+1 i u r"});
-        QTest::newRow("256 colours")
-            << QByteArray("\x1b[38;5;208mo\x1b[48;5;22mg\n")
-            << row({"og | 0+1 fg=208, 1+1 fg=208 bg=22"});
+        QTest::newRow("256 colours") << QByteArray("\x1b[38;5;208mo\x1b[48;5;22mg\n")
+                                     << row({"og | 0+1 fg=208, 1+1 fg=208 bg=22"});
         QTest::newRow("24-bit, semicolons and colons")
             << QByteArray("\x1b[38;2;255;128;0ma\x1b[38:2::1:2:3mb\x1b[48:2:9:8:7mc\n")
             << row({"abc | 0+1 fg=#ff8000, 1+1 fg=#010203, 2+1 fg=#010203 bg=#090807"});
         QTest::newRow("compiler diagnostic")
-            << QByteArray("\x1b[01m\x1b[Kf.c:3:5:\x1b[m\x1b[K \x1b[01;31m\x1b[Kerror: "
-                          "\x1b[m\x1b[Kbad\n")
+            << QByteArray(
+                   "\x1b[01m\x1b[Kf.c:3:5:\x1b[m\x1b[K \x1b[01;31m\x1b[Kerror: "
+                   "\x1b[m\x1b[Kbad\n")
             << row({"f.c:3:5: error: bad | 0+8 b, 9+7 fg=1 b"});
         QTest::newRow("style carries to the next line")
             << QByteArray("\x1b[32mgreen\nstill\x1b[0m\nplain\n")
             << row({"green | 0+5 fg=2", "still | 0+5 fg=2", "plain"});
-        QTest::newRow("other escapes removed")
-            << QByteArray("\x1b]0;title\x07" "a\x1b]8;;http://x\x1b\\link\x1b]8;;\x1b\\"
-                          "\x1b(Bb\x1b[2Jc\x1b[?25ld\x1b[5Ae\x1b=f\n")
-            << row({"alinkbcdef"});
-        QTest::newRow("control characters removed")
-            << QByteArray("a\x07" "b\x01" "c\x7f" "d\xc2\x9b" "e\n") << row({"abcde"});
+        QTest::newRow("other escapes removed") << QByteArray(
+                                                      "\x1b]0;title\x07"
+                                                      "a\x1b]8;;http://x\x1b\\link\x1b]8;;\x1b\\"
+                                                      "\x1b(Bb\x1b[2Jc\x1b[?25ld\x1b[5Ae\x1b=f\n")
+                                               << row({"alinkbcdef"});
+        QTest::newRow("control characters removed") << QByteArray(
+                                                           "a\x07"
+                                                           "b\x01"
+                                                           "c\x7f"
+                                                           "d\xc2\x9b"
+                                                           "e\n")
+                                                    << row({"abcde"});
         QTest::newRow("CR progress") << QByteArray("0%\r50%\r100% done\n") << row({"100% done"});
         QTest::newRow("CR overwrites from the start")
             << QByteArray("abcdef\rXY\n") << row({"XYcdef"});
@@ -94,8 +99,8 @@ private slots:
         QTest::newRow("CR keeps the colours written")
             << QByteArray("\x1b[31mxxxx\x1b[0m\r\x1b[32myy\x1b[0m\n")
             << row({"yyxx | 0+2 fg=2, 2+2 fg=1"});
-        QTest::newRow("tab and backspace") << QByteArray("a\tb\n12\b3\n")
-                                           << row({"a       b", "13"});
+        QTest::newRow("tab and backspace")
+            << QByteArray("a\tb\n12\b3\n") << row({"a       b", "13"});
         QTest::newRow("cursor column and moves")
             << QByteArray("abcdef\x1b[3GX\x1b[2CY\x1b[3DZ\n") << row({"abXZeY"});
         QTest::newRow("sequence cut at the end of the stream")
@@ -104,13 +109,13 @@ private slots:
             << QByteArray("a\x1b[3\n1mb\x1b[m\n") << row({"a", "b | 0+1 fg=1"});
         QTest::newRow("unterminated title ends with its line")
             << QByteArray("\x1b]0;never closed\nnext\n") << row({"", "next"});
-        QTest::newRow("UTF-8 around escapes")
-            << QByteArray("\x1b[33m\xe2\x82\xac\x1b[0m \xff\n")
-            << row({"\xe2\x82\xac \xef\xbf\xbd | 0+1 fg=3"});
+        QTest::newRow("UTF-8 around escapes") << QByteArray("\x1b[33m\xe2\x82\xac\x1b[0m \xff\n")
+                                              << row({"\xe2\x82\xac \xef\xbf\xbd | 0+1 fg=3"});
         QTest::newRow("private and intermediate m are not colours")
             << QByteArray("\x1b[>4;2mA\x1b[1 mB\n") << row({"AB"});
         QTest::newRow("huge cursor move is bounded")
-            << QByteArray("\x1b[99999999Cx\n") << row({QByteArray(12 * 8 + 8, ' ').append('x').constData()});
+            << QByteArray("\x1b[99999999Cx\n")
+            << row({QByteArray(12 * 8 + 8, ' ').append('x').constData()});
     }
     void rows() {
         QFETCH(QByteArray, bytes);

@@ -132,8 +132,9 @@ private slots:
         for (int x = 22; x < img.width() - 22 && !sawText; ++x)
             for (int y = 7; y < img.height() - 7 && !sawText; ++y) {
                 const QColor c = img.pixelColor(x, y);
-                sawText = enabled ? c.lightness() < 40 && c.alpha() > 240
-                                  : c.lightness() > plain.lightness() + 30 && c.alpha() > plain.alpha();
+                sawText = enabled
+                              ? c.lightness() < 40 && c.alpha() > 240
+                              : c.lightness() > plain.lightness() + 30 && c.alpha() > plain.alpha();
             }
         QVERIFY(sawText);
     }
@@ -169,7 +170,8 @@ private slots:
         // No look of its own when disabled (disabling also releases the press).
         if (down) return;
         b.setEnabled(false);
-        QCOMPARE(renderAlone(&b).pixelColor(5, img.height() / 2), img.pixelColor(5, img.height() / 2));
+        QCOMPARE(renderAlone(&b).pixelColor(5, img.height() / 2),
+                 img.pixelColor(5, img.height() / 2));
     }
 
     void buttonsWorkFromTheKeyboard_data() {
@@ -186,8 +188,9 @@ private slots:
         QFETCH(int, key);
         QWidget window;
         auto* first = new QPushButton("first", &window);
-        QPushButton* b = primary ? static_cast<QPushButton*>(new PrimaryButton("Start build", &window))
-                                 : new SecondaryButton("Show log file", &window);
+        QPushButton* b = primary
+                             ? static_cast<QPushButton*>(new PrimaryButton("Start build", &window))
+                             : new SecondaryButton("Show log file", &window);
         b->move(0, 40);
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
@@ -264,11 +267,11 @@ private slots:
         QCOMPARE(got.size(), area);
         const QImage scaled =
             photo.scaled(area, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-        const QImage want = scaled
-                                .copy((scaled.width() - area.width()) / 2,
-                                      (scaled.height() - area.height()) / 2, area.width(),
-                                      area.height())
-                                .convertToFormat(QImage::Format_RGB32);
+        const QImage want =
+            scaled
+                .copy((scaled.width() - area.width()) / 2, (scaled.height() - area.height()) / 2,
+                      area.width(), area.height())
+                .convertToFormat(QImage::Format_RGB32);
         qint64 sum = 0, far = 0;
         for (int y = 0; y < area.height(); ++y) {
             const QRgb* a = reinterpret_cast<const QRgb*>(got.constScanLine(y));
@@ -300,7 +303,8 @@ private slots:
         QTemporaryDir kit;
         QImage img(QSize(1600, 1000), QImage::Format_RGB32);
         for (int y = 0; y < img.height(); ++y)
-            for (int x = 0; x < img.width(); ++x) img.setPixel(x, y, qRgb(x % 256, y % 256, (x ^ y) % 256));
+            for (int x = 0; x < img.width(); ++x)
+                img.setPixel(x, y, qRgb(x % 256, y % 256, (x ^ y) % 256));
         QVERIFY(img.save(makeKit(kit) + "/title-bg.jpg", "JPEG", 90));
         ScopedEnv env("KVN_SETUP_KIT", kit.path().toUtf8());
         Background plain;
@@ -330,9 +334,16 @@ private slots:
     }
 
     void everySymbolIsShipped() {
-        const QStringList names{"checkmark", "checkmark.circle.fill", "xmark.circle.fill",
-                                "shippingbox", "opticaldisc", "lock.shield", "clock",
-                                "exclamationmark.triangle", "externaldrive", "hand.raised",
+        const QStringList names{"checkmark",
+                                "checkmark.circle.fill",
+                                "xmark.circle.fill",
+                                "shippingbox",
+                                "opticaldisc",
+                                "lock.shield",
+                                "clock",
+                                "exclamationmark.triangle",
+                                "externaldrive",
+                                "hand.raised",
                                 "arrow.clockwise"};
         QImage previous;
         for (const QString& name : names) {

@@ -26,22 +26,77 @@ private slots:
         const QString onlyNsp = "Only .nsp dumps are supported.";
         const QString chooseKeys = "Choose your keys file.";
         const QString keysGone = "The keys file no longer exists at that path.";
-        QTest::newRow("nothing chosen") << "" << "" << "" << "" << chooseNsp;
-        QTest::newRow("nsp missing, keys empty: the nsp first") << "@missing.nsp" << "" << "" << "" << nspGone;
-        QTest::newRow("missing file with another extension: existence first") << "@missing.xci" << "" << "" << "" << nspGone;
-        QTest::newRow("wrong extension") << "@game.xci" << "@prod.keys" << "" << "" << onlyNsp;
-        QTest::newRow("no extension") << "@game" << "@prod.keys" << "" << "" << onlyNsp;
-        QTest::newRow("upper-case extension") << "@GAME.NSP" << "@prod.keys" << "" << "" << "";
-        QTest::newRow("mixed-case extension") << "@game.Nsp" << "@prod.keys" << "" << "" << "";
-        QTest::newRow("a folder named .nsp exists") << "@dir.nsp" << "@prod.keys" << "" << "" << "";
-        QTest::newRow("keys empty") << "@game.nsp" << "" << "" << "" << chooseKeys;
-        QTest::newRow("keys missing") << "@game.nsp" << "@gone.keys" << "" << "" << keysGone;
-        QTest::newRow("title keys missing") << "@game.nsp" << "@prod.keys" << "@gone.title" << "" << "The title keys file no longer exists.";
-        QTest::newRow("fonts missing") << "@game.nsp" << "@prod.keys" << "" << "@gone-fonts" << "The fonts folder no longer exists.";
-        QTest::newRow("fonts is a plain file") << "@game.nsp" << "@prod.keys" << "" << "@prod.keys" << "The fonts folder no longer exists.";
-        QTest::newRow("complete") << "@game.nsp" << "@prod.keys" << "@title.keys" << "@fonts" << "";
-        QTest::newRow("tilde is not expanded") << "~/game.nsp" << "@prod.keys" << "" << "" << nspGone;
-        QTest::newRow("blank around is not trimmed") << "@game.nsp " << "@prod.keys" << "" << "" << nspGone;
+        QTest::newRow("nothing chosen") << ""
+                                        << ""
+                                        << ""
+                                        << "" << chooseNsp;
+        QTest::newRow("nsp missing, keys empty: the nsp first") << "@missing.nsp"
+                                                                << ""
+                                                                << ""
+                                                                << "" << nspGone;
+        QTest::newRow("missing file with another extension: existence first") << "@missing.xci"
+                                                                              << ""
+                                                                              << ""
+                                                                              << "" << nspGone;
+        QTest::newRow("wrong extension") << "@game.xci"
+                                         << "@prod.keys"
+                                         << ""
+                                         << "" << onlyNsp;
+        QTest::newRow("no extension") << "@game"
+                                      << "@prod.keys"
+                                      << ""
+                                      << "" << onlyNsp;
+        QTest::newRow("upper-case extension") << "@GAME.NSP"
+                                              << "@prod.keys"
+                                              << ""
+                                              << ""
+                                              << "";
+        QTest::newRow("mixed-case extension") << "@game.Nsp"
+                                              << "@prod.keys"
+                                              << ""
+                                              << ""
+                                              << "";
+        QTest::newRow("a folder named .nsp exists") << "@dir.nsp"
+                                                    << "@prod.keys"
+                                                    << ""
+                                                    << ""
+                                                    << "";
+        QTest::newRow("keys empty") << "@game.nsp"
+                                    << ""
+                                    << ""
+                                    << "" << chooseKeys;
+        QTest::newRow("keys missing") << "@game.nsp"
+                                      << "@gone.keys"
+                                      << ""
+                                      << "" << keysGone;
+        QTest::newRow("title keys missing") << "@game.nsp"
+                                            << "@prod.keys"
+                                            << "@gone.title"
+                                            << ""
+                                            << "The title keys file no longer exists.";
+        QTest::newRow("fonts missing") << "@game.nsp"
+                                       << "@prod.keys"
+                                       << ""
+                                       << "@gone-fonts"
+                                       << "The fonts folder no longer exists.";
+        QTest::newRow("fonts is a plain file") << "@game.nsp"
+                                               << "@prod.keys"
+                                               << ""
+                                               << "@prod.keys"
+                                               << "The fonts folder no longer exists.";
+        QTest::newRow("complete") << "@game.nsp"
+                                  << "@prod.keys"
+                                  << "@title.keys"
+                                  << "@fonts"
+                                  << "";
+        QTest::newRow("tilde is not expanded") << "~/game.nsp"
+                                               << "@prod.keys"
+                                               << ""
+                                               << "" << nspGone;
+        QTest::newRow("blank around is not trimmed") << "@game.nsp "
+                                                     << "@prod.keys"
+                                                     << ""
+                                                     << "" << nspGone;
     }
     void fileError() {
         QFETCH(QString, nsp);
@@ -50,13 +105,16 @@ private slots:
         QFETCH(QString, fonts);
         QFETCH(QString, message);
         TempHome home;
-        for (const char* f : {"game.nsp", "GAME.NSP", "game.Nsp", "game.xci", "game", "prod.keys", "title.keys"})
+        for (const char* f :
+             {"game.nsp", "GAME.NSP", "game.Nsp", "game.xci", "game", "prod.keys", "title.keys"})
             home.file(f, "x");
         home.folder("dir.nsp");
         home.folder("fonts");
         // "~/game.nsp" would exist if the tilde were expanded.
         QDir::setCurrent(home.path());
-        const auto resolve = [&](QString p) { return p.startsWith('@') ? home.path() + "/" + p.mid(1) : p; };
+        const auto resolve = [&](QString p) {
+            return p.startsWith('@') ? home.path() + "/" + p.mid(1) : p;
+        };
         Model m;
         m.setNsp(resolve(nsp));
         m.setKeys(resolve(keys));
@@ -73,30 +131,48 @@ private slots:
         m.setKeys(home.file("prod.keys", "x"));
         QVERIFY(m.filesOK());
         QFile::remove(m.keys());
-        QCOMPARE(m.fileError().value_or(QString()), QString("The keys file no longer exists at that path."));
+        QCOMPARE(m.fileError().value_or(QString()),
+                 QString("The keys file no longer exists at that path."));
     }
 
     // "@" stands for the temporary home folder; the kit (KVN_SETUP_KIT) is @/kits/main.
     void outError_data() {
         QTest::addColumn<QString>("out");
         QTest::addColumn<QString>("conflictWith");  // "", "copy" or "kit"
-        QTest::newRow("empty") << "" << "empty";
-        QTest::newRow("default build folder") << "@/Korvane/build" << "";
-        QTest::newRow("the Korvane folder contains the kit copy") << "@/Korvane" << "copy";
-        QTest::newRow("the kit copy itself") << "@/Korvane/kit" << "copy";
-        QTest::newRow("inside the kit copy") << "@/Korvane/kit/out" << "copy";
-        QTest::newRow("kit copy with a trailing slash") << "@/Korvane/kit/" << "copy";
-        QTest::newRow("sibling kit2") << "@/Korvane/kit2" << "";
-        QTest::newRow("inside the kit") << "@/kits/main/build" << "kit";
-        QTest::newRow("contains the kit") << "@/kits" << "kit";
-        QTest::newRow("the kit via dot-dot") << "@/elsewhere/../kits/main" << "kit";
-        QTest::newRow("the root folder") << "/" << "copy";
-        QTest::newRow("a link into the kit") << "@/link-to-kit/out" << "kit";
-        QTest::newRow("tilde expands to the home") << "~/Korvane/kit" << "copy";
-        QTest::newRow("tilde elsewhere is fine") << "~/games/build" << "";
-        QTest::newRow("relative to the working folder") << "Korvane/kit/x" << "copy";
-        QTest::newRow("dot components") << "@/./Korvane/./build" << "";
-        QTest::newRow("case differs: no conflict") << "@/Korvane/KIT" << "";
+        QTest::newRow("empty") << ""
+                               << "empty";
+        QTest::newRow("default build folder") << "@/Korvane/build"
+                                              << "";
+        QTest::newRow("the Korvane folder contains the kit copy") << "@/Korvane"
+                                                                  << "copy";
+        QTest::newRow("the kit copy itself") << "@/Korvane/kit"
+                                             << "copy";
+        QTest::newRow("inside the kit copy") << "@/Korvane/kit/out"
+                                             << "copy";
+        QTest::newRow("kit copy with a trailing slash") << "@/Korvane/kit/"
+                                                        << "copy";
+        QTest::newRow("sibling kit2") << "@/Korvane/kit2"
+                                      << "";
+        QTest::newRow("inside the kit") << "@/kits/main/build"
+                                        << "kit";
+        QTest::newRow("contains the kit") << "@/kits"
+                                          << "kit";
+        QTest::newRow("the kit via dot-dot") << "@/elsewhere/../kits/main"
+                                             << "kit";
+        QTest::newRow("the root folder") << "/"
+                                         << "copy";
+        QTest::newRow("a link into the kit") << "@/link-to-kit/out"
+                                             << "kit";
+        QTest::newRow("tilde expands to the home") << "~/Korvane/kit"
+                                                   << "copy";
+        QTest::newRow("tilde elsewhere is fine") << "~/games/build"
+                                                 << "";
+        QTest::newRow("relative to the working folder") << "Korvane/kit/x"
+                                                        << "copy";
+        QTest::newRow("dot components") << "@/./Korvane/./build"
+                                        << "";
+        QTest::newRow("case differs: no conflict") << "@/Korvane/KIT"
+                                                   << "";
     }
     void outError() {
         QFETCH(QString, out);
@@ -115,9 +191,11 @@ private slots:
         if (conflictWith == "empty")
             expected = "Choose a build folder.";
         else if (conflictWith == "copy")
-            expected = "The build folder must not be, contain or be inside the setup kit folder (" + real + "/Korvane/kit).";
+            expected = "The build folder must not be, contain or be inside the setup kit folder (" +
+                       real + "/Korvane/kit).";
         else if (conflictWith == "kit")
-            expected = "The build folder must not be, contain or be inside the setup kit folder (" + real + "/kits/main).";
+            expected = "The build folder must not be, contain or be inside the setup kit folder (" +
+                       real + "/kits/main).";
         QCOMPARE(m.outError().value_or(QString()), expected);
     }
 
@@ -143,10 +221,8 @@ private slots:
             << QStringList{"out>@/builds/new"} << "@/out" << false;
         QTest::newRow("relative target outside, named like the kit")
             << QStringList{"elsewhere/out>kits/main/new"} << "@/elsewhere/out" << false;
-        QTest::newRow("a loop ends")
-            << QStringList{"a>b", "b>a"} << "@/a/x" << false;
-        QTest::newRow("a link to itself ends")
-            << QStringList{"a>a"} << "@/a" << false;
+        QTest::newRow("a loop ends") << QStringList{"a>b", "b>a"} << "@/a/x" << false;
+        QTest::newRow("a link to itself ends") << QStringList{"a>a"} << "@/a" << false;
     }
     void danglingLinks() {
         QFETCH(QStringList, links);
@@ -168,18 +244,24 @@ private slots:
         const QString real = QFileInfo(kit).canonicalFilePath();
         QCOMPARE(m.outError().value_or(QString()),
                  conflict ? "The build folder must not be, contain or be inside the setup kit "
-                            "folder (" + real + ")."
+                            "folder (" +
+                                real + ")."
                           : QString());
     }
 
     void normalisation_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("absolute") << "/a/b" << "/a/b";
-        QTest::newRow("trailing slash") << "/a/b/" << "/a/b";
-        QTest::newRow("dot and dot-dot") << "/a/./c/../b" << "/a/b";
-        QTest::newRow("root") << "/" << "/";
-        QTest::newRow("above the root") << "/../a" << "/a";
+        QTest::newRow("absolute") << "/a/b"
+                                  << "/a/b";
+        QTest::newRow("trailing slash") << "/a/b/"
+                                        << "/a/b";
+        QTest::newRow("dot and dot-dot") << "/a/./c/../b"
+                                         << "/a/b";
+        QTest::newRow("root") << "/"
+                              << "/";
+        QTest::newRow("above the root") << "/../a"
+                                        << "/a";
     }
     void normalisation() {
         QFETCH(QString, path);

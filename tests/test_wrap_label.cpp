@@ -1,8 +1,8 @@
 // WrapLabel remembers its heights per width and must still give exactly the sizes QLabel
 // gives, for every kind of text and after every change: any difference would move a page.
 
-#include "gui/widgets/theme.h"
 #include "gui/widgets/page_parts.h"
+#include "gui/widgets/theme.h"
 #include "support/test_support.h"
 
 #include <QtTest>
@@ -22,7 +22,9 @@ struct Setup {
 };
 
 QString describe(const Setup& s, const char* what, int width) {
-    return QStringLiteral("%1, %2 at %3").arg(QString::fromUtf8(s.name), QString::fromUtf8(what)).arg(width);
+    return QStringLiteral("%1, %2 at %3")
+        .arg(QString::fromUtf8(s.name), QString::fromUtf8(what))
+        .arg(width);
 }
 
 }  // namespace
@@ -37,32 +39,54 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("one word") << QStringLiteral("Continue");
         QTest::newRow("a sentence") << QStringLiteral("Choose a build folder.");
-        QTest::newRow("a paragraph")
-            << QStringLiteral("You need your own legally dumped Ember Lattice 1.0.0 (base game, no "
-                              "update) as an NSP, and your own console's keys (and title keys if "
-                              "your dump needs them).");
+        QTest::newRow("a paragraph") << QStringLiteral(
+            "You need your own legally dumped Ember Lattice 1.0.0 (base game, no "
+            "update) as an NSP, and your own console's keys (and title keys if "
+            "your dump needs them).");
         QTest::newRow("line feeds") << QStringLiteral("First line\nsecond line\n\nafter a gap");
-        QTest::newRow("trailing and double spaces") << QStringLiteral("spaces  between   and after   ");
-        QTest::newRow("an unbreakable path")
-            << QStringLiteral("/home/someone/Games/Dumps/EmberLattice-1.0.0-base-game-dump.nsp is missing");
-        QTest::newRow("right to left") << QStringLiteral("קובץ המשחק חסר: /tmp/a.nsp ובנוסף טקסט ארוך יותר");
+        QTest::newRow("trailing and double spaces")
+            << QStringLiteral("spaces  between   and after   ");
+        QTest::newRow("an unbreakable path") << QStringLiteral(
+            "/home/someone/Games/Dumps/EmberLattice-1.0.0-base-game-dump.nsp is missing");
+        QTest::newRow("right to left")
+            << QStringLiteral("קובץ המשחק חסר: /tmp/a.nsp ובנוסף טקסט ארוך יותר");
         QTest::newRow("mixed scripts and emoji")
             << QStringLiteral("Build folder 構建 папка 🎮 ready, نعم, ελληνικά and more words here");
         QTest::newRow("ampersand") << QStringLiteral("Keys & title keys & fonts");
         QTest::newRow("empty") << QString();
-        QTest::newRow("rich text") << QStringLiteral("<b>Bold</b> and <i>italic</i> words in a line");
-        QTest::newRow("a tab") << QStringLiteral("Name:\tvalue that is long enough to wrap somewhere");
+        QTest::newRow("rich text")
+            << QStringLiteral("<b>Bold</b> and <i>italic</i> words in a line");
+        QTest::newRow("a tab") << QStringLiteral(
+            "Name:\tvalue that is long enough to wrap somewhere");
     }
     void sizesAreQLabels() {
         QFETCH(QString, text);
         const Setup setups[] = {
             {"body, wrapping", Theme::system(13.5), true, Qt::AlignLeft, 0, 0, {}},
             {"title font, wrapping", Theme::title(32), true, Qt::AlignLeft, 0, 0, {}},
-            {"bold small, one line", Theme::system(11, QFont::Bold), false, Qt::AlignLeft, 0, 0, {}},
+            {"bold small, one line",
+             Theme::system(11, QFont::Bold),
+             false,
+             Qt::AlignLeft,
+             0,
+             0,
+             {}},
             {"right aligned, wrapping", Theme::system(14), true, Qt::AlignRight, 0, 0, {}},
-            {"centred, wrapping", Theme::system(13, QFont::DemiBold), true, Qt::AlignCenter, 0, 0, {}},
+            {"centred, wrapping",
+             Theme::system(13, QFont::DemiBold),
+             true,
+             Qt::AlignCenter,
+             0,
+             0,
+             {}},
             {"margins and indent", Theme::system(13.5), true, Qt::AlignLeft, 3, 7, {2, 4, 6, 8}},
-            {"bottom right, one line", Theme::title(17), false, Qt::AlignRight | Qt::AlignBottom, 1, 5, {}},
+            {"bottom right, one line",
+             Theme::title(17),
+             false,
+             Qt::AlignRight | Qt::AlignBottom,
+             1,
+             5,
+             {}},
             {"a minimum width", Theme::system(13.5), true, Qt::AlignLeft, 0, 0, {}, 180},
         };
         for (const Setup& s : setups) {
@@ -77,12 +101,14 @@ private slots:
                 l->setContentsMargins(s.contents);
                 l->setMinimumWidth(s.minimumWidth);
             }
-            QVERIFY2(mine.sizeHint() == theirs.sizeHint(), qPrintable(describe(s, "preferred size", -1)));
+            QVERIFY2(mine.sizeHint() == theirs.sizeHint(),
+                     qPrintable(describe(s, "preferred size", -1)));
             QVERIFY2(mine.minimumSizeHint() == theirs.minimumSizeHint(),
                      qPrintable(describe(s, "minimum size", -1)));
             for (const int width : {0, 1, 37, 100, 251, 400, 640, 2000}) {
                 QVERIFY2(mine.heightForWidth(width) == theirs.heightForWidth(width),
-                         qPrintable(describe(s, "height", width) + QStringLiteral(": %1 against %2")
+                         qPrintable(describe(s, "height", width) +
+                                    QStringLiteral(": %1 against %2")
                                         .arg(mine.heightForWidth(width))
                                         .arg(theirs.heightForWidth(width))));
             }
@@ -95,11 +121,16 @@ private slots:
         // does, never from what it remembered.
         const std::vector<std::function<void(QLabel*)>> changes{
             [](QLabel* l) { l->setWordWrap(true); },
-            [](QLabel* l) { l->setText(l->text() + QStringLiteral(" And a good deal more text.")); },
+            [](QLabel* l) {
+                l->setText(l->text() + QStringLiteral(" And a good deal more text."));
+            },
             [](QLabel* l) { l->setFont(Theme::title(22)); },
             [](QLabel* l) { l->setMargin(9); },
             [](QLabel* l) { l->setMinimumSize(300, 90); },
-            [](QLabel* l) { l->setFrameStyle(QFrame::Box); l->setIndent(-1); },
+            [](QLabel* l) {
+                l->setFrameStyle(QFrame::Box);
+                l->setIndent(-1);
+            },
             [](QLabel* l) { l->setLayoutDirection(Qt::RightToLeft); },
             [](QLabel* l) { l->setTextInteractionFlags(Qt::TextSelectableByMouse); },
             [](QLabel* l) { l->setTextFormat(Qt::RichText); },

@@ -18,11 +18,11 @@
 #include <QJsonObject>
 #include <QSettings>
 
+#include <unistd.h>
 #include <csignal>
 #include <cstring>
 #include <functional>
 #include <optional>
-#include <unistd.h>
 
 #ifndef KVN_VERSION
 #define KVN_VERSION ""
@@ -139,7 +139,8 @@ public:
         : m_model(model) {
         const QSettings saved;
         for (const auto& [choice, value] : values) {
-            m_before.append({choice, (model.*choice->get)(), saved.contains(QLatin1String(choice->key))});
+            m_before.append(
+                {choice, (model.*choice->get)(), saved.contains(QLatin1String(choice->key))});
             (model.*choice->set)(value);
         }
     }
@@ -193,8 +194,10 @@ int check(Model& model, bool json) {
                                     {"required", p.required},
                                     {"detail", p.detail},
                                     {"fix", p.fix}});
-        const QJsonObject doc{{"ok", ok}, {"cltInstalled", model.cltInstalled()}, {"prereqs", list}};
-        writeTo(STDOUT_FILENO, QString::fromUtf8(QJsonDocument(doc).toJson(QJsonDocument::Indented)));
+        const QJsonObject doc{
+            {"ok", ok}, {"cltInstalled", model.cltInstalled()}, {"prereqs", list}};
+        writeTo(STDOUT_FILENO,
+                QString::fromUtf8(QJsonDocument(doc).toJson(QJsonDocument::Indented)));
         return ok ? 0 : 1;
     }
     for (const Prereq& p : model.prereqs()) {
@@ -312,15 +315,14 @@ int status(Model& model, bool json) {
         QJsonObject doc;
         doc.insert("logFile", logPath);
         if (run.found) {
-            doc.insert("lastRun",
-                       QJsonObject{{"started", run.started},
-                                   {"outcome", outcome},
-                                   {"stageIndex", run.stageIndex},
-                                   {"stageName", run.stageName},
-                                   {"stagesDone", QJsonArray::fromStringList(done)},
-                                   {"progress", double(done.size()) / 13.0},
-                                   {"lastError", run.lastError},
-                                   {"lastLine", run.lastLine}});
+            doc.insert("lastRun", QJsonObject{{"started", run.started},
+                                              {"outcome", outcome},
+                                              {"stageIndex", run.stageIndex},
+                                              {"stageName", run.stageName},
+                                              {"stagesDone", QJsonArray::fromStringList(done)},
+                                              {"progress", double(done.size()) / 13.0},
+                                              {"lastError", run.lastError},
+                                              {"lastLine", run.lastLine}});
         } else {
             doc.insert("lastRun", QJsonValue::Null);
         }
@@ -333,7 +335,8 @@ int status(Model& model, bool json) {
         doc.insert("fileError", orNull(model.fileError()));
         doc.insert("outError", orNull(model.outError()));
         doc.insert("appPath", model.appPath());
-        writeTo(STDOUT_FILENO, QString::fromUtf8(QJsonDocument(doc).toJson(QJsonDocument::Indented)));
+        writeTo(STDOUT_FILENO,
+                QString::fromUtf8(QJsonDocument(doc).toJson(QJsonDocument::Indented)));
         return 0;
     }
 
@@ -352,7 +355,9 @@ int status(Model& model, bool json) {
                 QStringLiteral(" of 13: ") + run.stageName);
         out(QStringLiteral("Stages done:  ") + QString::number(done.size()) +
             QStringLiteral(" of 13") +
-            (done.isEmpty() ? QString() : QStringLiteral(" (") + done.join(QStringLiteral(", ")) + QLatin1Char(')')));
+            (done.isEmpty()
+                 ? QString()
+                 : QStringLiteral(" (") + done.join(QStringLiteral(", ")) + QLatin1Char(')')));
         if (!run.lastLine.isEmpty()) out(QStringLiteral("Last line:    ") + run.lastLine);
         out(QStringLiteral("Log file:     ") + logPath);
     }
@@ -403,7 +408,8 @@ int run(int argc, char** argv) {
                                  QStringLiteral("Your Ember Lattice 1.0.0 dump (.nsp)."),
                                  QStringLiteral("file"));
     const QCommandLineOption keys(QStringLiteral("keys"),
-                                  QStringLiteral("Your console's keys file."), QStringLiteral("file"));
+                                  QStringLiteral("Your console's keys file."),
+                                  QStringLiteral("file"));
     const QCommandLineOption titleKeys(QStringLiteral("title-keys"),
                                        QStringLiteral("Title keys file, only if your dump needs "
                                                       "it (\"\" for none)."),
@@ -426,8 +432,8 @@ int run(int argc, char** argv) {
                                                    "without writing anything (not saved)."));
     const QCommandLineOption json(QStringLiteral("json"),
                                   QStringLiteral("check, status: print one JSON document."));
-    parser.addOptions({help, version_, cliOption, nsp, keys, titleKeys, fonts, outDir, renderRes,
-                       dryRun, json});
+    parser.addOptions(
+        {help, version_, cliOption, nsp, keys, titleKeys, fonts, outDir, renderRes, dryRun, json});
     parser.addPositionalArgument(QStringLiteral("command"),
                                  QStringLiteral("check, build or status."),
                                  QStringLiteral("check|build|status"));
@@ -436,7 +442,8 @@ int run(int argc, char** argv) {
     if (parser.isSet(help)) {
         QString text = parser.helpText();
         const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'));
-        text.replace(0, lineEnd, QStringLiteral("Usage: korvane-setup --cli [options] check|build|status\n"));
+        text.replace(0, lineEnd,
+                     QStringLiteral("Usage: korvane-setup --cli [options] check|build|status\n"));
         writeTo(STDOUT_FILENO, text);
         return 0;
     }
@@ -447,9 +454,11 @@ int run(int argc, char** argv) {
     }
 
     const QStringList positional = parser.positionalArguments();
-    if (positional.isEmpty()) return usageError(QStringLiteral("a command is needed: check, build or status."));
+    if (positional.isEmpty())
+        return usageError(QStringLiteral("a command is needed: check, build or status."));
     if (positional.size() > 1)
-        return usageError(QStringLiteral("one command only, not: ") + positional.join(QLatin1Char(' ')));
+        return usageError(QStringLiteral("one command only, not: ") +
+                          positional.join(QLatin1Char(' ')));
     const QString command = positional.first();
     if (command != QLatin1String("check") && command != QLatin1String("build") &&
         command != QLatin1String("status"))
@@ -479,9 +488,9 @@ int run(int argc, char** argv) {
 
     // The launch switch that starts a build belongs to the window; the tool still gets the
     // whole environment, so it is back in place before anything is started.
-    const std::optional<QByteArray> autostart =
-        qEnvironmentVariableIsSet("KVN_SETUP_AUTOSTART") ? std::optional(qgetenv("KVN_SETUP_AUTOSTART"))
-                                                         : std::nullopt;
+    const std::optional<QByteArray> autostart = qEnvironmentVariableIsSet("KVN_SETUP_AUTOSTART")
+                                                    ? std::optional(qgetenv("KVN_SETUP_AUTOSTART"))
+                                                    : std::nullopt;
     qunsetenv("KVN_SETUP_AUTOSTART");
     CliDesktop desktop;
     Model model(&desktop);

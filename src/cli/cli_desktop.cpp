@@ -13,8 +13,7 @@ void say(const QString& text) {
 }
 }  // namespace
 
-int CliDesktop::alert(const QString& message, const QString& informative, const QStringList&,
-                      int) {
+int CliDesktop::alert(const QString& message, const QString& informative, const QStringList&, int) {
     say(informative.isEmpty() ? message : message + QLatin1Char('\n') + informative);
     return -1;
 }

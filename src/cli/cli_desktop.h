@@ -8,8 +8,8 @@ namespace kvn::cli {
 // printed to standard error and answered as dismissed; there is no open panel or clipboard.
 class CliDesktop : public Desktop {
 public:
-    int alert(const QString& message, const QString& informative,
-              const QStringList& buttons, int cancelIndex) override;
+    int alert(const QString& message, const QString& informative, const QStringList& buttons,
+              int cancelIndex) override;
     void errorAlert(const QString& description) override;
     std::optional<QString> choosePath(const QString& message, bool directory,
                                       const QString& startFolder) override;

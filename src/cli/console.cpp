@@ -22,8 +22,8 @@ QString progressText(const BuildState& state, qint64 stageIndex, const QString& 
     else if (stageName.isEmpty())
         text = QStringLiteral("Starting...");
     else
-        text = QStringLiteral("Stage ") + QString::number(stageIndex) +
-               QStringLiteral(" of 13: ") + stageName;
+        text = QStringLiteral("Stage ") + QString::number(stageIndex) + QStringLiteral(" of 13: ") +
+               stageName;
 
     const int done = qBound(0, stagesDone, 13);
     const int filled = done * kBarWidth / 13;
@@ -33,7 +33,8 @@ QString progressText(const BuildState& state, qint64 stageIndex, const QString& 
     // The last column stays free: writing into it makes some terminals wrap at once.
     const int room = width - 1;
     if (text.size() + bar.size() <= room) return text + bar;
-    if (bar.size() + 4 <= room) return text.left(room - bar.size() - 3) + QStringLiteral("...") + bar;
+    if (bar.size() + 4 <= room)
+        return text.left(room - bar.size() - 3) + QStringLiteral("...") + bar;
     return text.left(qMax(0, room));
 }
 

@@ -10,13 +10,13 @@ namespace kvn::cli {
 // so the outcome is inferred: an error line means it failed; otherwise it either reached the
 // last stage or stopped (or is still running) before it.
 struct LastRun {
-    bool found = false;        // the file holds at least one run
-    QString started;           // the header's date and time, "2025-03-01 14:05:09 +0000"
+    bool found = false;  // the file holds at least one run
+    QString started;     // the header's date and time, "2025-03-01 14:05:09 +0000"
     qint64 stageIndex = 0;
     QString stageName;
     QSet<QString> stagesDone;
-    QString lastError;         // the last line beginning with "error", if any
-    QString lastLine;          // the last line that is not blank
+    QString lastError;  // the last line beginning with "error", if any
+    QString lastLine;   // the last line that is not blank
 };
 
 LastRun readLastRun(const QString& logPath);

@@ -39,10 +39,10 @@ std::function<bool(const QJsonObject&)> call(const QString& name) {
 }
 
 void control(const QString& path, const QString& method, const QVariantList& args) {
-    QDBusMessage m = QDBusMessage::createMethodCall(
-        path == "/org/freedesktop/Notifications" ? "org.freedesktop.Notifications"
-                                                 : "org.freedesktop.portal.Desktop",
-        path, "app.korvane.StandIn", method);
+    QDBusMessage m = QDBusMessage::createMethodCall(path == "/org/freedesktop/Notifications"
+                                                        ? "org.freedesktop.Notifications"
+                                                        : "org.freedesktop.portal.Desktop",
+                                                    path, "app.korvane.StandIn", method);
     m.setArguments(args);
     const QDBusMessage reply = QDBusConnection::sessionBus().call(m);
     QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));

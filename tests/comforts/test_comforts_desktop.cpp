@@ -57,9 +57,12 @@ void TestComfortsDesktop::aRunHoldsAwakeAndShowsProgressUntilItEnds() {
     run.progressChanged(3.0 / 13);
     run.progressChanged(1.5);  // out of range is clamped
     run.runEnded(end, status, windowActive);
-    QStringList expected{"keepAwake Building Korvane 4242", "progress 0",
-                         QStringLiteral("progress %1").arg(3.0 / 13), "progress 1",
-                         "releaseAwake", "progress none"};
+    QStringList expected{"keepAwake Building Korvane 4242",
+                         "progress 0",
+                         QStringLiteral("progress %1").arg(3.0 / 13),
+                         "progress 1",
+                         "releaseAwake",
+                         "progress none"};
     if (!notification.isEmpty()) expected << notification;
     QCOMPARE(desktop.calls, expected);
     QVERIFY(!run.runOn());
@@ -120,13 +123,17 @@ void TestComfortsDesktop::notificationScriptQuotesItsTexts_data() {
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("body");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("plain") << "Korvane is built" << "Ready."
+    QTest::newRow("plain") << "Korvane is built"
+                           << "Ready."
                            << R"(display notification "Ready." with title "Korvane is built")";
     QTest::newRow("quotes and backslashes cannot end the literal")
-        << R"(a "b")" << R"(c:\ "d" & do shell script "x")"
+        << R"(a "b")"
+        << R"(c:\ "d" & do shell script "x")"
         << R"(display notification "c:\\ \"d\" & do shell script \"x\"" with title "a \"b\"")";
-    QTest::newRow("line breaks become spaces") << "t" << "one\ntwo\r\nthree"
-                                               << R"(display notification "one two  three" with title "t")";
+    QTest::newRow("line breaks become spaces")
+        << "t"
+        << "one\ntwo\r\nthree"
+        << R"(display notification "one two  three" with title "t")";
 }
 
 void TestComfortsDesktop::notificationScriptQuotesItsTexts() {

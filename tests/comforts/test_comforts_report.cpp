@@ -28,19 +28,24 @@ void TestComfortsReport::freeSpaceWarnings_data() {
     QTest::addColumn<QString>("options");
     QTest::addColumn<QString>("during");
 
-    const QString low = "Only %1 GB left on this disk. The build stops if the disk fills up; "
-                        "free some space to keep it going.";
-    QTest::newRow("plenty") << qint64(400e9) << "" << "";
-    QTest::newRow("exactly 25 GB") << qint64(25e9) << "" << "";
+    const QString low =
+        "Only %1 GB left on this disk. The build stops if the disk fills up; "
+        "free some space to keep it going.";
+    QTest::newRow("plenty") << qint64(400e9) << ""
+                            << "";
+    QTest::newRow("exactly 25 GB") << qint64(25e9) << ""
+                                   << "";
     QTest::newRow("just under 25 GB: rounded down")
-        << qint64(24.99e9) << "Only 24 GB free on this disk; a build needs about 25 GB." << "";
+        << qint64(24.99e9) << "Only 24 GB free on this disk; a build needs about 25 GB."
+        << "";
     QTest::newRow("under 2 GB: both")
         << qint64(1.46e9) << "Only 1 GB free on this disk; a build needs about 25 GB."
         << low.arg("1.4");
     QTest::newRow("nothing left") << qint64(0)
                                   << "Only 0 GB free on this disk; a build needs about 25 GB."
                                   << low.arg("0.0");
-    QTest::newRow("cannot be told: no warning") << qint64(-1) << "" << "";
+    QTest::newRow("cannot be told: no warning") << qint64(-1) << ""
+                                                << "";
 }
 
 void TestComfortsReport::freeSpaceWarnings() {
@@ -82,13 +87,24 @@ void TestComfortsReport::withTilde_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("home");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("under home") << "/home/al/Korvane/build" << "/home/al" << "~/Korvane/build";
-    QTest::newRow("home itself") << "/home/al" << "/home/al" << "~";
-    QTest::newRow("home with a slash") << "/home/al/x" << "/home/al/" << "~/x";
-    QTest::newRow("a longer name is not under home")
-        << "/home/alice/build" << "/home/al" << "/home/alice/build";
-    QTest::newRow("elsewhere") << "/Volumes/Fast/build" << "/home/al" << "/Volumes/Fast/build";
-    QTest::newRow("home is the root: unchanged") << "/build" << "/" << "/build";
+    QTest::newRow("under home") << "/home/al/Korvane/build"
+                                << "/home/al"
+                                << "~/Korvane/build";
+    QTest::newRow("home itself") << "/home/al"
+                                 << "/home/al"
+                                 << "~";
+    QTest::newRow("home with a slash") << "/home/al/x"
+                                       << "/home/al/"
+                                       << "~/x";
+    QTest::newRow("a longer name is not under home") << "/home/alice/build"
+                                                     << "/home/al"
+                                                     << "/home/alice/build";
+    QTest::newRow("elsewhere") << "/Volumes/Fast/build"
+                               << "/home/al"
+                               << "/Volumes/Fast/build";
+    QTest::newRow("home is the root: unchanged") << "/build"
+                                                 << "/"
+                                                 << "/build";
 }
 
 void TestComfortsReport::withTilde() {
@@ -126,56 +142,59 @@ void TestComfortsReport::problemReport_data() {
     QTest::addColumn<ProblemReportInput>("input");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("a failed stage") << sampleInput() << QString(
-        "Korvane Setup problem report\n\n"
-        "Failing stage: toolchain (stage 4 of 13)\n"
-        "Exit status: 2\n"
-        "First error: error: clang not found\n\n"
-        "Options\n"
-        "  Game file: Ember.nsp\n"
-        "  Keys file: prod.keys\n"
-        "  Title keys file: (none)\n"
-        "  Fonts folder: ~/Fonts\n"
-        "  Build folder: /Volumes/Fast/build\n"
-        "  Render resolution: 2560x1440\n\n"
-        "Prerequisites\n"
-        "  [ok] Python 3.11: at ~/.py/bin/python3\n"
-        "  [missing] CMake\n"
-        "  [optional, missing] Ninja\n\n"
-        "Versions\n"
-        "  Korvane Setup 0.1.0\n"
-        "  Kit 0.4.0\n"
-        "  System: Debian GNU/Linux 12\n\n"
-        "Last 5 lines\n"
-        "[4/13] toolchain: configuring\n"
-        "warning: error is coming\n"
-        "error: clang not found\n"
-        "error: second\n"
-        "see Ember.nsp\n");
+    QTest::newRow("a failed stage") << sampleInput()
+                                    << QString(
+                                           "Korvane Setup problem report\n\n"
+                                           "Failing stage: toolchain (stage 4 of 13)\n"
+                                           "Exit status: 2\n"
+                                           "First error: error: clang not found\n\n"
+                                           "Options\n"
+                                           "  Game file: Ember.nsp\n"
+                                           "  Keys file: prod.keys\n"
+                                           "  Title keys file: (none)\n"
+                                           "  Fonts folder: ~/Fonts\n"
+                                           "  Build folder: /Volumes/Fast/build\n"
+                                           "  Render resolution: 2560x1440\n\n"
+                                           "Prerequisites\n"
+                                           "  [ok] Python 3.11: at ~/.py/bin/python3\n"
+                                           "  [missing] CMake\n"
+                                           "  [optional, missing] Ninja\n\n"
+                                           "Versions\n"
+                                           "  Korvane Setup 0.1.0\n"
+                                           "  Kit 0.4.0\n"
+                                           "  System: Debian GNU/Linux 12\n\n"
+                                           "Last 5 lines\n"
+                                           "[4/13] toolchain: configuring\n"
+                                           "warning: error is coming\n"
+                                           "error: clang not found\n"
+                                           "error: second\n"
+                                           "see Ember.nsp\n");
 
     ProblemReportInput early;
     early.exitStatus = -1;
     early.lines = {"could not start the build: No such file or directory"};
-    QTest::newRow("before any stage, nothing known") << early << QString(
-        "Korvane Setup problem report\n\n"
-        "Failing stage: (before the first stage)\n"
-        "Exit status: -1\n"
-        "First error: (none)\n\n"
-        "Options\n"
-        "  Game file: (none)\n"
-        "  Keys file: (none)\n"
-        "  Title keys file: (none)\n"
-        "  Fonts folder: (none)\n"
-        "  Build folder: (none)\n"
-        "  Render resolution: Stock (1600x900)\n\n"
-        "Prerequisites\n"
-        "  (not checked)\n\n"
-        "Versions\n"
-        "  Korvane Setup unknown\n"
-        "  Kit unknown\n"
-        "  System: unknown\n\n"
-        "Last 1 lines\n"
-        "could not start the build: No such file or directory\n");
+    QTest::newRow("before any stage, nothing known")
+        << early
+        << QString(
+               "Korvane Setup problem report\n\n"
+               "Failing stage: (before the first stage)\n"
+               "Exit status: -1\n"
+               "First error: (none)\n\n"
+               "Options\n"
+               "  Game file: (none)\n"
+               "  Keys file: (none)\n"
+               "  Title keys file: (none)\n"
+               "  Fonts folder: (none)\n"
+               "  Build folder: (none)\n"
+               "  Render resolution: Stock (1600x900)\n\n"
+               "Prerequisites\n"
+               "  (not checked)\n\n"
+               "Versions\n"
+               "  Korvane Setup unknown\n"
+               "  Kit unknown\n"
+               "  System: unknown\n\n"
+               "Last 1 lines\n"
+               "could not start the build: No such file or directory\n");
 }
 
 void TestComfortsReport::problemReport() {
@@ -196,7 +215,6 @@ void TestComfortsReport::reportKeepsTheLastFiftyLines() {
     QVERIFY(tail.endsWith("line 120\n"));
     QCOMPARE(tail.count(u'\n'), 51);
 }
-
 
 QTEST_GUILESS_MAIN(TestComfortsReport)
 #include "test_comforts_report.moc"

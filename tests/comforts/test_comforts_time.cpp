@@ -1,9 +1,9 @@
 // The time line under the Build page's status (elapsed and estimate), the stage history
 // behind it, and the stall notice.
-#include "core/runner/stages.h"
 #include "core/comforts/build_history.h"
 #include "core/comforts/run_timer.h"
 #include "core/comforts/stall_watch.h"
+#include "core/runner/stages.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -72,8 +72,7 @@ void TestComfortsTime::timeText_data() {
         << QList<BuildHistory::StageDurations>{} << QStringList{} << qint64(75 * 60 + 3)
         << "Elapsed 75:03";
     QTest::newRow("one run, before the first marker: the whole build")
-        << QList{twoMinutes} << QStringList{} << qint64(0)
-        << "Elapsed 0:00, about 26 min left";
+        << QList{twoMinutes} << QStringList{} << qint64(0) << "Elapsed 0:00, about 26 min left";
     QTest::newRow("one run, a minute into the first stage")
         << QList{twoMinutes} << QStringList{"0 [1/13] preflight: x"} << qint64(60)
         << "Elapsed 1:00, about 25 min left";
@@ -82,11 +81,9 @@ void TestComfortsTime::timeText_data() {
         << QStringList{"0 [1/13] preflight: x"} << qint64(60) << "Elapsed 1:00";
     QTest::newRow("a partial run counts in the median of its stages")
         << QList{twoMinutes, BuildHistory::StageDurations{{"preflight", 4 * minute}}}
-        << QStringList{"0 [1/13] preflight: x"} << qint64(0)
-        << "Elapsed 0:00, about 27 min left";
+        << QStringList{"0 [1/13] preflight: x"} << qint64(0) << "Elapsed 0:00, about 27 min left";
     QTest::newRow("stages already done take no time")
-        << QList{twoMinutes}
-        << skippedUntil(6) << qint64(60) << "Elapsed 1:00, about 15 min left";
+        << QList{twoMinutes} << skippedUntil(6) << qint64(60) << "Elapsed 1:00, about 15 min left";
     QTest::newRow("the current stage already done counts nothing of its own")
         << QList{twoMinutes} << QStringList{"0 [1/13] preflight: already done"} << qint64(0)
         << "Elapsed 0:00, about 24 min left";
@@ -94,10 +91,10 @@ void TestComfortsTime::timeText_data() {
         << QList{twoMinutes} << QStringList{"0 [1/13] preflight: x"} << qint64(10 * 60)
         << "Elapsed 10:00, about 24 min left";
     QTest::newRow("the last stage running over: at least a minute is shown")
-        << QList{twoMinutes} << skippedUntil(13) << qint64(5 * 60) << "Elapsed 5:00, about 1 min left";
+        << QList{twoMinutes} << skippedUntil(13) << qint64(5 * 60)
+        << "Elapsed 5:00, about 1 min left";
     QTest::newRow("minutes left round up")
-        << QList{twoMinutes} << skippedUntil(13) << qint64(61)
-        << "Elapsed 1:01, about 1 min left";
+        << QList{twoMinutes} << skippedUntil(13) << qint64(61) << "Elapsed 1:01, about 1 min left";
 }
 
 void TestComfortsTime::timeText() {
@@ -148,8 +145,8 @@ void TestComfortsTime::recordedDurations_data() {
         << QStringList{"0 [1/13] preflight: x", "10 [2/13] workspace: x", "40 [13/13] app: x"}
         << true << qint64(100) << "app=60 preflight=10 workspace=30";
     QTest::newRow("a failed run does not record the stage it stopped in")
-        << QStringList{"0 [1/13] preflight: x", "10 [2/13] workspace: x"} << false
-        << qint64(100) << "preflight=10";
+        << QStringList{"0 [1/13] preflight: x", "10 [2/13] workspace: x"} << false << qint64(100)
+        << "preflight=10";
     QTest::newRow("stages already done are not recorded at all")
         << QStringList{"0 [1/13] preflight: already done", "0 [2/13] workspace: x",
                        "30 [3/13] upstream: x"}
@@ -158,8 +155,7 @@ void TestComfortsTime::recordedDurations_data() {
         << QStringList{"0 [4/13] toolchain: step 1", "20 [4/13] toolchain: step 2",
                        "50 [5/13] import: x"}
         << false << qint64(60) << "toolchain=50";
-    QTest::newRow("no marker: nothing to record")
-        << QStringList{} << false << qint64(60) << "";
+    QTest::newRow("no marker: nothing to record") << QStringList{} << false << qint64(60) << "";
 }
 
 void TestComfortsTime::recordedDurations() {
@@ -182,8 +178,7 @@ void TestComfortsTime::historyKeepsTheLastRunsAndSurvivesBadFiles() {
     QVERIFY(BuildHistory::load(path).isEmpty());  // missing file
 
     BuildHistory h;
-    for (int i = 1; i <= BuildHistory::maxRuns + 2; ++i)
-        h.addRun({{"lift", i * minute}});
+    for (int i = 1; i <= BuildHistory::maxRuns + 2; ++i) h.addRun({{"lift", i * minute}});
     h.addRun({});  // a run that finished no stage adds nothing
     QString error;
     QVERIFY2(h.save(path, &error), qPrintable(error));
@@ -218,11 +213,9 @@ void TestComfortsTime::stallNotice_data() {
     QTest::addColumn<QString>("expected");
 
     const QString line = "[4/13] toolchain: configuring";
-    QTest::newRow("quiet for less than the limit")
-        << QStringList{"0 " + line} << qint64(599) << "";
-    QTest::newRow("quiet for the limit")
-        << QStringList{"0 " + line} << qint64(600)
-        << "No output for 10 min. The last line was: " + line;
+    QTest::newRow("quiet for less than the limit") << QStringList{"0 " + line} << qint64(599) << "";
+    QTest::newRow("quiet for the limit") << QStringList{"0 " + line} << qint64(600)
+                                         << "No output for 10 min. The last line was: " + line;
     QTest::newRow("minutes count on while it stays quiet")
         << QStringList{"0 " + line} << qint64(25 * 60 + 59)
         << "No output for 25 min. The last line was: " + line;
@@ -249,8 +242,10 @@ void TestComfortsTime::stallNotice() {
     for (const QString& e : events) {
         const qsizetype space = e.indexOf(u' ');
         const qint64 at = e.left(space).toLongLong() * 1000;
-        if (e.mid(space + 1) == QLatin1String("stop")) watch.stop();
-        else watch.output(e.mid(space + 1), at);
+        if (e.mid(space + 1) == QLatin1String("stop"))
+            watch.stop();
+        else
+            watch.output(e.mid(space + 1), at);
     }
     QCOMPARE(watch.notice(atSeconds * 1000), expected);
 }
@@ -268,8 +263,10 @@ void TestComfortsTime::stallSecondsFromEnvironment_data() {
 void TestComfortsTime::stallSecondsFromEnvironment() {
     QFETCH(QByteArray, value);
     QFETCH(qint64, expectedMs);
-    if (value.isNull()) qunsetenv("KVN_SETUP_STALL_SECONDS");
-    else qputenv("KVN_SETUP_STALL_SECONDS", value);
+    if (value.isNull())
+        qunsetenv("KVN_SETUP_STALL_SECONDS");
+    else
+        qputenv("KVN_SETUP_STALL_SECONDS", value);
     QCOMPARE(StallWatch::stallMsFromEnvironment(), expectedMs);
     qunsetenv("KVN_SETUP_STALL_SECONDS");
 }

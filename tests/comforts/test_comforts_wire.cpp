@@ -103,7 +103,8 @@ private slots:
         rig.model->startBuild();
         const qint32 pid = currentBuildPID();
         QVERIFY(pid > 0);
-        QCOMPARE(rig.comforts.calls.value(0), QStringLiteral("keepAwake Building Korvane %1").arg(pid));
+        QCOMPARE(rig.comforts.calls.value(0),
+                 QStringLiteral("keepAwake Building Korvane %1").arg(pid));
         QCOMPARE(rig.comforts.calls.value(1), "progress 0");
         if (cancel) {
             QVERIFY(rig.waitForLine(QStringLiteral("ready %1").arg(pid)));
@@ -137,8 +138,8 @@ private slots:
         QTest::addColumn<QStringList>("stages");
         const QStringList all(stageNames().cbegin(), stageNames().cend());
         QTest::newRow("finished") << "tool_stages.py" << QByteArray() << all;
-        QTest::newRow("failed at the third") << "tool_exit.py" << QByteArray()
-                                             << QStringList{"preflight", "workspace"};
+        QTest::newRow("failed at the third")
+            << "tool_exit.py" << QByteArray() << QStringList{"preflight", "workspace"};
         QTest::newRow("dry run") << "tool_stages.py" << QByteArray("1") << QStringList();
     }
     void runsAreRecorded() {
@@ -180,9 +181,8 @@ private slots:
         rig.clock = 30'000;
         // The history arrives from a pool thread; then the estimate: 12 stages of a minute and
         // the current one's remaining half.
-        QTRY_COMPARE_WITH_TIMEOUT(
-            (rig.tick(), rig.model->buildTimeText()), QString("Elapsed 0:30, about 13 min left"),
-            5000);
+        QTRY_COMPARE_WITH_TIMEOUT((rig.tick(), rig.model->buildTimeText()),
+                                  QString("Elapsed 0:30, about 13 min left"), 5000);
         QCOMPARE(page.timeLine()->text(), "Elapsed 0:30, about 13 min left");
         rig.clock = 125'000;
         rig.tick();
@@ -271,8 +271,7 @@ private slots:
                 asked.release();
                 slowDisk.acquire();
             }
-            return std::optional<qint64>(path.contains("small") ? 12'900'000'000
-                                                                 : 80'000'000'000);
+            return std::optional<qint64>(path.contains("small") ? 12'900'000'000 : 80'000'000'000);
         });
         OptionsPage page(&model);
         page.resize(680, 560);
@@ -325,10 +324,10 @@ private slots:
         page.copyReportButton()->click();
         QCOMPARE(rig.desktop.clipboard.size(), 1);
         const QString report = rig.desktop.clipboard.first();
-        for (const char* part : {"Failing stage: upstream (stage 3 of 13)", "Exit status: 3",
-                                 "First error: error: the download failed",
-                                 "Game file: My Game.nsp", "Build folder: ~/out",
-                                 "Korvane Setup " KVN_VERSION, "[3/13] upstream: fetching"})
+        for (const char* part :
+             {"Failing stage: upstream (stage 3 of 13)", "Exit status: 3",
+              "First error: error: the download failed", "Game file: My Game.nsp",
+              "Build folder: ~/out", "Korvane Setup " KVN_VERSION, "[3/13] upstream: fetching"})
             QVERIFY2(report.contains(part), part);
         QVERIFY(!report.contains(rig.home.path()));
 

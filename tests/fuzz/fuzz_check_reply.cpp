@@ -14,8 +14,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!decoded) return 0;
     QJsonArray array;
     for (const kvn::Prereq& p : *decoded)
-        array.append(QJsonObject{{"id", p.id}, {"title", p.title}, {"ok", p.ok},
-                                 {"required", p.required}, {"detail", p.detail}, {"fix", p.fix}});
+        array.append(QJsonObject{{"id", p.id},
+                                 {"title", p.title},
+                                 {"ok", p.ok},
+                                 {"required", p.required},
+                                 {"detail", p.detail},
+                                 {"fix", p.fix}});
     const auto again = kvn::decodeCheckReply(QJsonDocument(array).toJson());
     if (!again || *again != *decoded) std::abort();
     return 0;

@@ -43,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The script's first three lines: the interpreter line and the two echoes.
     const QString header = QStringLiteral("#!/bin/bash\necho 'Korvane Setup will run:'\necho '  ");
     if (!script.startsWith(header)) std::abort();
-    const qsizetype end = script.indexOf(QStringLiteral("'\necho\n") + command + QStringLiteral("\nstatus=$?"));
+    const qsizetype end =
+        script.indexOf(QStringLiteral("'\necho\n") + command + QStringLiteral("\nstatus=$?"));
     if (end < 0) std::abort();
     write(script.left(end + 1));
     const auto printed = runBash({path});

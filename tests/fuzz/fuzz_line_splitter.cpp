@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArrayView stream(reinterpret_cast<const char*>(data + 1 + cutBytes),
                                 qsizetype(size - 1 - cutBytes));
     size_t next = 0;
-    const Result varied = split(stream, [&] { return qsizetype(1 + data[1 + next++ % cutBytes] % 17); });
+    const Result varied =
+        split(stream, [&] { return qsizetype(1 + data[1 + next++ % cutBytes] % 17); });
     const Result oneChunk = split(stream, [&] { return stream.size(); });
     const Result byByte = split(stream, [] { return qsizetype(1); });
 

@@ -71,13 +71,11 @@ std::optional<Reference> reference(const std::u16string& line) {
     const size_t colon = rest.find(u':');
     if (colon == std::u16string::npos) return std::nullopt;
     const std::u16string name = rest.substr(0, colon);
-    static const char16_t* const names[] = {u"preflight", u"workspace", u"upstream", u"toolchain",
-                                            u"import",    u"control",   u"lift",     u"shaders",
-                                            u"runtime",   u"build",     u"fonts",    u"data",
-                                            u"app"};
+    static const char16_t* const names[] = {
+        u"preflight", u"workspace", u"upstream", u"toolchain", u"import", u"control", u"lift",
+        u"shaders",   u"runtime",   u"build",    u"fonts",     u"data",   u"app"};
     for (const char16_t* known : names)
-        if (name == known)
-            return Reference{value, name, rest.find(u"already done") != rest.npos};
+        if (name == known) return Reference{value, name, rest.find(u"already done") != rest.npos};
     return std::nullopt;
 }
 
@@ -91,7 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (data[0] & 1) {
         line = QString::fromUtf8(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
     } else {
-        for (size_t i = 1; i + 1 < size; i += 2) line.append(QChar(char16_t(data[i] | data[i + 1] << 8)));
+        for (size_t i = 1; i + 1 < size; i += 2)
+            line.append(QChar(char16_t(data[i] | data[i + 1] << 8)));
     }
     const std::optional<kvn::StageMarker> got = kvn::parseStageMarker(line);
     const std::optional<Reference> want = reference(line.toStdU16String());

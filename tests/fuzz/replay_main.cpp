@@ -17,7 +17,8 @@ int main(int argc, char** argv) {
         QFile f(it.next());
         if (!f.open(QIODevice::ReadOnly)) return 1;
         const QByteArray data = f.readAll();
-        LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()));
+        LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(data.constData()),
+                               size_t(data.size()));
         ++count;
     }
     std::printf("%d passed, 0 failed\n", count);

@@ -74,9 +74,9 @@ public:
     QList<Panel> panels;
     std::deque<std::optional<QString>> panelAnswers;
     std::function<void()> whilePanelOpen;  // runs as if the panel were on screen
-    QStringList clipboard;  // every text put on the clipboard
+    QStringList clipboard;                 // every text put on the clipboard
     QStringList terminalScripts;
-    bool terminalResult = true;  // false: as when no terminal program exists
+    bool terminalResult = true;   // false: as when no terminal program exists
     QList<QStringList> detached;  // program followed by its arguments
     bool detachedResult = true;
     QStringList opened;
@@ -102,10 +102,10 @@ public:
 // A model whose on-screen log a test fills directly, as a running build tool would.
 class StagedModel : public Model {
 public:
-    using Model::Model;
     using Model::append;
     using Model::clearLog;
     using Model::comfortsTick;
+    using Model::Model;
     void markRunDry() { setLastRunWasDry(true); }
 };
 

@@ -1,14 +1,14 @@
 // Renders the real window offscreen at a given size, step and model state and writes a PNG.
 // Run with QT_QPA_PLATFORM=offscreen. See README.md, "Screenshots".
-#include "gui/app/application.h"
-#include "gui/window/main_window.h"
-#include "gui/widgets/symbols.h"
-#include "gui/widgets/theme.h"
 #include "core/model/model.h"
 #include "core/model/paths.h"
-#include "gui/window/content_view.h"
 #include "core/platform/platform_table.h"
+#include "gui/app/application.h"
 #include "gui/app/qt_desktop.h"
+#include "gui/widgets/symbols.h"
+#include "gui/widgets/theme.h"
+#include "gui/window/content_view.h"
+#include "gui/window/main_window.h"
 #include "screenshot_states.h"
 
 #include <QApplication>
@@ -77,8 +77,10 @@ int writeAll(const QString& dir, const QString& home, bool frameless) {
             shot.setUp(model, context);
             picture = grabWindow(model, desktop, shot.size, frameless);
         }
-        if (hadKit) qputenv("KVN_SETUP_KIT", kit);
-        else qunsetenv("KVN_SETUP_KIT");
+        if (hadKit)
+            qputenv("KVN_SETUP_KIT", kit);
+        else
+            qunsetenv("KVN_SETUP_KIT");
         if (shot.slowCheck) {
             QThreadPool::globalInstance()->waitForDone();
             setPlatformOverride(nullptr);
@@ -125,9 +127,9 @@ int main(int argc, char** argv) {
                                        QStringLiteral("without the window's own top strip"));
     const QCommandLineOption symbolsOpt(QStringLiteral("symbols"),
                                         QStringLiteral("write a sheet of every symbol instead"));
-    const QCommandLineOption allOpt(
-        QStringLiteral("all"), QStringLiteral("write every page in its main states into DIR"),
-        QStringLiteral("DIR"));
+    const QCommandLineOption allOpt(QStringLiteral("all"),
+                                    QStringLiteral("write every page in its main states into DIR"),
+                                    QStringLiteral("DIR"));
     parser.addOptions({outOpt, sizeOpt, stepOpt, kitOpt, noArtOpt, framedOpt, symbolsOpt, allOpt});
     QList<QCommandLineOption> stateOpts;
     for (const auto& s : screenshot::stateOptions()) {
@@ -141,7 +143,8 @@ int main(int argc, char** argv) {
     const QString png = parser.value(outOpt);
     if (png.isEmpty() && !parser.isSet(allOpt))
         return fail(QStringLiteral("--out FILE.png or --all DIR is required"));
-    const auto size = QRegularExpression(QStringLiteral("^(\\d+)x(\\d+)$")).match(parser.value(sizeOpt));
+    const auto size =
+        QRegularExpression(QStringLiteral("^(\\d+)x(\\d+)$")).match(parser.value(sizeOpt));
     if (!size.hasMatch()) return fail(QStringLiteral("--size takes WxH, e.g. 900x620"));
     bool stepOk = false;
     const int step = parser.value(stepOpt).toInt(&stepOk);
@@ -149,8 +152,10 @@ int main(int argc, char** argv) {
     if (!stepValue) return fail(QStringLiteral("--step takes 0 to 5"));
 
     QTemporaryDir emptyKit;
-    if (parser.isSet(noArtOpt)) qputenv("KVN_SETUP_KIT", QFile::encodeName(emptyKit.path()));
-    else if (parser.isSet(kitOpt)) qputenv("KVN_SETUP_KIT", QFile::encodeName(parser.value(kitOpt)));
+    if (parser.isSet(noArtOpt))
+        qputenv("KVN_SETUP_KIT", QFile::encodeName(emptyKit.path()));
+    else if (parser.isSet(kitOpt))
+        qputenv("KVN_SETUP_KIT", QFile::encodeName(parser.value(kitOpt)));
 
     if (parser.isSet(symbolsOpt)) {
         const QStringList names = symbolNames();

@@ -1,7 +1,7 @@
 #include "screenshot_states.h"
 
-#include "core/runner/line_splitter.h"
 #include "core/model/model.h"
+#include "core/runner/line_splitter.h"
 #include "gui/window/content_view.h"
 
 #include <QDir>
@@ -14,10 +14,14 @@ namespace kvn::screenshot {
 namespace {
 
 bool parseState(Model& model, const QString& value, QString* error) {
-    if (value == QLatin1String("idle")) model.setState(BuildState::idle());
-    else if (value == QLatin1String("running")) model.setState(BuildState::running());
-    else if (value == QLatin1String("cancelling")) model.setState(BuildState::cancelling());
-    else if (value == QLatin1String("finished")) model.setState(BuildState::finished());
+    if (value == QLatin1String("idle"))
+        model.setState(BuildState::idle());
+    else if (value == QLatin1String("running"))
+        model.setState(BuildState::running());
+    else if (value == QLatin1String("cancelling"))
+        model.setState(BuildState::cancelling());
+    else if (value == QLatin1String("finished"))
+        model.setState(BuildState::finished());
     else if (value.startsWith(QLatin1String("failed:"))) {
         bool ok = false;
         const int status = value.mid(7).toInt(&ok);
@@ -56,13 +60,16 @@ bool parsePrereqs(Model& model, const QString& value, QString* error) {
 
 const QList<StateOption>& stateOptions() {
     static const QList<StateOption> options{
-        {QStringLiteral("accepted"), {}, QStringLiteral("tick the Welcome page's acknowledgement"),
+        {QStringLiteral("accepted"),
+         {},
+         QStringLiteral("tick the Welcome page's acknowledgement"),
          [](Model& m, const QString&, QString*) {
              m.setAccepted(true);
              return true;
          }},
         {QStringLiteral("state"), QStringLiteral("STATE"),
-         QStringLiteral("build state: idle, running, cancelling, finished or failed:N"), parseState},
+         QStringLiteral("build state: idle, running, cancelling, finished or failed:N"),
+         parseState},
         {QStringLiteral("stage"), QStringLiteral("N:NAME"),
          QStringLiteral("the current stage, e.g. 4:compile"),
          [](Model& m, const QString& v, QString* error) {
@@ -125,13 +132,14 @@ QStringList runningLog() {
     for (int s = 0; s < stages.size(); ++s) {
         lines << QStringLiteral("[%1/13] %2: %3")
                      .arg(s + 1)
-                     .arg(stages[s], s == 0 ? QStringLiteral("already done")
-                                            : QStringLiteral("starting"));
+                     .arg(stages[s],
+                          s == 0 ? QStringLiteral("already done") : QStringLiteral("starting"));
         const int count = s == 4 ? 260 : 40;
         for (int i = 0; i < count; ++i) {
             if (i % 37 == 11)
-                lines << QStringLiteral("error: %1/unit_%2.c:%3: unresolved reference to "
-                                        "'func_%4' (retrying with the slow path)")
+                lines << QStringLiteral(
+                             "error: %1/unit_%2.c:%3: unresolved reference to "
+                             "'func_%4' (retrying with the slow path)")
                              .arg(stages[s])
                              .arg(i)
                              .arg(i * 13)
@@ -139,8 +147,9 @@ QStringList runningLog() {
             else if (i % 29 == 3)
                 lines << QStringLiteral("Error: not an error line, only capitalised (%1)").arg(i);
             else
-                lines << QStringLiteral("  %1: processing unit %2 of %3 "
-                                        "(out/%1/func_%4.c, %5 ms)")
+                lines << QStringLiteral(
+                             "  %1: processing unit %2 of %3 "
+                             "(out/%1/func_%4.c, %5 ms)")
                              .arg(stages[s])
                              .arg(i + 1)
                              .arg(count)
@@ -211,23 +220,25 @@ const QList<Shot>& allShots() {
          [](Model& m, const ShotContext&) { m.setPrereqs(prereqList(false)); }},
         {QStringLiteral("2-prereqs-present"), Step::prereqs, kOpening,
          [](Model& m, const ShotContext&) { m.setPrereqs(prereqList(true)); }},
-        {QStringLiteral("3-files-fresh"), Step::files, kOpening,
-         [](Model&, const ShotContext&) {}},
+        {QStringLiteral("3-files-fresh"), Step::files, kOpening, [](Model&, const ShotContext&) {}},
         {QStringLiteral("3-files-dump-only"), Step::files, kOpening,
          [](Model& m, const ShotContext& c) {
-             m.setNsp(c.file(QStringLiteral("Games/Dumps/Ember Lattice 1.0.0 "
-                                            "[0100ABCD12340000][v0].nsp")));
+             m.setNsp(
+                 c.file(QStringLiteral("Games/Dumps/Ember Lattice 1.0.0 "
+                                       "[0100ABCD12340000][v0].nsp")));
          }},
         {QStringLiteral("3-files-dump-only-900x620"), Step::files, kMinimum,
          [](Model& m, const ShotContext& c) {
-             m.setNsp(c.file(QStringLiteral("Games/Dumps/Ember Lattice 1.0.0 "
-                                            "[0100ABCD12340000][v0].nsp")));
+             m.setNsp(
+                 c.file(QStringLiteral("Games/Dumps/Ember Lattice 1.0.0 "
+                                       "[0100ABCD12340000][v0].nsp")));
          }},
         {QStringLiteral("3-files-complete"), Step::files, kOpening,
          [](Model& m, const ShotContext& c) {
-             m.setNsp(c.file(QStringLiteral("Games/Dumps/A rather long folder name for the "
-                                            "dumps of my own cartridges/Ember Lattice 1.0.0 "
-                                            "[0100ABCD12340000][v0].nsp")));
+             m.setNsp(
+                 c.file(QStringLiteral("Games/Dumps/A rather long folder name for the "
+                                       "dumps of my own cartridges/Ember Lattice 1.0.0 "
+                                       "[0100ABCD12340000][v0].nsp")));
              m.setKeys(c.file(QStringLiteral("Console/keys/prod.keys")));
              m.setTitleKeys(c.file(QStringLiteral("Console/keys/title.keys")));
              m.setFonts(c.folder(QStringLiteral("Console/firmware/fonts")));
@@ -254,8 +265,7 @@ const QList<Shot>& allShots() {
              m.setOutSpaceWarning(buildSpaceWarning(
                  m.out(), [](const QString&) { return std::optional<qint64>(12'900'000'000); }));
          }},
-        {QStringLiteral("5-build-idle"), Step::build, kOpening,
-         [](Model&, const ShotContext&) {}},
+        {QStringLiteral("5-build-idle"), Step::build, kOpening, [](Model&, const ShotContext&) {}},
         {QStringLiteral("5-build-running"), Step::build, kOpening,
          [](ShotModel& m, const ShotContext&) { runningBuild(m); }},
         {QStringLiteral("5-build-running-1400x900"), Step::build, QSize(1400, 900),
@@ -282,16 +292,18 @@ const QList<Shot>& allShots() {
          [](ShotModel& m, const ShotContext&) {
              runningBuild(m);
              m.setState(BuildState::cancelling());
-             m.append(QStringLiteral("Cancelling... finished stages are kept; "
-                                     "Resume continues from here."));
+             m.append(
+                 QStringLiteral("Cancelling... finished stages are kept; "
+                                "Resume continues from here."));
          }},
         {QStringLiteral("5-build-failed"), Step::build, kOpening,
          [](ShotModel& m, const ShotContext&) {
              runningBuild(m);
              m.append(QStringLiteral("error: import: 3 units failed; see above"));
              m.setState(BuildState::failed(1));
-             m.append(QStringLiteral("The build stopped (exit 1). Fix what the "
-                                     "message above says, then press Resume."));
+             m.append(
+                 QStringLiteral("The build stopped (exit 1). Fix what the "
+                                "message above says, then press Resume."));
          }},
         {QStringLiteral("6-done-before-move"), Step::done, kOpening,
          [](Model& m, const ShotContext&) { m.setState(BuildState::finished()); }},

@@ -14,15 +14,15 @@ namespace kvn::screenshot {
 // The model the tool stages: no build tool runs, so a shot fills the on-screen log itself.
 class ShotModel : public Model {
 public:
-    using Model::Model;
     using Model::append;
+    using Model::Model;
 };
 
 // One command-line option that puts the model into a state before the window is grabbed.
 // Add a row to the table in screenshot_states.cpp to support a new state.
 struct StateOption {
-    QString name;        // the option without its dashes, e.g. "state"
-    QString valueName;   // empty: a flag without a value
+    QString name;       // the option without its dashes, e.g. "state"
+    QString valueName;  // empty: a flag without a value
     QString help;
     // Applies the option; returns false with a message in `error` for a bad value.
     std::function<bool(ShotModel& model, const QString& value, QString* error)> apply;

@@ -1,7 +1,7 @@
 #include "core/comforts/build_history.h"
 
-#include "core/runner/stages.h"
 #include "core/model/paths.h"
+#include "core/runner/stages.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -55,8 +55,9 @@ QString buildSpaceWarning(const QString& buildFolder, const FreeSpaceSource& sou
 QString lowSpaceWarning(const QString& buildFolder, const FreeSpaceSource& source) {
     const std::optional<qint64> bytes = freeBytes(buildFolder, source);
     if (!bytes || *bytes >= lowSpaceBytes) return {};
-    return QStringLiteral("Only %1 GB left on this disk. The build stops if the disk fills "
-                          "up; free some space to keep it going.")
+    return QStringLiteral(
+               "Only %1 GB left on this disk. The build stops if the disk fills "
+               "up; free some space to keep it going.")
         .arg(gigabytes(*bytes, 1));
 }
 

@@ -73,9 +73,9 @@ QString problemReport(const ProblemReportInput& in) {
     if (in.prereqs.isEmpty()) r << QStringLiteral("  (not checked)");
     for (const Prereq& p : in.prereqs) {
         QString line = QStringLiteral("  [%1] %2")
-                           .arg(p.ok ? QStringLiteral("ok")
-                                     : p.required ? QStringLiteral("missing")
-                                                  : QStringLiteral("optional, missing"),
+                           .arg(p.ok         ? QStringLiteral("ok")
+                                : p.required ? QStringLiteral("missing")
+                                             : QStringLiteral("optional, missing"),
                                 p.title);
         if (!p.detail.isEmpty()) line += QStringLiteral(": ") + scrubbed(p.detail, in);
         r << line;

@@ -10,14 +10,14 @@ namespace kvn {
 
 // What a problem report is made of; the caller gathers it from the model.
 struct ProblemReportInput {
-    QString stageName;   // the stage the run stopped in; empty before the first marker
+    QString stageName;  // the stage the run stopped in; empty before the first marker
     qint64 stageIndex = 0;
     qint32 exitStatus = 0;
-    QStringList lines;   // the run's output lines, oldest first
+    QStringList lines;  // the run's output lines, oldest first
     QString nsp, keys, titleKeys, fonts, out, renderRes;
     QList<Prereq> prereqs;
     QString appVersion, kitVersion, osVersion;
-    QString home;        // the user's home folder, for writing "~"
+    QString home;  // the user's home folder, for writing "~"
 };
 
 // Plain text for the clipboard after a failed run: the failing stage, the exit status, the

@@ -31,8 +31,7 @@ void RunComforts::runEnded(RunEnd end, qint32 exitStatus, bool windowActive) {
     m_runOn = false;
     m_desktop.releaseAwake();
     m_desktop.setLauncherProgress(std::nullopt);
-    if (!windowActive)
-        m_desktop.notify(notificationTitle(end), notificationBody(end, exitStatus));
+    if (!windowActive) m_desktop.notify(notificationTitle(end), notificationBody(end, exitStatus));
 }
 
 QString RunComforts::notificationTitle(RunEnd end) {
@@ -46,8 +45,7 @@ QString RunComforts::notificationTitle(RunEnd end) {
 
 QString RunComforts::notificationBody(RunEnd end, qint32 exitStatus) {
     switch (end) {
-    case RunEnd::finished:
-        return QStringLiteral("Korvane.app is ready in your build folder.");
+    case RunEnd::finished: return QStringLiteral("Korvane.app is ready in your build folder.");
     case RunEnd::failed:
         return QStringLiteral("Exit status %1. The last lines on the Build page say why.")
             .arg(exitStatus);

@@ -4,7 +4,10 @@
 
 namespace kvn {
 
-void RunTimer::start(qint64 nowMs) { *this = RunTimer(); m_startMs = nowMs; }
+void RunTimer::start(qint64 nowMs) {
+    *this = RunTimer();
+    m_startMs = nowMs;
+}
 
 void RunTimer::endCurrent(qint64 nowMs) {
     if (m_current.isEmpty()) return;

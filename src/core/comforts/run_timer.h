@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/runner/stages.h"
 #include "core/comforts/build_history.h"
+#include "core/runner/stages.h"
 
 #include <QSet>
 #include <QString>

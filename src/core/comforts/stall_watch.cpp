@@ -32,7 +32,8 @@ QString StallWatch::notice(qint64 nowMs) const {
     const qint64 minutes = std::max<qint64>(1, quiet / 60000);
     QString line = m_lastLine.isEmpty() ? QStringLiteral("(none)") : m_lastLine;
     if (line.size() > maxLineShown) line = line.left(maxLineShown - 1) + QChar(0x2026);
-    return QStringLiteral("No output for %1 min. The last line was: %2").arg(QString::number(minutes), line);
+    return QStringLiteral("No output for %1 min. The last line was: %2")
+        .arg(QString::number(minutes), line);
 }
 
 }  // namespace kvn

@@ -121,8 +121,8 @@ public:
     QString problemReportText() const;
 
     // --- operations ---------------------------------------------------------------------
-    void refresh();                          // prerequisite check, off the main thread
-    void install(const Prereq& prereq);      // install through a terminal, after asking
+    void refresh();                      // prerequisite check, off the main thread
+    void install(const Prereq& prereq);  // install through a terminal, after asking
     QStringList helperArgs(const QString& subcommand) const;
     void startBuild();
     void cancel();

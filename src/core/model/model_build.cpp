@@ -16,10 +16,10 @@ namespace kvn {
 QStringList Model::helperArgs(const QString& subcommand) const {
     QStringList args;
     args.reserve(17);
-    args << Paths::helper() << subcommand                          //
-         << QStringLiteral("--nsp") << m_nsp                       //
-         << QStringLiteral("--keys") << m_keys                     //
-         << QStringLiteral("--out") << m_out                       //
+    args << Paths::helper() << subcommand       //
+         << QStringLiteral("--nsp") << m_nsp    //
+         << QStringLiteral("--keys") << m_keys  //
+         << QStringLiteral("--out") << m_out    //
          << QStringLiteral("--kit") << Paths::kitCopy();
     if (!m_titleKeys.isEmpty()) args << QStringLiteral("--title-keys") << m_titleKeys;
     if (!m_fonts.isEmpty()) args << QStringLiteral("--fonts") << m_fonts;
@@ -78,8 +78,8 @@ void Model::cancel() {
 // cleared currentBuildPID before it reports the end.
 void Model::finished(qint32 status, bool bySignal) {
     // Once the outcome below is set: awake released, the notification, the times kept.
-    const auto endComforts = qScopeGuard(
-        [this, cancelRequested = m_state.is(BuildState::Kind::cancelling)] {
+    const auto endComforts =
+        qScopeGuard([this, cancelRequested = m_state.is(BuildState::Kind::cancelling)] {
             comfortsRunEnded(cancelRequested);
         });
     // Before the state changes: whoever reacts to it reads this too.

@@ -33,7 +33,8 @@ void postToModel(const std::shared_ptr<ComfortsLink>& link, Fn fn) {
     if (!link->model) return;
     Model* m = link->model;
     // The model is the context: a call still queued when it is destroyed never runs.
-    QMetaObject::invokeMethod(m, [m, fn = std::move(fn)] { fn(*m); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m, [m, fn = std::move(fn)] { fn(*m); }, Qt::QueuedConnection);
 }
 
 // The reference kit records its version in the kit copy it was given ("kvn_setup_cmd X").
@@ -68,7 +69,9 @@ void Model::setFreeSpaceSourceForTesting(FreeSpaceSource source) {
     m_comforts->freeSpace = std::move(source);
 }
 
-void Model::setClockForTesting(std::function<qint64()> nowMs) { m_comforts->now = std::move(nowMs); }
+void Model::setClockForTesting(std::function<qint64()> nowMs) {
+    m_comforts->now = std::move(nowMs);
+}
 
 void Model::comfortsRunStarted(qint64 toolPid) {
     ComfortsState& c = *m_comforts;

@@ -1,8 +1,8 @@
-#include "core/runner/file_ops.h"
 #include "core/model/model.h"
 #include "core/model/paths.h"
 #include "core/platform/desktop.h"
 #include "core/platform/platform_table.h"
+#include "core/runner/file_ops.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -29,7 +29,8 @@ QString quoted(const QString& name) { return QStringLiteral("“") + name + QStr
 // Whether two paths name the same item on disk (the last component not followed): another
 // spelling of a folder, a link to it or a different letter case all count as the same.
 bool sameItem(const QString& a, const QString& b) {
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     if (::lstat(QFile::encodeName(a).constData(), &sa) != 0) return false;
     if (::lstat(QFile::encodeName(b).constData(), &sb) != 0) return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;

@@ -19,14 +19,16 @@ void Model::install(const Prereq& prereq) {
     const PlatformTable& table = platform();
     if (prereq.id == QLatin1String("clt") && !table.toolsInstallerProgram.isEmpty()) {
         // The system's own installer: started and left alone, no confirmation.
-        if (m_desktop) m_desktop->startDetached(table.toolsInstallerProgram, table.toolsInstallerArgs);
+        if (m_desktop)
+            m_desktop->startDetached(table.toolsInstallerProgram, table.toolsInstallerArgs);
         return;
     }
     if (!m_desktop) return;
 
-    const QString informative = QStringLiteral("Terminal will open and run:\n\n") + prereq.fix +
-                                QStringLiteral("\n\nIt may ask for your password. ") +
-                                QStringLiteral("When it finishes, come back here and press Check again.");
+    const QString informative =
+        QStringLiteral("Terminal will open and run:\n\n") + prereq.fix +
+        QStringLiteral("\n\nIt may ask for your password. ") +
+        QStringLiteral("When it finishes, come back here and press Check again.");
     const int answer = m_desktop->alert(
         QStringLiteral("Install ") + prereq.title + QStringLiteral("?"), informative,
         {QStringLiteral("Open Terminal"), QStringLiteral("Copy Command"), QStringLiteral("Cancel")},

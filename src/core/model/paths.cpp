@@ -47,8 +47,8 @@ void repairHomeVariable() {
 
 QString resourceDir() {
     if (!g_resourceOverride.isEmpty()) return g_resourceOverride;
-    const QString exeDir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
-                                                        : QDir::currentPath();
+    const QString exeDir =
+        QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
     return QDir::cleanPath(exeDir + QLatin1Char('/') + platform().resourceDirFromExecutable);
 }
 

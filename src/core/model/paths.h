@@ -8,16 +8,16 @@
 // environment and the file system on each call; nothing is cached.
 namespace kvn::Paths {
 
-QString home();            // the user's home folder: absolute, cleaned
-QString support();         // home/Korvane
-QString kitCopy();         // home/Korvane/kit (given to the build tool as --kit)
-QString defaultOut();      // home/Korvane/build
-QString buildLog();        // home/Korvane/setup-build.log
+QString home();              // the user's home folder: absolute, cleaned
+QString support();           // home/Korvane
+QString kitCopy();           // home/Korvane/kit (given to the build tool as --kit)
+QString defaultOut();        // home/Korvane/build
+QString buildLog();          // home/Korvane/setup-build.log
 QString homeApplications();  // home/Applications
-QString resourceDir();     // the application's resource folder
-QString kit();             // KVN_SETUP_KIT, else resourceDir/kit
-QString helper();          // kit/tools/kvn_setup_cmd.py
-QString launcherAssets();  // kit/assets/launcher
+QString resourceDir();       // the application's resource folder
+QString kit();               // KVN_SETUP_KIT, else resourceDir/kit
+QString helper();            // kit/tools/kvn_setup_cmd.py
+QString launcherAssets();    // kit/assets/launcher
 
 // The interpreter for the build tool, or nothing (see the platform table for the order).
 std::optional<QString> helperPython(bool cltInstalled);

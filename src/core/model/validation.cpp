@@ -8,11 +8,11 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <climits>
-#include <cstdlib>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <climits>
+#include <cstdlib>
 
 namespace kvn {
 
@@ -128,7 +128,9 @@ std::optional<QString> Model::outError() const {
     for (const QString& kit : {Paths::kitCopy(), Paths::kit()}) {
         const QString kitPath = normalizedPath(kit, false);
         if (pathsOverlap(buildPath, kitPath))
-            return QStringLiteral("The build folder must not be, contain or be inside the setup kit folder (") +
+            return QStringLiteral(
+                       "The build folder must not be, contain or be inside the setup kit folder "
+                       "(") +
                    kitPath + QStringLiteral(").");
     }
     return std::nullopt;

@@ -2,13 +2,13 @@
 
 #include <QFile>
 
-#include <cerrno>
-#include <csignal>
-#include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <vector>
 
 extern char** environ;
@@ -84,8 +84,8 @@ Spawned spawn(const SpawnRequest& request) {
         posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
     else
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    // Close-on-exec only covers the descriptors we open ourselves: ones this process
-    // inherited, or that a library opened without the flag, would reach the child too.
+        // Close-on-exec only covers the descriptors we open ourselves: ones this process
+        // inherited, or that a library opened without the flag, would reach the child too.
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
 #endif
@@ -120,8 +120,8 @@ Spawned spawn(const SpawnRequest& request) {
     }
 
     pid_t pid = -1;
-    const int rc = ::posix_spawn(&pid, program.constData(), &actions, &attr, argv.finish(),
-                                 envPointer);
+    const int rc =
+        ::posix_spawn(&pid, program.constData(), &actions, &attr, argv.finish(), envPointer);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     ::close(fds[1]);

@@ -5,8 +5,8 @@
 #include <QString>
 #include <QStringList>
 
-#include <optional>
 #include <sys/types.h>
+#include <optional>
 
 // A small POSIX process layer: posix_spawn with close-on-exec pipes, so that no pipe end
 // or other descriptor of ours leaks into any child, and the child starts with default
@@ -19,17 +19,17 @@ enum class StderrTo {
 };
 
 struct SpawnRequest {
-    QString program;                 // absolute path of the executable
-    QStringList args;                // arguments after the program name
+    QString program;                    // absolute path of the executable
+    QStringList args;                   // arguments after the program name
     std::optional<QByteArrayList> env;  // "NAME=value" entries, raw bytes; nothing: inherit ours
     StderrTo stderrTo = StderrTo::devNull;
-    bool newProcessGroup = false;    // the child leads a new group whose id is its pid
+    bool newProcessGroup = false;  // the child leads a new group whose id is its pid
 };
 
 struct Spawned {
-    pid_t pid = -1;    // -1: the child could not start
-    int outFd = -1;    // read end of the child's output pipe (close-on-exec); caller closes
-    int error = 0;     // errno when pid is -1
+    pid_t pid = -1;  // -1: the child could not start
+    int outFd = -1;  // read end of the child's output pipe (close-on-exec); caller closes
+    int error = 0;   // errno when pid is -1
     QString errorText() const;  // the OS's reason, for messages
 };
 

@@ -43,8 +43,8 @@ std::optional<QString> installScriptFolder() {
     // Scripts are run by a terminal as soon as they are opened, so they must live where no
     // other user can plant or swap a file: never a predictable name in a shared folder that
     // someone else could have created first.
-    const QString base =
-        withoutTrailingSlash(qEnvironmentVariable(platform().privateTempVariable.toUtf8().constData()));
+    const QString base = withoutTrailingSlash(
+        qEnvironmentVariable(platform().privateTempVariable.toUtf8().constData()));
     QString folder;
     if (base.startsWith(QLatin1Char('/')) && isPrivateFolder(base))
         folder = base + QStringLiteral("/korvane-setup");

@@ -7,15 +7,15 @@
 #include <QFile>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
 #include <cstring>
-#include <fcntl.h>
 #include <mutex>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 namespace kvn {
 
@@ -86,8 +86,7 @@ ExitSeen waitWithoutReaping(pid_t pid) {
 }
 
 void reap(pid_t pid) {
-    while (::waitpid(pid, nullptr, WNOHANG) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, nullptr, WNOHANG) < 0 && errno == EINTR) {}
 }
 
 }  // namespace
@@ -120,10 +119,9 @@ bool BuildRunner::start(const Request& request, QString* error) {
 
     if (m_logFd >= 0) ::close(m_logFd);
     // Close-on-exec: neither the build tool nor any other child may inherit the log.
-    m_logFd = request.logPath.isEmpty()
-                  ? -1
-                  : ::open(QFile::encodeName(request.logPath).constData(),
-                           O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    m_logFd = request.logPath.isEmpty() ? -1
+                                        : ::open(QFile::encodeName(request.logPath).constData(),
+                                                 O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (m_logFd >= 0 && !request.logHeader.isEmpty())
         (void)proc::writeAll(m_logFd, request.logHeader.constData(), request.logHeader.size());
 

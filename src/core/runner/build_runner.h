@@ -7,9 +7,9 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <sys/types.h>
 #include <memory>
 #include <optional>
-#include <sys/types.h>
 
 namespace kvn {
 
@@ -42,8 +42,8 @@ public:
         QString program;                    // absolute path of the executable
         QStringList args;                   // arguments after the program name
         std::optional<QByteArrayList> env;  // "NAME=value" entries; nothing: inherit ours
-        QString logPath;      // appended to; empty, or a file that cannot be opened: no log
-        QByteArray logHeader; // written to the log file before the tool's bytes
+        QString logPath;       // appended to; empty, or a file that cannot be opened: no log
+        QByteArray logHeader;  // written to the log file before the tool's bytes
     };
 
     explicit BuildRunner(QObject* parent = nullptr);

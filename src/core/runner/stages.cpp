@@ -40,8 +40,8 @@ std::optional<qint64> parseIndex(QStringView s) {
         if (value > (limit - digit) / 10) return std::nullopt;
         value = value * 10 + digit;
     }
-    if (negative) return value == maxPositive + 1 ? std::numeric_limits<qint64>::min()
-                                                  : -qint64(value);
+    if (negative)
+        return value == maxPositive + 1 ? std::numeric_limits<qint64>::min() : -qint64(value);
     return qint64(value);
 }
 
@@ -82,8 +82,7 @@ std::optional<StageMarker> parseStageMarker(QStringView line) {
     const QStringList& names = stageNames();
     for (const QString& known : names) {
         if (known == name) {
-            return StageMarker{*index, known,
-                               rest.contains(QLatin1String("already done"))};
+            return StageMarker{*index, known, rest.contains(QLatin1String("already done"))};
         }
     }
     return std::nullopt;

@@ -17,8 +17,8 @@ const QStringList& stageNames();
 
 // A recognised stage marker line: "[4/13] toolchain: configuring".
 struct StageMarker {
-    qint64 index = 0;      // the number the tool gave the stage (the total is never read)
-    QString name;          // one of stageNames(), shared with that list
+    qint64 index = 0;          // the number the tool gave the stage (the total is never read)
+    QString name;              // one of stageNames(), shared with that list
     bool alreadyDone = false;  // the tool skipped the stage because an earlier run did it
 };
 

@@ -58,17 +58,26 @@ TermRow TermInterpreter::line(const QString& raw) {
             break;
         case State::escape:
             m_params.clear();
-            if (c == u'[') m_state = State::csi;
-            else if (c == u']') m_state = State::osc;
-            else if (c == u'P' || c == u'X' || c == u'^' || c == u'_') m_state = State::string;
-            else if (c >= 0x20 && c <= 0x2f) m_state = State::escapeIntermediate;
-            else if (c == kEsc) m_state = State::escape;
-            else if (isControl(c)) m_state = State::ground;  // CAN, SUB and friends abort
-            else m_state = State::ground;                    // a one-character escape
+            if (c == u'[')
+                m_state = State::csi;
+            else if (c == u']')
+                m_state = State::osc;
+            else if (c == u'P' || c == u'X' || c == u'^' || c == u'_')
+                m_state = State::string;
+            else if (c >= 0x20 && c <= 0x2f)
+                m_state = State::escapeIntermediate;
+            else if (c == kEsc)
+                m_state = State::escape;
+            else if (isControl(c))
+                m_state = State::ground;  // CAN, SUB and friends abort
+            else
+                m_state = State::ground;  // a one-character escape
             break;
         case State::escapeIntermediate:
-            if (c == kEsc) m_state = State::escape;
-            else if (!(c >= 0x20 && c <= 0x2f)) m_state = State::ground;  // charset switches etc.
+            if (c == kEsc)
+                m_state = State::escape;
+            else if (!(c >= 0x20 && c <= 0x2f))
+                m_state = State::ground;  // charset switches etc.
             break;
         case State::csi:
             if (c >= 0x20 && c <= 0x3f) {
@@ -87,7 +96,8 @@ TermRow TermInterpreter::line(const QString& raw) {
             break;
         case State::osc:
         case State::string:
-            if (c == kBel && m_state == State::osc) m_state = State::ground;
+            if (c == kBel && m_state == State::osc)
+                m_state = State::ground;
             else if (c == kEsc) {
                 m_oscTerminatesOnBel = m_state == State::osc;
                 m_state = State::stringEscape;
@@ -95,10 +105,14 @@ TermRow TermInterpreter::line(const QString& raw) {
             break;
         case State::stringEscape:
             // ESC \ ends the string; any other escape ends it too and starts anew.
-            if (c == u'\\') m_state = State::ground;
-            else if (c == u'[') m_state = State::csi, m_params.clear();
-            else if (c == kEsc) m_state = State::escape;
-            else m_state = State::ground;
+            if (c == u'\\')
+                m_state = State::ground;
+            else if (c == u'[')
+                m_state = State::csi, m_params.clear();
+            else if (c == kEsc)
+                m_state = State::escape;
+            else
+                m_state = State::ground;
             break;
         }
     }
@@ -140,15 +154,13 @@ void TermInterpreter::csiDispatch(char16_t final) {
     // Private sequences (ESC [ ? ..., ESC [ > ...) and ones with intermediates are never
     // colours or row edits: dropped.
     const bool privateOrIntermediate =
-        !m_params.isEmpty() && (m_params.front() >= u'<' ||
-                                std::any_of(m_params.begin(), m_params.end(),
-                                            [](QChar c) { return c.unicode() < 0x30; }));
+        !m_params.isEmpty() &&
+        (m_params.front() >= u'<' ||
+         std::any_of(m_params.begin(), m_params.end(), [](QChar c) { return c.unicode() < 0x30; }));
     if (privateOrIntermediate) return;
     const int n = number(m_params, 1);
     switch (final) {
-    case u'm':
-        sgr();
-        break;
+    case u'm': sgr(); break;
     case u'K': {  // erase in line
         const int mode = number(m_params, 0);
         if (mode == 0) {
@@ -168,18 +180,11 @@ void TermInterpreter::csiDispatch(char16_t final) {
         break;
     }
     case u'G':  // cursor to column
-    case u'`':
-        moveTo(n - 1);
-        break;
+    case u'`': moveTo(n - 1); break;
     case u'C':
-    case u'a':
-        moveTo(m_col + std::max(n, 1));
-        break;
-    case u'D':
-        moveTo(m_col - std::max(n, 1));
-        break;
-    default:
-        break;  // moves to other rows, scrolling, modes: nothing to show in a log
+    case u'a': moveTo(m_col + std::max(n, 1)); break;
+    case u'D': moveTo(m_col - std::max(n, 1)); break;
+    default: break;  // moves to other rows, scrolling, modes: nothing to show in a log
     }
 }
 
@@ -225,29 +230,47 @@ void TermInterpreter::sgr() {
         const int code = std::max(groups[at].value(0), 0);
         const int sub = groups[at].size() > 1 ? groups[at][1] : -1;
         TermStyle& s = m_style;
-        if (code == 0) s = TermStyle{};
-        else if (code == 1) s.flags |= TermStyle::bold;
-        else if (code == 2) s.flags |= TermStyle::dim;
-        else if (code == 3) s.flags |= TermStyle::italic;
+        if (code == 0)
+            s = TermStyle{};
+        else if (code == 1)
+            s.flags |= TermStyle::bold;
+        else if (code == 2)
+            s.flags |= TermStyle::dim;
+        else if (code == 3)
+            s.flags |= TermStyle::italic;
         else if (code == 4) {
-            if (sub == 0) s.flags &= ~TermStyle::underline;
-            else s.flags |= TermStyle::underline;
-        } else if (code == 7) s.flags |= TermStyle::inverse;
-        else if (code == 21) s.flags |= TermStyle::underline;
-        else if (code == 22) s.flags &= ~(TermStyle::bold | TermStyle::dim);
-        else if (code == 23) s.flags &= ~TermStyle::italic;
-        else if (code == 24) s.flags &= ~TermStyle::underline;
-        else if (code == 27) s.flags &= ~TermStyle::inverse;
-        else if (code >= 30 && code <= 37) s.fg = TermColor::indexed(code - 30);
+            if (sub == 0)
+                s.flags &= ~TermStyle::underline;
+            else
+                s.flags |= TermStyle::underline;
+        } else if (code == 7)
+            s.flags |= TermStyle::inverse;
+        else if (code == 21)
+            s.flags |= TermStyle::underline;
+        else if (code == 22)
+            s.flags &= ~(TermStyle::bold | TermStyle::dim);
+        else if (code == 23)
+            s.flags &= ~TermStyle::italic;
+        else if (code == 24)
+            s.flags &= ~TermStyle::underline;
+        else if (code == 27)
+            s.flags &= ~TermStyle::inverse;
+        else if (code >= 30 && code <= 37)
+            s.fg = TermColor::indexed(code - 30);
         else if (code == 38) {
             if (auto c = extended(at)) s.fg = *c;
-        } else if (code == 39) s.fg = {};
-        else if (code >= 40 && code <= 47) s.bg = TermColor::indexed(code - 40);
+        } else if (code == 39)
+            s.fg = {};
+        else if (code >= 40 && code <= 47)
+            s.bg = TermColor::indexed(code - 40);
         else if (code == 48) {
             if (auto c = extended(at)) s.bg = *c;
-        } else if (code == 49) s.bg = {};
-        else if (code >= 90 && code <= 97) s.fg = TermColor::indexed(code - 90 + 8);
-        else if (code >= 100 && code <= 107) s.bg = TermColor::indexed(code - 100 + 8);
+        } else if (code == 49)
+            s.bg = {};
+        else if (code >= 90 && code <= 97)
+            s.fg = TermColor::indexed(code - 90 + 8);
+        else if (code >= 100 && code <= 107)
+            s.bg = TermColor::indexed(code - 100 + 8);
     }
 }
 

@@ -64,7 +64,15 @@ public:
     const TermStyle& style() const { return m_style; }
 
 private:
-    enum class State : std::uint8_t { ground, escape, escapeIntermediate, csi, osc, string, stringEscape };
+    enum class State : std::uint8_t {
+        ground,
+        escape,
+        escapeIntermediate,
+        csi,
+        osc,
+        string,
+        stringEscape
+    };
     void csiDispatch(char16_t final);
     void sgr();
     void put(char16_t c);

@@ -1,15 +1,15 @@
 #include "gui/app/application.h"
 
-#include "gui/widgets/background.h"
-#include "gui/widgets/image_preload.h"
-#include "gui/window/main_window.h"
-#include "gui/app/quit_guard.h"
-#include "gui/widgets/theme.h"
+#include "core/comforts/desktop_comforts.h"
 #include "core/model/model.h"
-#include "gui/window/sidebar.h"
 #include "core/platform/platform_table.h"
 #include "gui/app/qt_desktop.h"
-#include "core/comforts/desktop_comforts.h"
+#include "gui/app/quit_guard.h"
+#include "gui/widgets/background.h"
+#include "gui/widgets/image_preload.h"
+#include "gui/widgets/theme.h"
+#include "gui/window/main_window.h"
+#include "gui/window/sidebar.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,11 +21,11 @@
 #include <QSocketNotifier>
 #include <QSystemTrayIcon>
 
-#include <cerrno>
-#include <csignal>
 #include <fcntl.h>
 #include <pthread.h>
 #include <unistd.h>
+#include <cerrno>
+#include <csignal>
 
 #ifndef KVN_VERSION
 #define KVN_VERSION ""
@@ -164,7 +164,8 @@ void Application::sessionEnding() {
     // No question (nobody may be there to answer), as for SIGTERM. Queued, so that the
     // session manager's exchange completes first; a close meanwhile quits too.
     m_sessionEnding = true;
-    QMetaObject::invokeMethod(this, [] { quitNow(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [] { quitNow(); }, Qt::QueuedConnection);
 }
 
 void Application::requestQuit() {
@@ -224,8 +225,8 @@ bool Application::eventFilter(QObject* watched, QEvent* event) {
     if (watched != qApp) return false;
     if (event->type() == QEvent::Quit) {
         // Accepted: the platform may end the process; ignored: the quit is cancelled.
-        const bool quit = m_sessionEnding || !platform().systemQuitAsks ||
-                          QuitGuard(m_desktop).confirmQuit();
+        const bool quit =
+            m_sessionEnding || !platform().systemQuitAsks || QuitGuard(m_desktop).confirmQuit();
         event->setAccepted(quit);
         if (quit) quitNow();
         return true;
@@ -238,8 +239,7 @@ bool Application::eventFilter(QObject* watched, QEvent* event) {
 
 void Application::onSignal() {
     char buffer[16];
-    while (::read(g_signalPipe[0], buffer, sizeof buffer) > 0) {
-    }
+    while (::read(g_signalPipe[0], buffer, sizeof buffer) > 0) {}
     // A termination request from the system: no question, but the build is still
     // interrupted on the way out (aboutToQuit).
     quitNow();

@@ -42,8 +42,7 @@ DBusComforts::DBusComforts(const QDBusConnection& session, const QDBusConnection
     : DesktopComforts(parent), m_session(session), m_system(system) {
     // Any sender: the name's owner may change while we run (a restarted server).
     m_session.connect(QString(), notificationsPath, notificationsService,
-                      QStringLiteral("ActionInvoked"), this,
-                      SLOT(onActionInvoked(uint, QString)));
+                      QStringLiteral("ActionInvoked"), this, SLOT(onActionInvoked(uint, QString)));
 }
 
 DBusComforts::~DBusComforts() { releaseAwake(); }
@@ -122,14 +121,13 @@ void DBusComforts::notify(const QString& title, const QString& body) {
 
 void DBusComforts::onActionInvoked(uint id, const QString& actionKey) {
     // Other applications' notifications share the signal; only ours bring us forward.
-    if (actionKey == QLatin1String("default") && m_notificationIds.contains(id))
-        emit activated();
+    if (actionKey == QLatin1String("default") && m_notificationIds.contains(id)) emit activated();
 }
 
 void DBusComforts::setLauncherProgress(std::optional<double> progress) {
-    QDBusMessage update = QDBusMessage::createSignal(QString::fromLatin1(launcherPath),
-                                                     QStringLiteral("com.canonical.Unity.LauncherEntry"),
-                                                     QStringLiteral("Update"));
+    QDBusMessage update = QDBusMessage::createSignal(
+        QString::fromLatin1(launcherPath), QStringLiteral("com.canonical.Unity.LauncherEntry"),
+        QStringLiteral("Update"));
     update << QString::fromLatin1(appUri)
            << QVariantMap{{QStringLiteral("progress"), progress.value_or(0.0)},
                           {QStringLiteral("progress-visible"), progress.has_value()}};

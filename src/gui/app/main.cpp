@@ -1,8 +1,8 @@
+#include "cli/cli.h"
+#include "core/model/paths.h"
 #include "gui/app/application.h"
 #include "gui/app/first_paint.h"
 #include "gui/window/main_window.h"
-#include "cli/cli.h"
-#include "core/model/paths.h"
 
 #include <QApplication>
 

@@ -3,6 +3,7 @@
 #include "core/model/path_text.h"
 #include "core/platform/platform_table.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -16,27 +17,25 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
-#include <QScreen>
-#include <QTreeView>
-#include <QApplication>
-#include <QVBoxLayout>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QStorageInfo>
+#include <QTreeView>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <QXmlStreamReader>
 
-#include <cerrno>
-#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 namespace kvn {
 
 namespace {
-
 
 void openFolderOf(const QString& path) {
     QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
@@ -44,8 +43,8 @@ void openFolderOf(const QString& path) {
 
 }  // namespace
 
-int QtDesktop::alert(const QString& message, const QString& informative,
-                     const QStringList& buttons, int cancelIndex) {
+int QtDesktop::alert(const QString& message, const QString& informative, const QStringList& buttons,
+                     int cancelIndex) {
     QMessageBox box(m_window);
     box.setIcon(QMessageBox::Warning);
     box.setWindowTitle(QGuiApplication::applicationDisplayName());
@@ -81,8 +80,10 @@ void QtDesktop::errorAlert(const QString& description) {
 std::optional<QString> QtDesktop::choosePath(const QString& message, bool directory,
                                              const QString& startFolder) {
     QFileDialog::Options options;
-    if (directory) options |= QFileDialog::ShowDirsOnly;
-    else options |= QFileDialog::ReadOnly;  // no folder creation when choosing a file
+    if (directory)
+        options |= QFileDialog::ShowDirsOnly;
+    else
+        options |= QFileDialog::ReadOnly;  // no folder creation when choosing a file
     if (platform().nativeFilePanel) {
         QFileDialog dialog(m_window, message, startFolder);
         dialog.setFileMode(directory ? QFileDialog::Directory : QFileDialog::ExistingFile);
@@ -145,7 +146,8 @@ QString QtDesktop::findTerminal(const QStringList& candidates) {
             if (::access(QFile::encodeName(fromEnv).constData(), X_OK) == 0 &&
                 QFileInfo(fromEnv).isFile())
                 return fromEnv;
-        } else if (const QString found = QStandardPaths::findExecutable(fromEnv); !found.isEmpty()) {
+        } else if (const QString found = QStandardPaths::findExecutable(fromEnv);
+                   !found.isEmpty()) {
             return found;
         }
     }
@@ -158,10 +160,12 @@ QString QtDesktop::findTerminal(const QStringList& candidates) {
 
 QStringList QtDesktop::terminalArguments(const QString& terminal, const QString& scriptPath) {
     const PlatformTable& table = platform();
-    QStringList args{table.terminalRunOptions.value(QFileInfo(terminal).fileName(),
-                                                    QStringLiteral("-e"))};
-    if (table.terminalHold.isEmpty()) args << QStringLiteral("/bin/bash");
-    else args << table.terminalHold;
+    QStringList args{
+        table.terminalRunOptions.value(QFileInfo(terminal).fileName(), QStringLiteral("-e"))};
+    if (table.terminalHold.isEmpty())
+        args << QStringLiteral("/bin/bash");
+    else
+        args << table.terminalHold;
     args << scriptPath;
     return args;
 }
@@ -239,7 +243,8 @@ void QtDesktop::reveal(const QString& path) {
     const QString uri =
         QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded);
     QDBusMessage message = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"),
+        QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
     message << QStringList{uri} << QString();
     // Asynchronous (no introspection either), so the window never waits for a file
@@ -262,10 +267,12 @@ bool QtDesktop::makeHomeTrash(QString* error) {
     // Without it the move falls back to a folder of its own choosing (the working folder):
     // the Trash and its two parts are made first, private as the standard asks.
     const QString trash = homeTrash();
-    for (const QString& path : {trash, trash + QStringLiteral("/files"), trash + QStringLiteral("/info")}) {
+    for (const QString& path :
+         {trash, trash + QStringLiteral("/files"), trash + QStringLiteral("/info")}) {
         const QByteArray native = QFile::encodeName(path);
         if (QFileInfo(path).isDir()) continue;
-        if (!QDir().mkpath(QFileInfo(path).absolutePath()) || ::mkdir(native.constData(), 0700) != 0) {
+        if (!QDir().mkpath(QFileInfo(path).absolutePath()) ||
+            ::mkdir(native.constData(), 0700) != 0) {
             if (error) *error = QString::fromLocal8Bit(std::strerror(errno));
             return false;
         }
@@ -283,8 +290,10 @@ bool QtDesktop::liesInTrash(const QString& trashed) {
         const QString uid = QString::number(::getuid());
         const QString top = QStorageInfo(trashed).rootPath();
         const QString base = top == QLatin1String("/") ? QString() : top;
-        return QFileInfo(folder) == QFileInfo(base + QStringLiteral("/.Trash/") + uid + QStringLiteral("/files")) ||
-               QFileInfo(folder) == QFileInfo(base + QStringLiteral("/.Trash-") + uid + QStringLiteral("/files"));
+        return QFileInfo(folder) ==
+                   QFileInfo(base + QStringLiteral("/.Trash/") + uid + QStringLiteral("/files")) ||
+               QFileInfo(folder) ==
+                   QFileInfo(base + QStringLiteral("/.Trash-") + uid + QStringLiteral("/files"));
     }
     // The home folder's .Trash, or a volume's .Trashes/<uid>.
     return QFileInfo(folder) == QFileInfo(QDir::homePath() + QStringLiteral("/.Trash")) ||
@@ -309,11 +318,13 @@ bool QtDesktop::moveToTrash(const QString& path, QString* error) {
     // Believed only once it is seen there: in the Trash, and gone from its place.
     const QString trashed = file.fileName();
     struct stat st {};
-    const bool moved = trashed != path && ::lstat(QFile::encodeName(trashed).constData(), &st) == 0 &&
+    const bool moved = trashed != path &&
+                       ::lstat(QFile::encodeName(trashed).constData(), &st) == 0 &&
                        ::lstat(QFile::encodeName(path).constData(), &st) != 0;
     if (moved && liesInTrash(trashed)) return true;
     // Moved somewhere else: put it back, so that a failure touches nothing.
-    if (moved && ::rename(QFile::encodeName(trashed).constData(), QFile::encodeName(path).constData()) != 0)
+    if (moved &&
+        ::rename(QFile::encodeName(trashed).constData(), QFile::encodeName(path).constData()) != 0)
         return fail(QStringLiteral("It is now at ") + trashed + QStringLiteral("."));
     return fail(QString());
 }

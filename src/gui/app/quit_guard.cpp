@@ -5,8 +5,8 @@
 
 #include <QStringList>
 
-#include <csignal>
 #include <sys/types.h>
+#include <csignal>
 
 namespace kvn {
 

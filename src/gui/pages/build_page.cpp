@@ -1,15 +1,15 @@
 #include "gui/pages/build_page.h"
 
-#include "gui/widgets/buttons.h"
-#include "gui/widgets/theme.h"
 #include "core/model/model.h"
 #include "core/model/paths.h"
+#include "core/platform/desktop.h"
 #include "core/runner/stages.h"
 #include "gui/pages/log_view.h"
-#include "gui/widgets/page_parts.h"
 #include "gui/pages/page_title.h"
 #include "gui/pages/stage_chips.h"
-#include "core/platform/desktop.h"
+#include "gui/widgets/buttons.h"
+#include "gui/widgets/page_parts.h"
+#include "gui/widgets/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,14 +25,15 @@ QString BuildPage::statusText(const Model& model) {
     const BuildState state = model.state();
     switch (state.kind) {
     case BuildState::Kind::idle:
-        return QStringLiteral("Ready. Finished stages from an earlier run are skipped, so this "
-                              "also resumes a build.");
+        return QStringLiteral(
+            "Ready. Finished stages from an earlier run are skipped, so this "
+            "also resumes a build.");
     case BuildState::Kind::running:
         if (model.stageName().isEmpty()) return QStringLiteral("Starting...");
         return QStringLiteral("Stage ") + QString::number(model.stageIndex()) +
-               QStringLiteral(" of ") + QString::number(kStageCount) + QStringLiteral(": ") + model.stageName();
-    case BuildState::Kind::cancelling:
-        return QStringLiteral("Stopping after the current step...");
+               QStringLiteral(" of ") + QString::number(kStageCount) + QStringLiteral(": ") +
+               model.stageName();
+    case BuildState::Kind::cancelling: return QStringLiteral("Stopping after the current step...");
     case BuildState::Kind::finished:
         if (model.lastRunWasDry()) return QStringLiteral("Dry run finished: nothing was built.");
         return QStringLiteral("Finished.");
@@ -132,8 +133,7 @@ BuildPage::BuildPage(Model* model, QWidget* parent) : QWidget(parent), m_model(m
     // The stage's number and name arrive one after the other: the line changes once, when
     // both are there (else a screen reader reads a wrong line first, then the right one).
     // A number that comes alone is shown once the event loop runs.
-    connect(model, &Model::stageIndexChanged, this, &BuildPage::updateStatus,
-            Qt::QueuedConnection);
+    connect(model, &Model::stageIndexChanged, this, &BuildPage::updateStatus, Qt::QueuedConnection);
     connect(model, &Model::stagesDoneChanged, this, &BuildPage::updateProgress);
     connect(model, &Model::buildTimeTextChanged, this, &BuildPage::updateComforts);
     connect(model, &Model::stallTextChanged, this, &BuildPage::updateComforts);
@@ -162,16 +162,14 @@ void BuildPage::updateControls() {
 }
 
 void BuildPage::updateComforts() {
-    for (const auto& [label, text] : {std::pair{m_time, m_model->buildTimeText()},
-                                      std::pair{m_stall, m_model->stallText()},
-                                      std::pair{m_lowSpace, m_model->lowSpaceText()}}) {
+    for (const auto& [label, text] :
+         {std::pair{m_time, m_model->buildTimeText()}, std::pair{m_stall, m_model->stallText()},
+          std::pair{m_lowSpace, m_model->lowSpaceText()}}) {
         if (label->text() != text) label->setText(text);
         label->setVisible(!text.isEmpty());
     }
 }
 
-void BuildPage::updateProgress() {
-    m_progress->setValue(int(m_model->stagesDone().size()));
-}
+void BuildPage::updateProgress() { m_progress->setValue(int(m_model->stagesDone().size())); }
 
 }  // namespace kvn

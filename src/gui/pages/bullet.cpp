@@ -1,8 +1,8 @@
 #include "gui/pages/bullet.h"
 
-#include "gui/widgets/theme.h"
 #include "gui/pages/accessibility.h"
 #include "gui/widgets/page_parts.h"
+#include "gui/widgets/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

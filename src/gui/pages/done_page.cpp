@@ -1,10 +1,10 @@
 #include "gui/pages/done_page.h"
 
-#include "gui/widgets/buttons.h"
 #include "core/model/model.h"
+#include "core/platform/desktop.h"
 #include "gui/pages/bullet.h"
 #include "gui/pages/page_title.h"
-#include "core/platform/desktop.h"
+#include "gui/widgets/buttons.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

@@ -1,10 +1,10 @@
 #include "gui/pages/files_page.h"
 
-#include "gui/widgets/theme.h"
 #include "core/model/model.h"
-#include "gui/widgets/page_parts.h"
 #include "gui/pages/page_title.h"
 #include "gui/pages/path_row.h"
+#include "gui/widgets/page_parts.h"
+#include "gui/widgets/theme.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -38,8 +38,8 @@ FilesPage::FilesPage(Model* model, QWidget* parent) : QWidget(parent), m_model(m
     };
     for (PathRow* row : std::as_const(m_rows)) column->addWidget(row);
 
-    m_message = makeLabel(QString(), Theme::system(12, QFont::DemiBold), Theme::orange(), true,
-                          this);
+    m_message =
+        makeLabel(QString(), Theme::system(12, QFont::DemiBold), Theme::orange(), true, this);
     // Why Continue is disabled must be seen, also when the page scrolls.
     revealWhenShown(m_message);
     column->addWidget(m_message);

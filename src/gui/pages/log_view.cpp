@@ -1,10 +1,10 @@
 #include "gui/pages/log_view.h"
 
-#include "gui/widgets/theme.h"
 #include "core/model/model.h"
 #include "core/model/paths.h"
-#include "gui/widgets/page_parts.h"
 #include "core/platform/desktop.h"
+#include "gui/widgets/page_parts.h"
+#include "gui/widgets/theme.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -26,7 +26,7 @@ namespace kvn {
 
 namespace {
 constexpr int kFlushMs = 40;
-constexpr int kGutter = 6;      // room for the error / warning bar at the left of a line
+constexpr int kGutter = 6;  // room for the error / warning bar at the left of a line
 constexpr int kMaxMatches = 10000;
 
 QColor warningColor() { return QColor(0xff, 0xd6, 0x0a); }
@@ -158,8 +158,10 @@ bool LogFindBar::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            if (key->modifiers() & Qt::ShiftModifier) m_view->findPrevious();
-            else m_view->findNext();
+            if (key->modifiers() & Qt::ShiftModifier)
+                m_view->findPrevious();
+            else
+                m_view->findNext();
             return true;
         }
     }
@@ -167,10 +169,13 @@ bool LogFindBar::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void LogFindBar::setCount(int current, int total, bool more) {
-    if (m_field->text().isEmpty()) m_count->clear();
-    else if (total == 0) m_count->setText(QStringLiteral("No matches"));
+    if (m_field->text().isEmpty())
+        m_count->clear();
+    else if (total == 0)
+        m_count->setText(QStringLiteral("No matches"));
     else
-        m_count->setText(QStringLiteral("%1 of %2%3").arg(current + 1).arg(total).arg(more ? "+" : ""));
+        m_count->setText(
+            QStringLiteral("%1 of %2%3").arg(current + 1).arg(total).arg(more ? "+" : ""));
 }
 
 void LogFindBar::keyPressEvent(QKeyEvent* event) {
@@ -187,7 +192,8 @@ namespace {
 // The log as read-only multi-line text, read as it is drawn (never an escape character).
 class LogViewAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
 public:
-    explicit LogViewAccessible(LogView* view) : QAccessibleWidget(view, QAccessible::EditableText) {}
+    explicit LogViewAccessible(LogView* view)
+        : QAccessibleWidget(view, QAccessible::EditableText) {}
     LogView* view() const { return static_cast<LogView*>(widget()); }
 
     void* interface_cast(QAccessible::InterfaceType t) override {
@@ -220,7 +226,8 @@ public:
         view()->setSelection(view()->cursorPos(), view()->cursorPos());
     }
     void setSelection(int, int start, int end) override {
-        view()->setSelection(view()->posOfAccessibleOffset(start), view()->posOfAccessibleOffset(end));
+        view()->setSelection(view()->posOfAccessibleOffset(start),
+                             view()->posOfAccessibleOffset(end));
     }
     int cursorPosition() const override { return view()->accessibleOffset(view()->cursorPos()); }
     void setCursorPosition(int position) override {
@@ -419,7 +426,8 @@ int LogView::firstVisibleLine() const { return lineOfRow(verticalScrollBar()->va
 
 int LogView::rowOf(Pos pos) const {
     if (m_lines->count() == 0) return 0;
-    const int within = std::min(pos.offset / m_cols, std::max(0, (drawnLength(pos.line) - 1) / m_cols));
+    const int within =
+        std::min(pos.offset / m_cols, std::max(0, (drawnLength(pos.line) - 1) / m_cols));
     return m_rowStart[size_t(pos.line)] + std::max(0, within);
 }
 
@@ -441,8 +449,8 @@ QPoint LogView::pointOf(Pos pos) const {
 LogView::Pos LogView::hitTest(QPoint p) const {
     const int n = m_lines->count();
     if (n == 0) return {};
-    const int row = std::clamp(verticalScrollBar()->value() + (p.y() < 0 ? -1 : p.y() / m_rowHeight),
-                               0, rowCount() - 1);
+    const int row = std::clamp(
+        verticalScrollBar()->value() + (p.y() < 0 ? -1 : p.y() / m_rowHeight), 0, rowCount() - 1);
     const int line = lineOfRow(row);
     const int col = std::clamp(int(std::lround((p.x() - kGutter) / m_charWidth)), 0, m_cols);
     const int offset = (row - m_rowStart[size_t(line)]) * m_cols + col;
@@ -456,7 +464,8 @@ void LogView::onFlushed(int cut, bool reset) {
     // Remember which line is at the top and how far into it, to keep it there.
     const int oldValue = bar->value();
     int topLine = lineOfRow(oldValue);
-    int within = m_rowStart.empty() || m_rowStart.size() < 2 ? 0 : oldValue - m_rowStart[size_t(topLine)];
+    int within =
+        m_rowStart.empty() || m_rowStart.size() < 2 ? 0 : oldValue - m_rowStart[size_t(topLine)];
     if (reset) {
         m_follow = true;
         m_anchor = m_cursor = {};
@@ -479,7 +488,8 @@ void LogView::onFlushed(int cut, bool reset) {
     }
     if (m_find->isVisible()) {
         const Match current = m_match >= 0 && size_t(m_match) < m_matches.size()
-                                  ? m_matches[size_t(m_match)] : Match{-1, 0, 0};
+                                  ? m_matches[size_t(m_match)]
+                                  : Match{-1, 0, 0};
         recomputeMatches();
         m_match = -1;
         for (size_t i = 0; i < m_matches.size(); ++i)
@@ -526,8 +536,10 @@ void LogView::resizeEvent(QResizeEvent* event) {
     const int top = firstVisibleLine();
     relayout();
     QScrollBar* bar = verticalScrollBar();
-    if (m_follow) bar->setValue(bar->maximum());
-    else if (m_lines->count() > 0) bar->setValue(m_rowStart[size_t(top)]);
+    if (m_follow)
+        bar->setValue(bar->maximum());
+    else if (m_lines->count() > 0)
+        bar->setValue(m_rowStart[size_t(top)]);
     placeOverlays();
     updateJump();
 }
@@ -537,20 +549,19 @@ void LogView::scrollContentsBy(int, int) { viewport()->update(); }
 void LogView::ensureVisible(Pos pos) {
     QScrollBar* bar = verticalScrollBar();
     const int row = rowOf(pos);
-    if (row < bar->value()) bar->setValue(row);
-    else if (row >= bar->value() + visibleRows()) bar->setValue(row - visibleRows() + 1);
+    if (row < bar->value())
+        bar->setValue(row);
+    else if (row >= bar->value() + visibleRows())
+        bar->setValue(row - visibleRows() + 1);
 }
 
 // --- painting ------------------------------------------------------------------------------
 
 QColor LogView::colorOf(const TermColor& c, const QColor& fallback) const {
     switch (c.kind) {
-    case TermColor::Kind::none:
-        return fallback;
-    case TermColor::Kind::indexed:
-        return indexedColor(int(c.value));
-    case TermColor::Kind::rgb:
-        return QColor(QRgb(c.value));
+    case TermColor::Kind::none: return fallback;
+    case TermColor::Kind::indexed: return indexedColor(int(c.value));
+    case TermColor::Kind::rgb: return QColor(QRgb(c.value));
     }
     return fallback;
 }
@@ -588,12 +599,13 @@ void LogView::paintEvent(QPaintEvent*) {
 
         const LineMark mark = m_lines->at(line).mark;
         if (mark != LineMark::none && !m_lines->at(line).text.startsWith(QLatin1String("error")))
-            p.fillRect(QRect(0, y, 3, m_rowHeight), mark == LineMark::error ? Theme::orange()
-                                                                            : warningColor());
+            p.fillRect(QRect(0, y, 3, m_rowHeight),
+                       mark == LineMark::error ? Theme::orange() : warningColor());
         // Find matches on this row, then the selection.
         while (matchIt != m_matches.end() && matchIt->line < line) ++matchIt;
         for (auto m = matchIt; m != m_matches.end() && m->line == line; ++m) {
-            const int ms = fullToDrawn(line, m->start), me = fullToDrawn(line, m->start + m->length);
+            const int ms = fullToDrawn(line, m->start),
+                      me = fullToDrawn(line, m->start + m->length);
             const int a = std::max(ms, s), b = std::min(std::max(me, ms + 1), e);
             if (a < b || (a == b && ms == me))
                 p.fillRect(QRectF(xOf(a), y, std::max(1, b - a) * m_charWidth, m_rowHeight - 1),
@@ -603,7 +615,8 @@ void LogView::paintEvent(QPaintEvent*) {
             const int a = selA.line < line ? s : std::max(s, selA.offset);
             int b = selB.line > line ? e : std::min(e, selB.offset);
             if (selB.line > line && e == int(text.size())) b = e + 1;  // the line break
-            if (b > a) p.fillRect(QRectF(xOf(a), y, (b - a) * m_charWidth, m_rowHeight - 1), selColor);
+            if (b > a)
+                p.fillRect(QRectF(xOf(a), y, (b - a) * m_charWidth, m_rowHeight - 1), selColor);
         }
 
         // The text, piece by piece.
@@ -620,7 +633,8 @@ void LogView::paintEvent(QPaintEvent*) {
             if (st.flags & TermStyle::dim) fg.setAlphaF(fg.alphaF() * 0.6f);
             const QRectF r(xOf(from), y, (to - from) * m_charWidth, m_rowHeight - 1);
             if (bg.isValid()) p.fillRect(r, bg);
-            QFont f = m_fonts[(st.flags & TermStyle::bold ? 1 : 0) | (st.flags & TermStyle::italic ? 2 : 0)];
+            QFont f = m_fonts[(st.flags & TermStyle::bold ? 1 : 0) |
+                              (st.flags & TermStyle::italic ? 2 : 0)];
             if (st.flags & TermStyle::underline) f.setUnderline(true);
             if (gap) {
                 f = m_fonts[2];
@@ -646,7 +660,8 @@ void LogView::paintEvent(QPaintEvent*) {
         const int row = rowOf(m_cursor);
         if (row >= first && row < last) {
             const QPoint c = pointOf(m_cursor);
-            p.fillRect(QRect(c.x(), c.y() - m_rowHeight / 2, 1, m_rowHeight - 1), Theme::white(0.8));
+            p.fillRect(QRect(c.x(), c.y() - m_rowHeight / 2, 1, m_rowHeight - 1),
+                       Theme::white(0.8));
         }
     }
     if (showsFocusRing()) {
@@ -700,7 +715,8 @@ void LogView::copyAll() {
     QStringList all;
     all.reserve(m_lines->count());
     for (int i = 0; i < m_lines->count(); ++i) all << m_lines->at(i).text;
-    if (Desktop* desktop = m_model->desktop()) desktop->setClipboardText(all.join(QLatin1Char('\n')));
+    if (Desktop* desktop = m_model->desktop())
+        desktop->setClipboardText(all.join(QLatin1Char('\n')));
 }
 
 LogView::Pos LogView::rowStartPos(int row) const {
@@ -730,8 +746,10 @@ void LogView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (event->key() == Qt::Key_Escape) {
-        if (m_find->isVisible()) closeFind();
-        else setSelection(m_cursor, m_cursor);
+        if (m_find->isVisible())
+            closeFind();
+        else
+            setSelection(m_cursor, m_cursor);
         return;
     }
     const int n = m_lines->count();
@@ -752,35 +770,29 @@ void LogView::keyPressEvent(QKeyEvent* event) {
     };
     switch (event->key()) {
     case Qt::Key_Left:
-        if (c.offset > 0) --c.offset;
-        else if (c.line > 0) c = {c.line - 1, drawnLength(c.line - 1)};
+        if (c.offset > 0)
+            --c.offset;
+        else if (c.line > 0)
+            c = {c.line - 1, drawnLength(c.line - 1)};
         break;
     case Qt::Key_Right:
-        if (c.offset < drawnLength(c.line)) ++c.offset;
-        else if (c.line + 1 < n) c = {c.line + 1, 0};
+        if (c.offset < drawnLength(c.line))
+            ++c.offset;
+        else if (c.line + 1 < n)
+            c = {c.line + 1, 0};
         break;
-    case Qt::Key_Up:
-        c = byRows(-1);
-        break;
-    case Qt::Key_Down:
-        c = byRows(1);
-        break;
-    case Qt::Key_PageUp:
-        c = byRows(-visibleRows());
-        break;
-    case Qt::Key_PageDown:
-        c = byRows(visibleRows());
-        break;
-    case Qt::Key_Home:
-        c = ctrl ? Pos{0, 0} : rowStartPos(row);
-        break;
+    case Qt::Key_Up: c = byRows(-1); break;
+    case Qt::Key_Down: c = byRows(1); break;
+    case Qt::Key_PageUp: c = byRows(-visibleRows()); break;
+    case Qt::Key_PageDown: c = byRows(visibleRows()); break;
+    case Qt::Key_Home: c = ctrl ? Pos{0, 0} : rowStartPos(row); break;
     case Qt::Key_End:
-        if (ctrl) c = {n - 1, drawnLength(n - 1)};
-        else c = {c.line, std::min(rowStartPos(row).offset + m_cols, drawnLength(c.line))};
+        if (ctrl)
+            c = {n - 1, drawnLength(n - 1)};
+        else
+            c = {c.line, std::min(rowStartPos(row).offset + m_cols, drawnLength(c.line))};
         break;
-    default:
-        QAbstractScrollArea::keyPressEvent(event);
-        return;
+    default: QAbstractScrollArea::keyPressEvent(event); return;
     }
     moveCursor(c, extend);
 }
@@ -801,8 +813,10 @@ void LogView::mouseMoveEvent(QMouseEvent* event) {
     if (!m_dragging) return;
     const QPoint at = event->position().toPoint();
     QScrollBar* bar = verticalScrollBar();
-    if (at.y() < 0) bar->setValue(bar->value() - 1);
-    else if (at.y() > viewport()->height()) bar->setValue(bar->value() + 1);
+    if (at.y() < 0)
+        bar->setValue(bar->value() - 1);
+    else if (at.y() > viewport()->height())
+        bar->setValue(bar->value() + 1);
     setSelection(m_anchor, hitTest(at));
     if (at.y() < 0 || at.y() > viewport()->height()) userMoved();
 }
@@ -859,11 +873,12 @@ bool LogView::viewportEvent(QEvent* event) {
         const int n = m_lines->count() ? int(m_lines->at(p.line).text.size()) : 0;
         if (n > kHugeLine && p.offset >= kHugeHead &&
             p.offset < kHugeHead + int(gapText(p.line).size()))
-            QToolTip::showText(help->globalPos(),
-                               QStringLiteral("%1 characters of this line are not drawn.\n"
-                                              "Select across the gap, or use Copy all, to copy them.")
-                                   .arg(QLocale(QLocale::English).toString(n - kHugeHead - kHugeTail)),
-                               viewport());
+            QToolTip::showText(
+                help->globalPos(),
+                QStringLiteral("%1 characters of this line are not drawn.\n"
+                               "Select across the gap, or use Copy all, to copy them.")
+                    .arg(QLocale(QLocale::English).toString(n - kHugeHead - kHugeTail)),
+                viewport());
         else
             QToolTip::hideText();
         return true;

@@ -1,13 +1,13 @@
 #include "gui/pages/options_page.h"
 
-#include "gui/widgets/buttons.h"
-#include "gui/widgets/theme.h"
 #include "core/model/model.h"
 #include "core/model/paths.h"
-#include "gui/widgets/page_parts.h"
+#include "core/platform/desktop.h"
 #include "gui/pages/page_title.h"
 #include "gui/pages/path_row.h"
-#include "core/platform/desktop.h"
+#include "gui/widgets/buttons.h"
+#include "gui/widgets/page_parts.h"
+#include "gui/widgets/theme.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -93,8 +93,8 @@ OptionsPage::OptionsPage(Model* model, QWidget* parent) : QWidget(parent), m_mod
     revealWhenShown(m_outError);
 
     column->addWidget(new Divider(Theme::white(0.3), this));
-    column->addWidget(makeLabel(QStringLiteral("Experimental"), Theme::title(20), Theme::white(),
-                                false, this));
+    column->addWidget(
+        makeLabel(QStringLiteral("Experimental"), Theme::title(20), Theme::white(), false, this));
 
     auto* fps = new QVBoxLayout;
     fps->setSpacing(2);

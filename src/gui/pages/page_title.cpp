@@ -1,8 +1,8 @@
 #include "gui/pages/page_title.h"
 
-#include "gui/widgets/theme.h"
 #include "gui/pages/accessibility.h"
 #include "gui/widgets/page_parts.h"
+#include "gui/widgets/theme.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -10,7 +10,9 @@
 namespace kvn {
 
 PageTitle::PageTitle(const QString& title, const QString& subtitle, QWidget* parent)
-    : QWidget(parent), m_title(new HeadingLabel(title, this)), m_subtitle(new WrapLabel(subtitle, this)) {
+    : QWidget(parent),
+      m_title(new HeadingLabel(title, this)),
+      m_subtitle(new WrapLabel(subtitle, this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 18);
     layout->setSpacing(4);

@@ -1,35 +1,40 @@
 #include "gui/pages/path_row.h"
 
-#include "gui/widgets/buttons.h"
-#include "gui/widgets/theme.h"
 #include "core/model/model.h"
 #include "core/model/path_text.h"
-#include "gui/widgets/page_parts.h"
 #include "core/platform/desktop.h"
+#include "gui/widgets/buttons.h"
+#include "gui/widgets/page_parts.h"
+#include "gui/widgets/theme.h"
 
 #include <QAction>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QPointer>
 #include <QLabel>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace kvn {
 
-PathRow::PathRow(Model* model, const QString& label, const QString& hint, Getter get,
-                 Setter set, Notify notify, bool directory, bool optional, QWidget* parent)
-    : QWidget(parent), m_model(model), m_label(label), m_get(get), m_set(set),
-      m_directory(directory), m_optional(optional) {
+PathRow::PathRow(Model* model, const QString& label, const QString& hint, Getter get, Setter set,
+                 Notify notify, bool directory, bool optional, QWidget* parent)
+    : QWidget(parent),
+      m_model(model),
+      m_label(label),
+      m_get(get),
+      m_set(set),
+      m_directory(directory),
+      m_optional(optional) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
 
     auto* titleLine = new QHBoxLayout;
-    titleLine->addWidget(makeLabel(label, Theme::system(14, QFont::DemiBold), Theme::white(),
-                                   false, this));
+    titleLine->addWidget(
+        makeLabel(label, Theme::system(14, QFont::DemiBold), Theme::white(), false, this));
     if (optional)
-        titleLine->addWidget(
-            makeLabel(QStringLiteral("optional"), Theme::system(11), Theme::white(0.5), false, this));
+        titleLine->addWidget(makeLabel(QStringLiteral("optional"), Theme::system(11),
+                                       Theme::white(0.5), false, this));
     titleLine->addStretch(1);
     column->addLayout(titleLine);
 
@@ -37,8 +42,8 @@ PathRow::PathRow(Model* model, const QString& label, const QString& hint, Getter
     auto* box = new RoundedPanel(7, Theme::white(0.07), this);
     auto* boxLayout = new QHBoxLayout(box);
     boxLayout->setContentsMargins(10, 6, 10, 6);
-    m_path = new ElidedLabel(QString(), Theme::system(12, QFont::Normal, true), Theme::white(),
-                             1, box);
+    m_path =
+        new ElidedLabel(QString(), Theme::system(12, QFont::Normal, true), Theme::white(), 1, box);
     boxLayout->addWidget(m_path);
     pathLine->addWidget(box, 1);
     // Every row has a "Choose..." button: their names say which row each one serves.

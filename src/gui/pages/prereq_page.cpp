@@ -1,10 +1,10 @@
 #include "gui/pages/prereq_page.h"
 
-#include "gui/widgets/buttons.h"
-#include "gui/widgets/theme.h"
 #include "core/model/model.h"
-#include "gui/widgets/page_parts.h"
 #include "gui/pages/page_title.h"
+#include "gui/widgets/buttons.h"
+#include "gui/widgets/page_parts.h"
+#include "gui/widgets/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,9 +20,9 @@ PrereqRow::PrereqRow(Model* model, const Prereq& record, QWidget* parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(12);
-    m_status = new SymbolView(record.ok ? QStringLiteral("checkmark.circle.fill")
-                                        : QStringLiteral("xmark.circle.fill"),
-                              20, record.ok ? Theme::green() : Theme::orange(), 0, this);
+    m_status = new SymbolView(
+        record.ok ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("xmark.circle.fill"),
+        20, record.ok ? Theme::green() : Theme::orange(), 0, this);
     m_status->setAccessibleName(record.ok ? QStringLiteral("Present") : QStringLiteral("Missing"));
     row->addWidget(m_status, 0, Qt::AlignVCenter);
 

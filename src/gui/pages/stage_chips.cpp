@@ -1,9 +1,9 @@
 #include "gui/pages/stage_chips.h"
 
-#include "gui/widgets/theme.h"
 #include "core/model/model.h"
 #include "core/runner/stages.h"
 #include "gui/pages/accessibility.h"
+#include "gui/widgets/theme.h"
 
 #include <QAccessible>
 #include <QPainter>

@@ -1,15 +1,15 @@
 #include "gui/pages/welcome_page.h"
 
-#include "gui/widgets/theme.h"
 #include "core/model/model.h"
 #include "gui/pages/bullet.h"
 #include "gui/pages/page_title.h"
+#include "gui/widgets/theme.h"
 
 #include <QCheckBox>
 #include <QPainter>
 #include <QProxyStyle>
-#include <QStyleOption>
 #include <QSignalBlocker>
+#include <QStyleOption>
 #include <QVBoxLayout>
 
 namespace kvn {
@@ -77,8 +77,8 @@ public:
             p->setPen(QPen(Qt::black, 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
             p->setBrush(Qt::NoBrush);
             const QPointF c = box.center();
-            p->drawPolyline(QPolygonF({c + QPointF(-5, 0.5), c + QPointF(-1.5, 4),
-                                       c + QPointF(5.5, -4)}));
+            p->drawPolyline(
+                QPolygonF({c + QPointF(-5, 0.5), c + QPointF(-1.5, 4), c + QPointF(5.5, -4)}));
         } else {
             p->setPen(QPen(Theme::white(hover ? 1.0 : 0.85), 2));
             p->setBrush(Theme::white(hover ? 0.12 : 0.06));
@@ -105,12 +105,11 @@ WelcomePage::WelcomePage(Model* model, QWidget* parent) : QWidget(parent), m_mod
                        "Lattice, on your own Mac from your own copy of the game."),
         this));
     for (const Statement& s : kStatements)
-        column->addWidget(
-            new Bullet(QString::fromUtf8(s.icon), QString::fromUtf8(s.text), this));
+        column->addWidget(new Bullet(QString::fromUtf8(s.icon), QString::fromUtf8(s.text), this));
 
     column->addSpacing(8);
-    const QString ackText = QStringLiteral(
-        "I own the game and will use my own legally obtained dump and keys.");
+    const QString ackText =
+        QStringLiteral("I own the game and will use my own legally obtained dump and keys.");
     m_ack = new QCheckBox(ackText, this);
     m_ack->setFont(Theme::system(13, QFont::DemiBold));
     m_ack->setAccessibleName(ackText);

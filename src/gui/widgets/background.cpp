@@ -1,8 +1,8 @@
 #include "gui/widgets/background.h"
 
-#include "gui/widgets/image_preload.h"
 #include "core/model/paths.h"
 #include "core/platform/pool.h"
+#include "gui/widgets/image_preload.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -10,7 +10,9 @@
 
 namespace kvn {
 
-QString Background::photoPath() { return Paths::launcherAssets() + QStringLiteral("/title-bg.jpg"); }
+QString Background::photoPath() {
+    return Paths::launcherAssets() + QStringLiteral("/title-bg.jpg");
+}
 
 Background::Prepared Background::prepare(const QString& path, QSize expectedSize) {
     Prepared prepared;

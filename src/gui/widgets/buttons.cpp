@@ -129,7 +129,6 @@ void PrimaryButton::paintEvent(QPaintEvent*) {
     p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
 }
 
-
 SecondaryButton::SecondaryButton(const QString& label, QWidget* parent)
     : StyledButton(label, Theme::system(13, QFont::DemiBold), parent) {}
 
@@ -155,6 +154,5 @@ void SecondaryButton::paintEvent(QPaintEvent*) {
     p.setFont(font());
     p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
 }
-
 
 }  // namespace kvn

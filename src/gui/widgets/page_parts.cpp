@@ -7,8 +7,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QScrollBar>
 #include <QPainterPath>
+#include <QScrollBar>
 #include <QTextLayout>
 #include <QTimer>
 
@@ -32,9 +32,9 @@ void styleThinScrollBar(QScrollBar* bar) {
 WrapLabel::WrapLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {}
 
 WrapLabel::Key WrapLabel::currentKey() const {
-    return {text(),       font(),        contentsMargins(), margin(),          indent(),
-            int(alignment()), wordWrap(), frameWidth(),      minimumSize(), textFormat(),
-            layoutDirection()};
+    return {text(),        font(),           contentsMargins(), margin(),
+            indent(),      int(alignment()), wordWrap(),        frameWidth(),
+            minimumSize(), textFormat(),     layoutDirection()};
 }
 
 int WrapLabel::heightForWidth(int width) const {
@@ -57,9 +57,7 @@ bool WrapLabel::event(QEvent* event) {
     switch (event->type()) {
     // Changes that alter the metrics without changing the key.
     case QEvent::StyleChange:
-    case QEvent::ScreenChangeInternal:
-        m_used = m_next = 0;
-        break;
+    case QEvent::ScreenChangeInternal: m_used = m_next = 0; break;
     default: break;
     }
     return QLabel::event(event);
@@ -114,8 +112,8 @@ QString middleCut(const QString& text, int keep) {
 
 }  // namespace
 
-ElidedLabel::ElidedLabel(const QString& text, const QFont& font, const QColor& color,
-                         int maxLines, QWidget* parent)
+ElidedLabel::ElidedLabel(const QString& text, const QFont& font, const QColor& color, int maxLines,
+                         QWidget* parent)
     : QWidget(parent), m_text(text), m_color(color), m_maxLines(std::max(1, maxLines)) {
     setFont(font);
     QSizePolicy policy(QSizePolicy::Preferred,
@@ -242,9 +240,12 @@ void Spinner::paintEvent(QPaintEvent*) {
 
 // --- SymbolView --------------------------------------------------------------------------
 
-SymbolView::SymbolView(const QString& name, qreal pointSize, const QColor& color,
-                       int frameWidth, QWidget* parent)
-    : QWidget(parent), m_name(name), m_pointSize(pointSize), m_color(color),
+SymbolView::SymbolView(const QString& name, qreal pointSize, const QColor& color, int frameWidth,
+                       QWidget* parent)
+    : QWidget(parent),
+      m_name(name),
+      m_pointSize(pointSize),
+      m_color(color),
       m_frameWidth(frameWidth) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(name);

@@ -25,7 +25,8 @@ qreal fontPoints(qreal size) {
     // screen). Qt's point is 1/72 inch at the screen's logical dpi (96 on Linux), so the
     // size is converted to keep text in proportion with the layout's pixel geometry.
     qreal dpi = 72;
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) dpi = screen->logicalDotsPerInchY();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        dpi = screen->logicalDotsPerInchY();
     if (dpi <= 0) dpi = 72;
     return size * 72.0 / dpi;
 }

@@ -1,33 +1,32 @@
-#include "gui/widgets/page_parts.h"
 #include "gui/window/content_view.h"
+#include "gui/widgets/page_parts.h"
 
-#include "gui/widgets/background.h"
-#include "gui/widgets/theme.h"
 #include "core/model/model.h"
 #include "gui/pages/build_page.h"
 #include "gui/pages/done_page.h"
 #include "gui/pages/files_page.h"
-#include "gui/window/nav_bar.h"
 #include "gui/pages/options_page.h"
 #include "gui/pages/prereq_page.h"
-#include "gui/window/sidebar.h"
 #include "gui/pages/welcome_page.h"
+#include "gui/widgets/background.h"
+#include "gui/widgets/theme.h"
+#include "gui/window/nav_bar.h"
+#include "gui/window/sidebar.h"
 
 #include <QApplication>
 #include <QFocusEvent>
-#include <QKeyEvent>
 #include <QHBoxLayout>
-#include <QScrollBar>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace kvn {
 
-namespace {
-}
+namespace {}
 
 PageScroller::PageScroller(QWidget* parent)
     : QScrollArea(parent), m_bar(new QScrollBar(Qt::Vertical, this)) {
@@ -207,8 +206,10 @@ void collectFromWidget(QWidget* w, const QWidget* place, QList<QWidget*>* out) {
 void collectFromLayout(QLayout* layout, const QWidget* place, QList<QWidget*>* out) {
     for (int i = 0; i < layout->count(); ++i) {
         QLayoutItem* item = layout->itemAt(i);
-        if (QWidget* w = item->widget()) collectFromWidget(w, place, out);
-        else if (QLayout* inner = item->layout()) collectFromLayout(inner, place, out);
+        if (QWidget* w = item->widget())
+            collectFromWidget(w, place, out);
+        else if (QLayout* inner = item->layout())
+            collectFromLayout(inner, place, out);
     }
 }
 
@@ -257,8 +258,10 @@ bool ContentView::focusNextPrevChild(bool next) {
         if (w == this) break;
     }
     qsizetype to;
-    if (at < 0) to = next ? 0 : chain.size() - 1;
-    else to = (at + (next ? 1 : chain.size() - 1)) % chain.size();
+    if (at < 0)
+        to = next ? 0 : chain.size() - 1;
+    else
+        to = (at + (next ? 1 : chain.size() - 1)) % chain.size();
     QWidget* target = chain.at(to);
     target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     m_pageArea->ensureWidgetVisible(target, 0, 8);

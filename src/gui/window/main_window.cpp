@@ -1,7 +1,7 @@
 #include "gui/window/main_window.h"
 
-#include "gui/widgets/theme.h"
 #include "gui/pages/accessibility.h"
+#include "gui/widgets/theme.h"
 #include "gui/window/content_view.h"
 
 #include <QApplication>
@@ -15,9 +15,9 @@
 namespace kvn {
 
 namespace {
-constexpr int kResizeMargin = 6;  // how close to an edge a press resizes instead
+constexpr int kResizeMargin = 6;     // how close to an edge a press resizes instead
 constexpr int kSystemTitleBar = 40;  // room left for a system title bar above the content
-}
+}  // namespace
 
 WindowButton::WindowButton(Role role, QWidget* parent) : QWidget(parent), m_role(role) {
     setFixedSize(14, 14);
@@ -88,8 +88,8 @@ void WindowButton::mouseReleaseEvent(QMouseEvent* event) {
 
 bool WindowButton::groupHovered() const {
     if (!parentWidget()) return false;
-    for (const WindowButton* b : parentWidget()->findChildren<WindowButton*>(
-             Qt::FindDirectChildrenOnly))
+    for (const WindowButton* b :
+         parentWidget()->findChildren<WindowButton*>(Qt::FindDirectChildrenOnly))
         if (b->m_hover) return true;
     return false;
 }
@@ -118,8 +118,8 @@ TitleStrip::TitleStrip(QWidget* window) : QWidget(window) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 4, 0, 0);
     row->setSpacing(8);
-    for (const auto role : {WindowButton::Role::close, WindowButton::Role::minimise,
-                            WindowButton::Role::maximise}) {
+    for (const auto role :
+         {WindowButton::Role::close, WindowButton::Role::minimise, WindowButton::Role::maximise}) {
         auto* b = new WindowButton(role, this);
         row->addWidget(b, 0, Qt::AlignTop);
         m_buttons.append(b);
@@ -130,8 +130,10 @@ TitleStrip::TitleStrip(QWidget* window) : QWidget(window) {
     connect(button(WindowButton::Role::minimise), &WindowButton::clicked, window,
             &QWidget::showMinimized);
     connect(button(WindowButton::Role::maximise), &WindowButton::clicked, window, [window] {
-        if (window->isMaximized()) window->showNormal();
-        else window->showMaximized();
+        if (window->isMaximized())
+            window->showNormal();
+        else
+            window->showMaximized();
     });
 }
 
@@ -150,8 +152,10 @@ void TitleStrip::mousePressEvent(QMouseEvent* event) {
 void TitleStrip::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     QWidget* w = window();
-    if (w->isMaximized()) w->showNormal();
-    else w->showMaximized();
+    if (w->isMaximized())
+        w->showNormal();
+    else
+        w->showMaximized();
 }
 
 MainWindow::MainWindow(Model* model, bool frameless, QWidget* parent)
@@ -215,11 +219,15 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (type == QEvent::MouseMove && me->buttons() == Qt::NoButton) {
         if (edges) {
             Qt::CursorShape shape = Qt::SizeAllCursor;
-            if (edges == Qt::LeftEdge || edges == Qt::RightEdge) shape = Qt::SizeHorCursor;
-            else if (edges == Qt::TopEdge || edges == Qt::BottomEdge) shape = Qt::SizeVerCursor;
-            else if (edges == (Qt::LeftEdge | Qt::TopEdge) || edges == (Qt::RightEdge | Qt::BottomEdge))
+            if (edges == Qt::LeftEdge || edges == Qt::RightEdge)
+                shape = Qt::SizeHorCursor;
+            else if (edges == Qt::TopEdge || edges == Qt::BottomEdge)
+                shape = Qt::SizeVerCursor;
+            else if (edges == (Qt::LeftEdge | Qt::TopEdge) ||
+                     edges == (Qt::RightEdge | Qt::BottomEdge))
                 shape = Qt::SizeFDiagCursor;
-            else shape = Qt::SizeBDiagCursor;
+            else
+                shape = Qt::SizeBDiagCursor;
             setCursor(shape);
             m_edgeCursor = true;
         } else if (m_edgeCursor) {

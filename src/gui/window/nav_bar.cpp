@@ -1,7 +1,7 @@
 #include "gui/window/nav_bar.h"
 
-#include "gui/widgets/buttons.h"
 #include "core/model/model.h"
+#include "gui/widgets/buttons.h"
 
 #include <QHBoxLayout>
 
@@ -46,7 +46,9 @@ bool NavBar::backShown(const Model& model) {
            kind != BuildState::Kind::cancelling;
 }
 
-bool NavBar::continueShown(const Model& model) { return rawValue(model.step()) <= rawValue(Step::options); }
+bool NavBar::continueShown(const Model& model) {
+    return rawValue(model.step()) <= rawValue(Step::options);
+}
 
 bool NavBar::mayContinue(const Model& model) {
     switch (model.step()) {

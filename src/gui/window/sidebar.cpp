@@ -1,11 +1,11 @@
 #include "gui/window/sidebar.h"
 
-#include "gui/widgets/image_preload.h"
-#include "gui/widgets/symbols.h"
-#include "gui/widgets/theme.h"
 #include "core/model/model.h"
 #include "core/model/paths.h"
 #include "gui/pages/accessibility.h"
+#include "gui/widgets/image_preload.h"
+#include "gui/widgets/symbols.h"
+#include "gui/widgets/theme.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -121,14 +121,16 @@ void StepMarker::paintEvent(QPaintEvent*) {
     p.setBrush(fill);
     p.drawEllipse(QRectF(rect()));
     if (m_kind == Kind::passed) {
-        const QPixmap check = symbolPixmap(QStringLiteral("checkmark"), 11, glyph, devicePixelRatioF());
+        const QPixmap check =
+            symbolPixmap(QStringLiteral("checkmark"), 11, glyph, devicePixelRatioF());
         const QSizeF s = check.deviceIndependentSize();
         p.drawPixmap(QPointF((width() - s.width()) / 2, (height() - s.height()) / 2), check);
         return;
     }
     p.setPen(glyph);
     p.setFont(Theme::system(11, QFont::Bold));
-    p.drawText(rect(), Qt::AlignCenter, QString::asprintf("%lld", static_cast<long long>(rawValue(m_step) + 1)));
+    p.drawText(rect(), Qt::AlignCenter,
+               QString::asprintf("%lld", static_cast<long long>(rawValue(m_step) + 1)));
 }
 
 Sidebar::Sidebar(Model* model, QWidget* parent) : QWidget(parent), m_model(model) {

@@ -6,10 +6,10 @@
 #include <QMutex>
 #include <QThreadPool>
 
-#include <cerrno>
-#include <memory>
 #include <signal.h>
 #include <sys/wait.h>
+#include <cerrno>
+#include <memory>
 
 namespace kvn {
 
@@ -26,8 +26,8 @@ namespace {
 // reaping, then marks the child ended under the lock and only then reaps it: a signal
 // sent under the same lock to a child not yet marked ended cannot reach a reused pid.
 std::shared_ptr<HelperChild> startReaped(const QString& program, const QStringList& args) {
-    const proc::Spawned spawned = proc::spawn({program, args, std::nullopt,
-                                               proc::StderrTo::devNull, false});
+    const proc::Spawned spawned =
+        proc::spawn({program, args, std::nullopt, proc::StderrTo::devNull, false});
     if (spawned.pid <= 0) return nullptr;
     proc::closeFd(spawned.outFd);
     auto child = std::make_shared<HelperChild>();
@@ -35,8 +35,7 @@ std::shared_ptr<HelperChild> startReaped(const QString& program, const QStringLi
     QThreadPool::globalInstance()->start([child] {
         siginfo_t info{};
         while (::waitid(P_PID, id_t(child->pid), &info, WEXITED | WNOWAIT) == -1 &&
-               errno == EINTR) {
-        }
+               errno == EINTR) {}
         QMutexLocker lock(&child->lock);
         child->ended = true;
         proc::waitForExit(child->pid);
