@@ -484,7 +484,7 @@ private slots:
         QList<bool> onMain;
         connect(&check, &PrereqCheck::published, [&](bool clt, const QList<Prereq>& list) {
             published.append({clt, list});
-            onMain << (QThread::currentThread() == qApp->thread());
+            onMain << (QThread::currentThread() == QCoreApplication::instance()->thread());
         });
         check.run();
         QVERIFY(published.isEmpty());  // never before the event loop runs
