@@ -237,6 +237,29 @@ private slots:
         QVERIFY(!r.logFile().contains("late partial"));
     }
 
+    // A tool that writes in small pieces, faster than they are handled, and a main thread
+    // that is busy for a while: the reads gathered meanwhile reach the screen and the log
+    // file whole, once each and in order.
+    void smallWritesArriveWholeAndInOrder() {
+        ScopedEnv count("TOOL_LINES", QByteArray("20000"));
+        Runner r;
+        // Now and then the main thread is slow to handle a line, as while it paints.
+        int seen = 0;
+        QObject::connect(r.runner.get(), &BuildRunner::outputLine, [&seen] {
+            if (++seen % 200 == 0) QThread::msleep(3);
+        });
+        QVERIFY(r.start("tool_lines.py"));
+        QThread::msleep(30);
+        QVERIFY(r.waitForEnd(60000));
+        QStringList expected;
+        for (int i = 1; i <= 20000; ++i)
+            expected << QStringLiteral("line %1 %2").arg(i).arg(QString(i % 5, QChar(0xe9)));
+        QCOMPARE(r.lines.size(), expected.size());
+        QCOMPARE(r.lines, expected);
+        QCOMPARE(r.logFile(), kHeader + expected.join('\n').toUtf8() + '\n');
+        QCOMPARE(r.outcomes, (QList<QPair<qint32, bool>>{{0, false}}));
+    }
+
     // The runner goes away during a run: its threads post nothing into it, and the child is
     // still reaped once it ends.
     void destroyedDuringARun() {

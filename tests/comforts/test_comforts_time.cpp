@@ -228,6 +228,18 @@ void TestComfortsTime::stallNotice_data() {
         << QStringList{} << qint64(600) << "No output for 10 min. The last line was: (none)";
     QTest::newRow("stopped at the end of the run")
         << QStringList{"0 " + line, "1 stop"} << qint64(900) << "";
+    QTest::newRow("a coloured line is quoted as the panel shows it")
+        << QStringList{"0 \x1b[01;31m\x1b[Kerror:\x1b[m\x1b[K it broke"} << qint64(600)
+        << "No output for 10 min. The last line was: error: it broke";
+    QTest::newRow("progress rewritten in place: its last state")
+        << QStringList{"0 10%\r50%\r100% done"} << qint64(600)
+        << "No output for 10 min. The last line was: 100% done";
+    QTest::newRow("a line that shows as blank keeps the one before")
+        << QStringList{"0 " + line, "1 \x1b[2K\x1b[0m"} << qint64(601)
+        << "No output for 10 min. The last line was: " + line;
+    QTest::newRow("a sequence cut at a line's end is finished on the next")
+        << QStringList{"0 linking \x1b[1;3", "1 1mdone"} << qint64(601)
+        << "No output for 10 min. The last line was: done";
     QTest::newRow("a very long line is cut")
         << QStringList{"0 " + QString(300, u'x')} << qint64(600)
         << "No output for 10 min. The last line was: " + QString(199, u'x') + QChar(0x2026);

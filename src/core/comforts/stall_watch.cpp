@@ -1,5 +1,7 @@
 #include "core/comforts/stall_watch.h"
 
+#include "core/runner/term_line.h"
+
 #include <algorithm>
 
 namespace kvn {
@@ -17,20 +19,33 @@ qint64 StallWatch::stallMsFromEnvironment() {
 void StallWatch::start(qint64 nowMs) {
     m_running = true;
     m_lastOutputMs = nowMs;
-    m_lastLine.clear();
+    m_kept.fill(QString());
+    m_next = 0;
 }
 
 void StallWatch::output(const QString& lastLine, qint64 nowMs) {
     m_lastOutputMs = nowMs;
-    const QString line = lastLine.trimmed();
-    if (!line.isEmpty()) m_lastLine = line;
+    const bool blank =
+        std::all_of(lastLine.begin(), lastLine.end(), [](QChar c) { return c.isSpace(); });
+    if (blank) return;
+    m_kept[m_next] = lastLine;
+    m_next = (m_next + 1) % kKept;
 }
 
 QString StallWatch::notice(qint64 nowMs) const {
     const qint64 quiet = nowMs - m_lastOutputMs;
     if (!m_running || quiet < m_stallMs) return {};
     const qint64 minutes = std::max<qint64>(1, quiet / 60000);
-    QString line = m_lastLine.isEmpty() ? QStringLiteral("(none)") : m_lastLine;
+    // Oldest first, so that a style or a sequence cut at a line's end carries over.
+    TermInterpreter term;
+    QString line;
+    for (int k = 0; k < kKept; ++k) {
+        const QString& raw = m_kept[(m_next + k) % kKept];
+        if (raw.isNull()) continue;
+        const QString shown = term.line(raw).text.trimmed();
+        if (!shown.isEmpty()) line = shown;
+    }
+    if (line.isEmpty()) line = QStringLiteral("(none)");
     if (line.size() > maxLineShown) line = line.left(maxLineShown - 1) + QChar(0x2026);
     return QStringLiteral("No output for %1 min. The last line was: %2")
         .arg(QString::number(minutes), line);

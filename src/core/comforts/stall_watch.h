@@ -3,6 +3,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <array>
+
 namespace kvn {
 
 // Notices a build tool that has printed nothing for a long time. Pure: every call is
@@ -16,18 +18,25 @@ public:
     static qint64 stallMsFromEnvironment();
 
     void start(qint64 nowMs);
-    // Output arrived; `lastLine` is the newest complete line (an empty one is not kept).
+    // Output arrived; `lastLine` is the newest complete line as the tool wrote it (escape
+    // sequences and all; a blank one is not kept).
     void output(const QString& lastLine, qint64 nowMs);
     void stop() { m_running = false; }
 
-    // "No output for N min. The last line was: ...", or empty while output is recent.
+    // "No output for N min. The last line was: ...", or empty while output is recent. The
+    // line is quoted as the log panel shows it.
     QString notice(qint64 nowMs) const;
 
 private:
     qint64 m_stallMs;
     bool m_running = false;
     qint64 m_lastOutputMs = 0;
-    QString m_lastLine;
+    // The newest lines kept, raw: turning them into shown text happens only for a notice,
+    // not for every line of a build. A few, because a line may show as blank (only escape
+    // sequences) or finish a sequence the line before it began.
+    static constexpr int kKept = 8;
+    std::array<QString, kKept> m_kept;
+    int m_next = 0;  // where the next line goes; the oldest kept line when all are in use
 };
 
 }  // namespace kvn

@@ -8,6 +8,7 @@
 #include "core/platform/desktop.h"
 #include "core/platform/pool.h"
 #include "core/runner/stages.h"
+#include "core/runner/term_line.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -82,7 +83,6 @@ void Model::comfortsRunStarted(qint64 toolPid) {
     c.timer = RunTimer();
     c.timer.start(now);
     c.stall.start(now);
-    c.stallLine.reset();
     c.history = BuildHistory();
     if (c.run) c.run->runStarted(toolPid);
 
@@ -107,7 +107,7 @@ void Model::comfortsRunStarted(qint64 toolPid) {
 void Model::comfortsOutput(const QString& line) {
     ComfortsState& c = *m_comforts;
     if (!c.runOn) return;
-    c.stall.output(c.stallLine.line(line).text, c.now());
+    c.stall.output(line, c.now());
     if (!m_stallText.isEmpty()) setStallText({});
 }
 

@@ -5,7 +5,6 @@
 #include "core/comforts/run_comforts.h"
 #include "core/comforts/run_timer.h"
 #include "core/comforts/stall_watch.h"
-#include "core/runner/term_line.h"
 
 #include <QElapsedTimer>
 #include <QMutex>
@@ -34,7 +33,6 @@ struct ComfortsState {
     std::unique_ptr<RunComforts> run;  // follows `desktop`
     RunTimer timer;
     StallWatch stall{StallWatch::stallMsFromEnvironment()};
-    TermInterpreter stallLine;  // the stall notice quotes a line as the panel shows it
     BuildHistory history;
     quint64 runNumber = 0;
     bool runOn = false;

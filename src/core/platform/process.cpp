@@ -73,6 +73,10 @@ Spawned spawn(const SpawnRequest& request) {
         result.error = errno;
         return result;
     }
+#ifdef F_SETPIPE_SZ
+    // Only a hint: above the system's limit the pipe keeps its size.
+    if (request.outputPipeBytes > 0) (void)::fcntl(fds[1], F_SETPIPE_SZ, request.outputPipeBytes);
+#endif
 
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attr;

@@ -24,6 +24,9 @@ struct SpawnRequest {
     std::optional<QByteArrayList> env;  // "NAME=value" entries, raw bytes; nothing: inherit ours
     StderrTo stderrTo = StderrTo::devNull;
     bool newProcessGroup = false;  // the child leads a new group whose id is its pid
+    // A larger output pipe, where the system lets a pipe be sized (0: its default). A child
+    // that prints fast then goes on writing while the reader gathers a batch.
+    int outputPipeBytes = 0;
 };
 
 struct Spawned {

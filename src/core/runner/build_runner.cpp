@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstring>
@@ -57,14 +58,22 @@ struct RunLink {
     }
 };
 
-// One run's output stream; touched on the main thread only.
+// One run's output stream. `lines` is touched on the main thread only; `unhandled` is
+// guarded by the link's lock.
 struct RunOutput {
     LineSplitter lines;
+    // Bytes read and not yet taken by the main thread. A tool that writes a line per write
+    // gives a read per line; gathering them here makes one event and one log write per batch
+    // the main thread takes, instead of one per read.
+    QByteArray unhandled;
 };
 
 namespace {
 
 constexpr qint64 kReadSize = 64 * 1024;
+// Room for about 10 ms of a fast tool's output, so that it does not wait while the reader
+// pauses to let a batch gather (see the reader loop).
+constexpr int kPipeSize = 1024 * 1024;
 
 struct ExitSeen {
     qint32 status = -1;
@@ -131,6 +140,7 @@ bool BuildRunner::start(const Request& request, QString* error) {
     spawn.env = request.env;
     spawn.stderrTo = proc::StderrTo::output;
     spawn.newProcessGroup = true;
+    spawn.outputPipeBytes = kPipeSize;
 
     m_outputClosed = false;
     m_exitStatus.reset();
@@ -168,13 +178,31 @@ void BuildRunner::watch(int outFd) {
         for (;;) {
             const qint64 n = proc::readSome(outFd, buffer, kReadSize);
             if (n <= 0) break;  // end of output; a read error ends it too
-            QByteArray chunk(buffer, n);
+            // A short read means the reader keeps pace with the tool; a tool that writes a
+            // line per write would then cost a wake-up and a read per line. A millisecond's
+            // pause lets its output gather in the pipe, which no eye can see.
+            const bool shortRead = n < kReadSize / 4;
             link->reserve(n);
-            // `this` is only used in the posted step, which runs as the runner's own event.
-            link->runner.call([this, runId, out, chunk, link] {
-                chunkStep(runId, *out, chunk);
-                link->release(chunk.size());
-            });
+            {
+                const std::lock_guard lock(link->runner.mutex());
+                if (link->runner.aliveLocked()) {  // else nobody is left to show it to
+                    const bool stepQueued = !out->unhandled.isEmpty();
+                    out->unhandled.append(buffer, n);
+                    // A queued step takes these bytes too. `this` is only used in the posted
+                    // step, which runs as the runner's own event.
+                    if (!stepQueued)
+                        link->runner.callLocked([this, runId, out, link] {
+                            QByteArray chunk;
+                            {
+                                const std::lock_guard lock(link->runner.mutex());
+                                chunk.swap(out->unhandled);
+                            }
+                            chunkStep(runId, *out, chunk);
+                            link->release(chunk.size());
+                        });
+                }
+            }
+            if (shortRead) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         // Closed before the end is posted: once a run has finished, none of its descriptors
         // is still open.
