@@ -6,6 +6,7 @@
 #include "gui/app/quit_guard.h"
 #include "gui/pages/build_page.h"
 #include "gui/pages/files_page.h"
+#include "gui/pages/log_view.h"
 #include "gui/pages/options_page.h"
 #include "gui/pages/page_title.h"
 #include "gui/pages/prereq_page.h"
@@ -24,9 +25,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
 #include <QtTest>
+
+#include <optional>
 
 using namespace kvn;
 using namespace kvn::test;
@@ -97,8 +101,18 @@ private slots:
         NavBar* nav = m_view->navBar();
         QWidget* control = nullptr;
         Step stays = Step::welcome;
+        std::optional<ScopedEnv> replyEnv;
         switch (Disable(how)) {
-        case Disable::welcomeContinueByReturn:
+        case Disable::welcomeContinueByReturn: {
+            // The check the press starts finds a required item missing: Continue on the next
+            // page is disabled however soon its answer arrives.
+            QFile tool(fixture("check_tool.py"));
+            QVERIFY(tool.open(QIODevice::ReadOnly));
+            writeScript(m_emptyKit->path() + "/tools/kvn_setup_cmd.py", tool.readAll());
+            const QString reply = m_home->file(
+                "reply.json", R"([{"id":"git","title":"Git","ok":false,"required":true,)"
+                              R"("detail":"not found","fix":"apt install git"}])");
+            replyEnv.emplace("KVN_TEST_REPLY_FILE", QFile::encodeName(reply));
             m_model->setAccepted(true);
             control = nav->continueButton();
             control->setFocus(Qt::TabFocusReason);
@@ -106,6 +120,7 @@ private slots:
             QTRY_COMPARE(m_model->step(), Step::prereqs);
             stays = Step::prereqs;
             break;
+        }
         case Disable::checkAgainBySpace: {
             m_model->setPrereqs({{"git", "Git", false, true, "not found", "fix"}});
             m_model->setStep(Step::prereqs);
@@ -147,8 +162,10 @@ private slots:
         // Enabled again: the focus is back on it.
         if (Disable(how) == Disable::continueByTheModel)
             m_model->setKeys(m_home->file("k.keys", "x"));
-        if (Disable(how) == Disable::welcomeContinueByReturn)
+        if (Disable(how) == Disable::welcomeContinueByReturn) {
+            QTRY_VERIFY(!m_model->checking());
             m_model->setPrereqs({{"py", "Python", true, true, "", ""}});
+        }
         QTRY_VERIFY(control->isEnabled());
         QTRY_COMPARE(m_view->focusWidget(), control);
         QVERIFY(m_view->heldFocusFor() == nullptr);
@@ -302,6 +319,30 @@ private slots:
         }
         for (const QString& name : names)
             QVERIFY2(seen.contains(name), qPrintable(seen.join(", ")));
+    }
+
+    // Ctrl+F opens the log's find bar wherever the focus is in the window while the Build
+    // page shows: also on Back, or on the window itself (where it waits while the focused
+    // control is disabled, and where it is when the window opens on this page).
+    void findOpensFromAnywhereOnTheBuildPage_data() {
+        QTest::addColumn<bool>("onBack");
+        QTest::newRow("focus on Back") << true;
+        QTest::newRow("focus on the window") << false;
+    }
+    void findOpensFromAnywhereOnTheBuildPage() {
+        QFETCH(bool, onBack);
+        m_model->setStep(Step::build);
+        auto* page = qobject_cast<BuildPage*>(m_view->currentPage());
+        QApplication::setActiveWindow(m_view.get());
+        QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+        QWidget* focus = onBack ? static_cast<QWidget*>(m_view->navBar()->backButton())
+                                : static_cast<QWidget*>(m_view.get());
+        focus->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), focus);
+        QTest::keySequence(focus, QKeySequence::Find);
+        LogFindBar* bar = page->logView()->findBar();
+        QVERIFY(bar->isVisible());
+        QTRY_VERIFY(bar->field()->hasFocus());
     }
 
     void stageChipsAreItemsWithTheirState() {

@@ -88,9 +88,10 @@ BuildPage::BuildPage(Model* model, QWidget* parent) : QWidget(parent), m_model(m
     panelLayout->setContentsMargins(8, 8, 8, 8);
     m_log = new LogView(model, panel);
     panelLayout->addWidget(m_log);
-    // Find works from anywhere on the page, not only with the log focused.
+    // Find works from anywhere in the window while this page shows, not only with the log
+    // focused: the focus may be on Back, or held by the window.
     auto* find = new QShortcut(QKeySequence::Find, this);
-    find->setContext(Qt::WidgetWithChildrenShortcut);
+    find->setContext(Qt::WindowShortcut);
     connect(find, &QShortcut::activated, m_log, &LogView::openFind);
     column->addWidget(panel, 1);
 
