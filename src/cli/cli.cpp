@@ -3,10 +3,10 @@
 #include "cli/cli_desktop.h"
 #include "cli/console.h"
 #include "cli/last_run.h"
-#include "cli/signal_pipe.h"
 #include "core/model/model.h"
 #include "core/model/paths.h"
 #include "core/platform/process.h"
+#include "core/platform/signal_pipe.h"
 #include "core/runner/stages.h"
 
 #include <QCommandLineParser>

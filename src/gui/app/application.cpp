@@ -3,6 +3,7 @@
 #include "core/comforts/desktop_comforts.h"
 #include "core/model/model.h"
 #include "core/platform/platform_table.h"
+#include "core/platform/signal_pipe.h"
 #include "gui/app/qt_desktop.h"
 #include "gui/app/quit_guard.h"
 #include "gui/widgets/background.h"
@@ -18,13 +19,9 @@
 #include <QIcon>
 #include <QMenu>
 #include <QShortcut>
-#include <QSocketNotifier>
 #include <QSystemTrayIcon>
 
-#include <fcntl.h>
 #include <pthread.h>
-#include <unistd.h>
-#include <cerrno>
 #include <csignal>
 
 #ifndef KVN_VERSION
@@ -34,16 +31,6 @@
 namespace kvn {
 
 namespace {
-
-int g_signalPipe[2] = {-1, -1};
-
-// Runs inside the signal handler: only async-signal-safe calls.
-void onTerminationSignal(int signal) {
-    const int saved = errno;
-    const char byte = static_cast<char>(signal);
-    [[maybe_unused]] const auto written = ::write(g_signalPipe[1], &byte, 1);
-    errno = saved;
-}
 
 // The app's own icon, rendered from its SVG at build time in the sizes window managers and
 // tray hosts show: small files that decode at once (the kit's is 512 pixels).
@@ -62,22 +49,6 @@ void Application::describe() {
     const QString version = QStringLiteral(KVN_VERSION);
     QCoreApplication::setApplicationVersion(version.isEmpty() ? QStringLiteral("dev") : version);
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Korvane Setup"));
-}
-
-void Application::installSignalHandlers() {
-    if (g_signalPipe[0] >= 0) return;
-    if (::pipe(g_signalPipe) != 0) return;
-    for (const int fd : g_signalPipe) {
-        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-    }
-    struct sigaction action = {};
-    action.sa_handler = onTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    // Ctrl-C in the terminal that started us reaches only our group, not the tool's: it
-    // takes the same way out as SIGTERM, so the tool is interrupted too.
-    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) ::sigaction(signal, &action, nullptr);
 }
 
 void Application::resetInheritedSignalState() {
@@ -139,11 +110,11 @@ Application::Application(Desktop* desktop, DesktopComforts* comforts)
     qApp->installEventFilter(this);
     connect(qApp, &QGuiApplication::commitDataRequest, this, &Application::sessionEnding);
 
-    installSignalHandlers();
-    if (g_signalPipe[0] >= 0) {
-        m_signalNotifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, this);
-        connect(m_signalNotifier, &QSocketNotifier::activated, this, &Application::onSignal);
-    }
+    // A termination request from the system: no question, but the build is still
+    // interrupted on the way out (aboutToQuit). Ctrl-C in the terminal that started us
+    // reaches only our group, not the tool's: it takes the same way out.
+    auto* termination = new SignalPipe({SIGTERM, SIGHUP, SIGINT}, this);
+    connect(termination, &SignalPipe::received, this, [] { quitNow(); });
 
     m_window->show();
 }
@@ -235,14 +206,6 @@ bool Application::eventFilter(QObject* watched, QEvent* event) {
         m_window->isHidden())
         showWindow();
     return false;
-}
-
-void Application::onSignal() {
-    char buffer[16];
-    while (::read(g_signalPipe[0], buffer, sizeof buffer) > 0) {}
-    // A termination request from the system: no question, but the build is still
-    // interrupted on the way out (aboutToQuit).
-    quitNow();
 }
 
 }  // namespace kvn

@@ -5,7 +5,6 @@
 #include <memory>
 
 class QCloseEvent;
-class QSocketNotifier;
 class QSystemTrayIcon;
 
 namespace kvn {
@@ -37,9 +36,6 @@ public:
     // Sets the application's names and version ("dev" when the build gives none).
     static void describe();
 
-    // Routes SIGTERM, SIGHUP and SIGINT into the event loop through a self-pipe. Idempotent.
-    static void installSignalHandlers();
-
     // Puts back what a parent may have handed down: SIGCHLD to its default, no signal
     // blocked. Call first in main, before any thread or child exists.
     static void resetInheritedSignalState();
@@ -59,7 +55,6 @@ private:
     bool ensureTray();
     static void quitNow();
     void onCloseRequested(QCloseEvent* event);
-    void onSignal();
 
     std::unique_ptr<QtDesktop> m_qtDesktop;
     Desktop* m_desktop;
@@ -69,7 +64,6 @@ private:
     std::unique_ptr<Model> m_model;
     std::unique_ptr<MainWindow> m_window;
     QSystemTrayIcon* m_tray = nullptr;
-    QSocketNotifier* m_signalNotifier = nullptr;
     bool m_sessionEnding = false;
 };
 

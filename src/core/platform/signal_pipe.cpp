@@ -1,4 +1,4 @@
-#include "cli/signal_pipe.h"
+#include "core/platform/signal_pipe.h"
 
 #include <QList>
 #include <QSocketNotifier>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <csignal>
 
-namespace kvn::cli {
+namespace kvn {
 
 namespace {
 
@@ -67,4 +67,4 @@ void SignalPipe::drain() {
     }
 }
 
-}  // namespace kvn::cli
+}  // namespace kvn

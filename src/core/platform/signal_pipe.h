@@ -6,11 +6,12 @@
 
 class QSocketNotifier;
 
-namespace kvn::cli {
+namespace kvn {
 
 // Turns the given signals into `received` on the main thread through a self-pipe: the
 // handler only writes the signal's number, all the work happens in the event loop. One at a
-// time; the previous dispositions come back when it goes away.
+// time in a process (each front end makes one); the previous dispositions come back when it
+// goes away.
 class SignalPipe : public QObject {
     Q_OBJECT
 public:
@@ -27,4 +28,4 @@ private:
     QList<int> m_signals;
 };
 
-}  // namespace kvn::cli
+}  // namespace kvn
