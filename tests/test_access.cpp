@@ -51,12 +51,6 @@ void collectNames(QAccessibleInterface* root, QStringList* out) {
     for (int i = 0; i < root->childCount(); ++i) collectNames(root->child(i), out);
 }
 
-QPushButton* buttonNamed(QWidget* root, const QString& name) {
-    for (QPushButton* b : root->findChildren<QPushButton*>())
-        if (b->accessibleName() == name) return b;
-    return nullptr;
-}
-
 enum class Disable { welcomeContinueByReturn, checkAgainBySpace, continueByTheModel };
 
 }  // namespace

@@ -38,17 +38,6 @@ QByteArray plist(const QByteArray& dictBody) {
            dictBody + "</dict></plist>\n";
 }
 
-int modeOf(const QString& path) {
-    struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return -1;
-    return int(st.st_mode & 07777);
-}
-
-QStringList entries(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot |
-                                  QDir::System);
-}
-
 // Runs with another working folder for the scope.
 struct ScopedCurrent {
     explicit ScopedCurrent(const QString& path) : old(QDir::currentPath()) {

@@ -38,20 +38,6 @@ int hostileLauncher(char** argv) {
     return 127;
 }
 
-// Waits for a child of ours with a bound; -1000 when it did not end in time. A signal that
-// ended it gives 128 + its number.
-int waitChild(pid_t pid, int ms) {
-    QDeadlineTimer deadline(ms);
-    for (;;) {
-        int status = 0;
-        const pid_t r = ::waitpid(pid, &status, WNOHANG);
-        if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        if (r < 0 && errno != EINTR) return -1;
-        if (deadline.hasExpired()) return -1000;
-        QThread::msleep(5);
-    }
-}
-
 // The live children of `parent`.
 QList<pid_t> childrenOf(pid_t parent) {
     QList<pid_t> found;

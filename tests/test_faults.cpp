@@ -204,19 +204,6 @@ pid_t spawnSelf(const QList<QByteArray>& args, int stdioFd) {
     return rc == 0 ? pid : -1;
 }
 
-// Waits for a child of ours with a bound; -1000 when it did not end in time.
-int waitChild(pid_t pid, int ms) {
-    QDeadlineTimer deadline(ms);
-    for (;;) {
-        int status = 0;
-        const pid_t r = ::waitpid(pid, &status, WNOHANG);
-        if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        if (r < 0 && errno != EINTR) return -1;
-        if (deadline.hasExpired()) return -1000;
-        QThread::msleep(5);
-    }
-}
-
 }  // namespace
 
 class TestFaults : public QObject {

@@ -25,17 +25,6 @@ Prereq brew(
     return {"brew", "Homebrew", false, true, "not found", fix};
 }
 
-int modeOf(const QString& path) {
-    struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return -1;
-    return int(st.st_mode & 07777);
-}
-
-QStringList entries(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot |
-                                  QDir::System);
-}
-
 // A private runtime folder (QTemporaryDir makes it 0700) as XDG_RUNTIME_DIR, the Linux
 // table, a private home and a fake desktop.
 struct InstallRig {

@@ -1,10 +1,15 @@
 #include "support/test_support.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QThread>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <cerrno>
 #include <cstdlib>
 
 namespace kvn::test {
@@ -104,5 +109,28 @@ QString writeScript(const QString& path, const QByteArray& text) {
 }
 
 QString fixture(const QString& name) { return QStringLiteral(KVN_FIXTURES_DIR "/") + name; }
+
+int modeOf(const QString& path) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return -1;
+    return int(st.st_mode & 07777);
+}
+
+QStringList entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot |
+                                  QDir::System);
+}
+
+int waitChild(pid_t pid, int ms) {
+    QDeadlineTimer deadline(ms);
+    for (;;) {
+        int status = 0;
+        const pid_t r = ::waitpid(pid, &status, WNOHANG);
+        if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (r < 0 && errno != EINTR) return -1;
+        if (deadline.hasExpired()) return -1000;
+        QThread::msleep(5);
+    }
+}
 
 }  // namespace kvn::test

@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <sys/types.h>
+
 #include <deque>
 #include <functional>
 #include <optional>
@@ -111,6 +113,16 @@ public:
 
 // Writes an executable script (mode 0755) and returns its path.
 QString writeScript(const QString& path, const QByteArray& text);
+
+// The permission bits of `path` itself (a link is not followed), or -1 when it is missing.
+int modeOf(const QString& path);
+
+// The names in `folder`, hidden ones included.
+QStringList entries(const QString& folder);
+
+// Waits up to `ms` for our child `pid` to end and reaps it: its exit code, 128 + the signal
+// that ended it, -1 on a wait error, or -1000 when it is still running.
+int waitChild(pid_t pid, int ms);
 
 // The fixtures folder (tests/fixtures in the source tree).
 QString fixture(const QString& name);
