@@ -16,10 +16,10 @@ QString buildLog();          // home/Korvane/setup-build.log
 QString homeApplications();  // home/Applications
 QString resourceDir();       // the application's resource folder
 QString kit();               // KVN_SETUP_KIT, else resourceDir/kit
-QString helper();            // kit/tools/kvn_setup_cmd.py
+QString helper();            // the build tool: kit/tools/kvn_setup_cmd.py
 QString launcherAssets();    // kit/assets/launcher
 
-// The interpreter for the build tool, or nothing (see the platform table for the order).
+// The interpreter for the build tool (`helper`), or nothing (see the platform table for the order).
 std::optional<QString> helperPython(bool cltInstalled);
 
 // An existing regular file the process may execute.

@@ -35,15 +35,15 @@ PrereqCheck::PrereqCheck(QObject* parent) : QObject(parent) {}
 
 void PrereqCheck::run() {
     const PlatformTable table = platform();
-    const QString helper = Paths::helper();
+    const QString tool = Paths::helper();
 
     Pool::runThenCallBack(
         this,
-        [table, helper] {
+        [table, tool] {
             CheckResult r;
             r.clt = runCapture(table.probeProgram, table.probeArgs).status == 0;
             if (const auto python = Paths::helperPython(r.clt)) {
-                const CaptureResult check = runCapture(*python, {helper, QStringLiteral("check")});
+                const CaptureResult check = runCapture(*python, {tool, QStringLiteral("check")});
                 // Anything invalid in the output is already U+FFFD in the text.
                 if (check.status == 0)
                     r.list = decodeCheckReply(check.output.toUtf8()).value_or(QList<Prereq>());

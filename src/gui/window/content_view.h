@@ -45,9 +45,6 @@ public:
     // The bar the user sees (the area's own one stays hidden and keeps the range).
     QScrollBar* visibleBar() const { return m_bar; }
 
-    // Marks a widget (a message that explains why the page cannot be left) to be brought
-    // into view each time it is shown.
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -81,9 +78,9 @@ public:
     // A new page widget for a step (each step's page reads the one model).
     static QWidget* createPage(Step step, Model* model, QWidget* parent);
 
-    // The size the window opens at: tall enough that the longest common state of every
-    // page (every message that keeps Continue disabled included) shows without scrolling,
-    // within `available` (the screen's free area) and never below the 900 by 620 minimum.
+    // The size the window opens at: kPreferredOpening (tall enough for every page's longest
+    // common state, chosen by eye from the screenshots), cut to `available` (the screen's
+    // free area) but never below the 900 by 620 minimum.
     static QSize openingSize(const QSize& available);
     static constexpr QSize kPreferredOpening{900, 760};
 

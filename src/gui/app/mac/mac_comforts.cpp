@@ -21,7 +21,7 @@ struct HelperChild {
 
 namespace {
 
-// Starts a helper program and reaps it on a pool thread whenever it ends, so that no
+// Starts a system command (caffeinate, osascript) and reaps it on a pool thread whenever it ends, so that no
 // zombie stays and the main thread never waits. The reaper first sees the exit without
 // reaping, then marks the child ended under the lock and only then reaps it: a signal
 // sent under the same lock to a child not yet marked ended cannot reach a reused pid.
