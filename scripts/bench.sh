@@ -10,7 +10,7 @@ BUILD_DIR=${KVN_BENCH_BUILD_DIR:-build-bench}
 
 need=()
 command -v xterm >/dev/null || need+=(xterm)
-command -v xvfb-run >/dev/null || need+=(xvfb xauth)
+command -v Xvfb >/dev/null || need+=(xvfb)
 if ((${#need[@]})) && command -v apt-get >/dev/null; then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
@@ -26,4 +26,4 @@ if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
 fi
 cmake --build "$BUILD_DIR" -j2 --target korvane-bench
 
-exec xvfb-run -a -s "-screen 0 1280x1024x24" "$BUILD_DIR/bin/korvane-bench" "$@"
+exec scripts/with-xvfb.sh -screen 0 1280x1024x24 -- "$BUILD_DIR/bin/korvane-bench" "$@"

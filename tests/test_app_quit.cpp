@@ -11,6 +11,7 @@
 
 #include <sys/wait.h>
 #include <csignal>
+#include <limits>
 
 using namespace kvn;
 using namespace kvn::test;
@@ -22,6 +23,9 @@ const QString kInformative =
     "Finished stages are kept; open Korvane Setup again and press Start build to continue from "
     "where it stopped.";
 const QStringList kButtons{"Keep Building", "Stop and Quit"};
+
+// The fixture is a Python program: on a loaded machine its start alone may take seconds.
+constexpr int kPatience = 60000;
 
 // A stand-in build tool leading its own process group, with a child in the same group.
 class FakeBuild {
@@ -60,9 +64,22 @@ private:
     pid_t m_pid = -1;
 };
 
-// Runs the event loop with `action` posted first and a marker exit posted after it:
-// 0 means the application quit, 7 that it kept running. Leaving exec() always announces
-// aboutToQuit, so the marker exit hides the build from it: only a real quit interrupts.
+// Hands `then` to the event loop `passes` times over before running it: each pass is one
+// more turn of the loop, in which whatever was already due (a posted call, a byte waiting in
+// the signal pipe) is handled.
+void afterPasses(QObject* context, int passes, const std::function<void()>& then) {
+    if (passes == 0) return then();
+    QMetaObject::invokeMethod(
+        context, [=] { afterPasses(context, passes - 1, then); }, Qt::QueuedConnection);
+}
+
+// Runs the event loop with `action` posted first and a marker exit after it: 0 means the
+// application quit, 7 that it kept running. Leaving exec() always announces aboutToQuit, so
+// the marker exit hides the build from it: only a real quit interrupts.
+// The marker waits 50 ms for anything timed, then a few more turns of the loop. Time alone
+// is not enough: on a loaded machine the loop may next wake when both the 50 ms and the
+// action's consequence (the signal pipe's byte) are due, handle both in one turn, and the
+// later exit(7) would overwrite the quit's exit(0).
 int runLoop(const std::function<void()>& action) {
     // The timers belong to this run: whatever is left when it ends dies with `context`
     // instead of firing in the next run.
@@ -70,9 +87,11 @@ int runLoop(const std::function<void()>& action) {
     QTimer::singleShot(0, &context, action);
     const pid_t build = currentBuildPID();
     QTimer::singleShot(0, &context, [&context] {
-        QTimer::singleShot(50, &context, [] {
-            setCurrentBuildPID(0);
-            qApp->exit(7);
+        QTimer::singleShot(50, &context, [&context] {
+            afterPasses(&context, 3, [] {
+                setCurrentBuildPID(0);
+                qApp->exit(7);
+            });
         });
     });
     const int rc = QApplication::exec();
@@ -134,24 +153,24 @@ private slots:
     void stopAndQuitInterruptsTheGroup() {
         FakeBuild build;
         QVERIFY(build.pid() > 0);
-        QTRY_VERIFY(build.ready());
+        QTRY_VERIFY_WITH_TIMEOUT(build.ready(), kPatience);
         setCurrentBuildPID(build.pid());
         m_desktop.alertAnswers = {1};
         Application korvane(&m_desktop);
         korvane.window()->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(korvane.window()));
+        QVERIFY(QTest::qWaitForWindowActive(korvane.window(), kPatience));
         // Ctrl-Q in the window, answered "Stop and Quit".
         const int rc =
             runLoop([&] { QTest::keyClick(korvane.window(), Qt::Key_Q, Qt::ControlModifier); });
         QCOMPARE(rc, 0);
         QCOMPARE(m_desktop.alerts.size(), 1);
-        QTRY_VERIFY(build.parentInterrupted());
-        QTRY_VERIFY(build.childInterrupted());
+        QTRY_VERIFY_WITH_TIMEOUT(build.parentInterrupted(), kPatience);
+        QTRY_VERIFY_WITH_TIMEOUT(build.childInterrupted(), kPatience);
     }
 
     void keepBuildingKeepsRunning() {
         FakeBuild build;
-        QTRY_VERIFY(build.ready());
+        QTRY_VERIFY_WITH_TIMEOUT(build.ready(), kPatience);
         setCurrentBuildPID(build.pid());
         m_desktop.alertAnswers = {0};
         {
@@ -165,7 +184,7 @@ private slots:
             QCOMPARE(runLoop([&] { korvane.requestQuit(); }), 0);
             QCOMPARE(m_desktop.alerts.size(), 2);
         }
-        QTRY_VERIFY(build.parentInterrupted());
+        QTRY_VERIFY_WITH_TIMEOUT(build.parentInterrupted(), kPatience);
     }
 
     void windowIconIsTheAppsOwn() {
@@ -185,7 +204,7 @@ private slots:
         // A build runs: the window goes away (tray) or is minimised; no question; the
         // application and the build stay.
         FakeBuild build;
-        QTRY_VERIFY(build.ready());
+        QTRY_VERIFY_WITH_TIMEOUT(build.ready(), kPatience);
         setCurrentBuildPID(build.pid());
         Application korvane(&m_desktop);
         QVERIFY(korvane.window()->isVisible());
@@ -205,13 +224,13 @@ private slots:
     void terminationSignalQuitsWithoutAsking() {
         QFETCH(int, signal);
         FakeBuild build;
-        QTRY_VERIFY(build.ready());
+        QTRY_VERIFY_WITH_TIMEOUT(build.ready(), kPatience);
         setCurrentBuildPID(build.pid());
         Application korvane(&m_desktop);
         QCOMPARE(runLoop([signal] { ::raise(signal); }), 0);
         QVERIFY(m_desktop.alerts.isEmpty());
-        QTRY_VERIFY(build.parentInterrupted());
-        QTRY_VERIFY(build.childInterrupted());
+        QTRY_VERIFY_WITH_TIMEOUT(build.parentInterrupted(), kPatience);
+        QTRY_VERIFY_WITH_TIMEOUT(build.childInterrupted(), kPatience);
     }
 
     // A quit the platform delivers as an event (the application menu, the Dock, the
@@ -235,7 +254,7 @@ private slots:
         QFETCH(bool, quits);
         ScopedPlatform table(mac ? macPlatformTable() : linuxPlatformTable());
         FakeBuild build;
-        QTRY_VERIFY(build.ready());
+        QTRY_VERIFY_WITH_TIMEOUT(build.ready(), kPatience);
         if (building) setCurrentBuildPID(build.pid());
         if (answer != -2) m_desktop.alertAnswers = {answer};
         Application korvane(&m_desktop);
@@ -251,8 +270,8 @@ private slots:
         QCOMPARE(m_desktop.alerts.size(), answer == -2 ? 0 : 1);
         if (answer != -2) QCOMPARE(m_desktop.alerts[0].message, kMessage);
         if (building && quits) {
-            QTRY_VERIFY(build.parentInterrupted());
-            QTRY_VERIFY(build.childInterrupted());
+            QTRY_VERIFY_WITH_TIMEOUT(build.parentInterrupted(), kPatience);
+            QTRY_VERIFY_WITH_TIMEOUT(build.childInterrupted(), kPatience);
         } else {
             QTest::qWait(200);
             QVERIFY(!build.parentInterrupted());
@@ -269,7 +288,7 @@ private slots:
         QFETCH(bool, mac);
         ScopedPlatform table(mac ? macPlatformTable() : linuxPlatformTable());
         FakeBuild build;
-        QTRY_VERIFY(build.ready());
+        QTRY_VERIFY_WITH_TIMEOUT(build.ready(), kPatience);
         setCurrentBuildPID(build.pid());
         Application korvane(&m_desktop);
         // The session manager's request, then the windows asked to close, then the
@@ -282,8 +301,8 @@ private slots:
         });
         QCOMPARE(rc, 0);
         QVERIFY(m_desktop.alerts.isEmpty());
-        QTRY_VERIFY(build.parentInterrupted());
-        QTRY_VERIFY(build.childInterrupted());
+        QTRY_VERIFY_WITH_TIMEOUT(build.parentInterrupted(), kPatience);
+        QTRY_VERIFY_WITH_TIMEOUT(build.childInterrupted(), kPatience);
     }
 
     // Closing the window during a build, then activating the application (a Dock click).
@@ -298,7 +317,7 @@ private slots:
         QFETCH(bool, mac);
         ScopedPlatform table(mac ? macPlatformTable() : linuxPlatformTable());
         FakeBuild build;
-        QTRY_VERIFY(build.ready());
+        QTRY_VERIFY_WITH_TIMEOUT(build.ready(), kPatience);
         setCurrentBuildPID(build.pid());
         Application korvane(&m_desktop);
         MainWindow* window = korvane.window();
@@ -335,20 +354,26 @@ private slots:
         setCurrentBuildPID(0);
     }
 
-    void interruptIgnoresGoneGroupsAndNeverBroadcasts() {
-        // A group that no longer exists: nothing happens, nothing fails.
-        FakeBuild build;
-        QTRY_VERIFY(build.ready());
-        const pid_t gone = build.stop();
-        setCurrentBuildPID(gone);
-        QuitGuard::interruptBuild();
-        // 0 and 1 would address our own group or every process: never signalled. (We
-        // survive to the next line, and so does the test runner's group.)
-        for (const int pid : {0, 1}) {
-            setCurrentBuildPID(pid);
-            QuitGuard::interruptBuild();
-        }
-        QVERIFY(true);
+    // Which group a quit interrupts: a slip here would signal our own group, every process
+    // the user owns (kill(-1)) or a stranger, so only a real build group passes.
+    void groupToInterrupt_data() {
+        QTest::addColumn<int>("build");
+        QTest::addColumn<int>("own");
+        QTest::addColumn<int>("group");
+        QTest::newRow("a build") << 4242 << 4000 << 4242;
+        QTest::newRow("no build") << 0 << 4000 << 0;
+        QTest::newRow("1: every process") << 1 << 4000 << 0;
+        QTest::newRow("-1: init's group") << -1 << 4000 << 0;
+        QTest::newRow("negative: one process") << -4242 << 4000 << 0;
+        QTest::newRow("INT_MIN: no negation") << std::numeric_limits<int>::min() << 4000 << 0;
+        QTest::newRow("our own group") << 4000 << 4000 << 0;
+        QTest::newRow("2: the first real group") << 2 << 4000 << 2;
+    }
+    void groupToInterrupt() {
+        QFETCH(int, build);
+        QFETCH(int, own);
+        QFETCH(int, group);
+        QCOMPARE(int(QuitGuard::groupToInterrupt(build, own)), group);
     }
 
 private:

@@ -53,7 +53,8 @@ Prereq record(const QString& id, bool ok, bool required, const QString& detail =
     return {id, id + " title", ok, required, detail, QStringLiteral("fix ") + id};
 }
 
-// Whether Model::refresh() on this branch reports through `checking`.
+// Whether Model::refresh() reports through `checking`: the arrival test sees the page's
+// check by that report.
 bool refreshReports() {
     PageFixture f;
     QSignalSpy spy(&f.model, &Model::checkingChanged);
@@ -202,7 +203,8 @@ private slots:
             page.show();
             QCOMPARE(spy.count(), 0);
         }
-        if (!refreshReports()) QSKIP("refresh() does not report through checking on this build");
+        // Without that report the page's arrival could not be seen here: a fault, not a skip.
+        QVERIFY2(refreshReports(), "refresh() no longer reports through checkingChanged");
         PageFixture f;
         QSignalSpy spy(&f.model, &Model::checkingChanged);
         PrereqPage page(&f.model);

@@ -333,21 +333,13 @@ private slots:
         QVERIFY(shot.pixelColor(150, 0).lightness() >= shot.pixelColor(150, 299).lightness());
     }
 
-    void everySymbolIsShipped() {
-        const QStringList names{"checkmark",
-                                "checkmark.circle.fill",
-                                "xmark.circle.fill",
-                                "shippingbox",
-                                "opticaldisc",
-                                "lock.shield",
-                                "clock",
-                                "exclamationmark.triangle",
-                                "externaldrive",
-                                "hand.raised",
-                                "arrow.clockwise"};
-        QImage previous;
+    // Every shipped drawing, whatever the list holds (which names the pages need is theirs
+    // to check): the requested size and colour, and no two alike.
+    void everySymbolDraws() {
+        const QStringList names = symbolNames();
+        QVERIFY(!names.isEmpty());
+        QList<QImage> drawn;
         for (const QString& name : names) {
-            QVERIFY2(hasSymbol(name), qPrintable(name));
             const QPixmap pm = symbolPixmap(name, 20, Theme::accent(), 2.0);
             QCOMPARE(pm.deviceIndependentSize().toSize(), QSize(24, 24));
             const QImage img = pm.toImage();
@@ -362,8 +354,8 @@ private slots:
                     QVERIFY2(near(c, Theme::accent(), 2), qPrintable(name));
                 }
             QVERIFY2(inked > 20, qPrintable(name));
-            QVERIFY(img != previous);
-            previous = img;
+            QVERIFY2(!drawn.contains(img), qPrintable(name));
+            drawn << img;
         }
         QVERIFY(!hasSymbol("gear"));
         QVERIFY(symbolPixmap("gear", 20, Qt::white).isNull());

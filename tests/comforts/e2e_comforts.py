@@ -59,16 +59,20 @@ try:
                          for e in entries()))
     # Another window takes the focus: ours is in the background when the run ends.
     other = subprocess.Popen(["xterm", "-title", "elsewhere", "-e", "sleep", "60"])
-    found = ""
-    end = time.monotonic() + 15
-    while not found and time.monotonic() < end:
-        found = subprocess.run(["xdotool", "search", "--name", "^elsewhere$"],
+    # Focused once it is shown: a window that exists but is not mapped yet refuses the
+    # focus (BadMatch), as a busy machine shows.
+    focused = False
+    end = time.monotonic() + 60
+    while not focused and time.monotonic() < end:
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^elsewhere$"],
                                capture_output=True, text=True).stdout.split()
-        found = found[0] if found else ""
-        time.sleep(0.1)
-    if not found:
-        fail("no other window to take the focus")
-    subprocess.run(["xdotool", "windowfocus", "--sync", found], check=True, timeout=10)
+        focused = bool(found) and subprocess.run(
+            ["xdotool", "windowfocus", "--sync", found[0]], capture_output=True,
+            timeout=30).returncode == 0
+        if not focused:
+            time.sleep(0.1)
+    if not focused:
+        fail("no other window took the focus")
     time.sleep(0.5)  # the app sees its focus go
     open(go, "w").close()
     wait_for("the notification", lambda: any(e.get("call") == "Notify" for e in entries()))

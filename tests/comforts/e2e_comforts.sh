@@ -6,9 +6,9 @@
 # Usage: e2e_comforts.sh APP FIXTURES_DIR
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
-for tool in dbus-run-session xvfb-run xdotool xterm; do
+for tool in dbus-run-session Xvfb xdotool xterm; do
   command -v "$tool" >/dev/null 2>&1 || { echo "skipped: no $tool"; exit 77; }
 done
 /usr/bin/python3 -c 'import dbus, gi' 2>/dev/null || { echo "skipped: no python3-dbus/gi"; exit 77; }
 exec dbus-run-session -- "$here/run_with_stand_ins.sh" \
-  xvfb-run -a -s "-screen 0 1280x900x24" /usr/bin/python3 "$here/e2e_comforts.py" "$@"
+  "$here/../../scripts/with-xvfb.sh" -- /usr/bin/python3 "$here/e2e_comforts.py" "$@"

@@ -10,7 +10,7 @@ import pyatspi
 S = pyatspi
 
 
-def wait(what, cond, timeout=15.0):
+def wait(what, cond, timeout=30.0):
     end = time.time() + timeout
     while time.time() < end:
         try:
@@ -77,7 +77,7 @@ def enabled(node):
 
 
 def welcome():
-    wait("the app on the accessibility bus", app, 30)
+    wait("the app on the accessibility bus", app, 60)
     one("heading", "Welcome to Korvane")
     names = [n.name for n in find()]
     check("shippingbox" not in names and "opticaldisc" not in names,
@@ -128,7 +128,7 @@ def welcome():
 
 
 def options():
-    wait("the app on the accessibility bus", app, 30)
+    wait("the app on the accessibility bus", app, 60)
     one("heading", "Options")
     picker = wait("the resolution picker", lambda: (find("combo box") or [None])[0])
     labels = [t.name for r in picker.getRelationSet()

@@ -14,30 +14,17 @@ done
 "$python" -c 'import pyatspi' 2>/dev/null || { echo "SKIP: python3-pyatspi is missing"; exit 77; }
 
 work=$(mktemp -d)
-xpid=
-cleanup() { [ -n "$xpid" ] && kill "$xpid" 2>/dev/null; wait 2>/dev/null; rm -rf "$work"; }
-trap cleanup EXIT
+trap 'rm -rf "$work"' EXIT
 
-# A display number nobody uses; Xvfb refuses a taken one, and then another is tried.
-for attempt in 1 2 3 4 5 6 7 8; do
-  n=$((100 + RANDOM % 800))
-  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-  Xvfb ":$n" -screen 0 1280x900x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-  xpid=$!
-  for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; kill -0 "$xpid" 2>/dev/null || break; sleep 0.05; done
-  [ -e "/tmp/.X11-unix/X$n" ] && kill -0 "$xpid" 2>/dev/null && break
-  xpid=
-done
-[ -n "$xpid" ] || { echo "FAIL: no virtual display"; cat "$work/xvfb.log"; exit 1; }
-
-export DISPLAY=":$n" HOME="$work/home" XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/home/.config"
+export HOME="$work/home" XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/home/.config"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 KVN_KIT_STAGE_SECONDS=0.1
 export KVN_SETUP_DRY_RUN=1 A11Y_APP="$app" A11Y_PROBE="$here/a11y_probe.py" A11Y_PYTHON="$python"
 unset QT_LOGGING_RULES
 
-# One session: the window manager, the accessibility bus, then the app once per scene.
-timeout 150 dbus-run-session -- bash -c '
+# One session on a display of its own: the window manager, the accessibility bus, then the
+# app once per scene.
+timeout 170 "$here/../../scripts/with-xvfb.sh" -- dbus-run-session -- bash -c '
   openbox >/dev/null 2>&1 &
   /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
   status=0
@@ -46,7 +33,10 @@ timeout 150 dbus-run-session -- bash -c '
     pid=$!
     echo "== ${scene%:*}"
     "$A11Y_PYTHON" "$A11Y_PROBE" "${scene%:*}" || { status=1; tail -20 "$XDG_RUNTIME_DIR/app.log"; }
-    kill -INT $pid 2>/dev/null; sleep 0.2; kill -KILL $pid 2>/dev/null; wait $pid 2>/dev/null
+    # Interrupted, the app quits; it is killed only if it has not within 20 s.
+    kill -INT $pid 2>/dev/null
+    for _ in $(seq 200); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+    kill -KILL $pid 2>/dev/null; wait $pid 2>/dev/null
     [ $status = 0 ] || break
   done
   kill %1 %2 2>/dev/null

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <sys/types.h>
+#include <unistd.h>
 #include <csignal>
 
 namespace kvn {
@@ -22,10 +23,14 @@ bool QuitGuard::confirmQuit() const {
 }
 
 void QuitGuard::interruptBuild() {
-    const pid_t pid = currentBuildPID();
-    // Only a real group id: kill(0, ...) would hit our own group and kill(-1, ...) every
-    // process we may signal, so 0 and 1 are never used (no child of ours has pid 1).
-    if (pid > 1) ::kill(-pid, SIGINT);
+    if (const pid_t group = groupToInterrupt(currentBuildPID(), ::getpgrp()))
+        ::kill(-group, SIGINT);
+}
+
+pid_t QuitGuard::groupToInterrupt(pid_t buildPid, pid_t ownGroup) {
+    // The tool leads a group of its own, so its pid is never our group's id and never 1
+    // (no child of ours has pid 1).
+    return buildPid > 1 && buildPid != ownGroup ? buildPid : 0;
 }
 
 bool QuitGuard::closeQuits() { return currentBuildPID() <= 0; }

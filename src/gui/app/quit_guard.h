@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 namespace kvn {
 
 class Desktop;
@@ -17,6 +19,11 @@ public:
     // On the way out: SIGINT to the build tool's whole group, not waited for. Does nothing
     // without a build; a failed kill (the group is gone) is ignored.
     static void interruptBuild();
+    // The process group interruptBuild() signals for a build whose tool has `buildPid`, or 0
+    // for none: only a real group that is not `ownGroup`. kill(0, ...) would hit our own
+    // group, kill(-1, ...) every process we may signal, and a negative pid turned positive
+    // a single stranger.
+    static pid_t groupToInterrupt(pid_t buildPid, pid_t ownGroup);
 
     // Whether closing the window should end the application (only when no build runs).
     static bool closeQuits();

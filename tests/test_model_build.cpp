@@ -1,9 +1,11 @@
+// The model's build run: starting, cancelling and resuming through Model, what the screen
+// log and the log file show, and the model going away mid-run. The run itself (process,
+// output, escalation, log file) has its own test, test_build_runner.
 #include "core/model/model.h"
 #include "core/runner/stages.h"
 #include "support/test_support.h"
 #include "test_build_rig.h"
 
-#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -52,7 +54,7 @@ const QRegularExpression kHeader(
 
 }  // namespace
 
-class TestBuildRun : public QObject {
+class TestModelBuild : public QObject {
     Q_OBJECT
 private slots:
     void success() {
@@ -186,12 +188,16 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::newRow("the tool stops with 1") << QByteArray("honour") << 1;
         QTest::newRow("no handler: SIGINT ends it") << QByteArray("default") << 2;
+        QTest::newRow("ignored: SIGTERM ends it") << QByteArray("ignore") << int(SIGTERM);
     }
     void cancel() {
         QFETCH(QByteArray, mode);
         QFETCH(int, status);
         ScopedEnv sigint("TOOL_SIGINT", mode);
         BuildRig rig("tool_wait.py");
+        // The user's wait before SIGTERM; the runner's own test times the escalation.
+        QCOMPARE(rig.model->buildRunner().timing().cancelEscalationMs, 15000);
+        rig.model->buildRunner().setTiming({400, 3000});
         rig.model->startBuild();
         QVERIFY(waitReady(rig));
         QCOMPARE(qint64(currentBuildPID()), readyPid(*rig.model));
@@ -199,6 +205,11 @@ private slots:
         rig.model->cancel();
         QCOMPARE(rig.model->state(), BuildState::cancelling());
         QCOMPARE(rig.model->log().last(), kCancelling);
+        if (mode == "ignore") {
+            // Still cancelling while the tool carries on, until SIGTERM ends it.
+            QVERIFY(rig.waitForLine("interrupt ignored"));
+            QCOMPARE(rig.model->state(), BuildState::cancelling());
+        }
         QVERIFY(rig.waitForEnd());
         QCOMPARE(rig.model->state(), BuildState::failed(status));
         QCOMPARE(rig.model->log().last(), kCancelled);
@@ -216,52 +227,22 @@ private slots:
         QCOMPARE(rig.model->state(), BuildState::failed(status));
     }
 
-    // The real wait: a tool that ignores the interrupt gets SIGTERM 15 seconds later.
-    void cancelEscalatesAfterFifteenSeconds() {
-        ScopedEnv sigint("TOOL_SIGINT", QByteArray("ignore"));
-        BuildRig rig("tool_wait.py");
-        rig.model->startBuild();
-        QVERIFY(waitReady(rig));
-        QElapsedTimer clock;
-        clock.start();
-        rig.model->cancel();
-        QVERIFY(rig.waitForLine("interrupt ignored"));
-        QCOMPARE(rig.model->state(), BuildState::cancelling());
-        QVERIFY(rig.waitForLine("got SIGTERM", 25000));
-        QVERIFY2(clock.elapsed() >= 14950, qPrintable(QString::number(clock.elapsed())));
-        QVERIFY(rig.waitForEnd());
-        QCOMPARE(rig.model->state(), BuildState::failed(SIGTERM));
-        QCOMPARE(rig.model->log().last(), kCancelled);
-    }
-
-    void outputHeldOpenByAGrandchild() {
-        ScopedEnv delay("GRANDCHILD_DELAY", QByteArray("2.5"));
-        BuildRig rig("tool_grandchild.py");
-        rig.model->buildRunner().setTiming({15000, 300});
-        rig.model->startBuild();
-        QVERIFY(rig.waitForEnd());
-        // The run ended by the fallback after the exit, before the grandchild wrote.
-        QCOMPARE(rig.model->state(), BuildState::finished());
-        QVERIFY(rig.model->log().last().startsWith("Finished. Your app is at "));
-        QVERIFY(!rig.logContains("late line from the grandchild"));
-
-        // Its later output still reaches the screen, through stage tracking, not the file.
-        QVERIFY(rig.waitForLine("late line from the grandchild"));
-        QCOMPARE(rig.model->log().last(), "late line from the grandchild");
-        QCOMPARE(rig.toolBytes(), QByteArray("tool exits now\n"));
-    }
-
     // Output that outlives its run ends up on screen on its own: a last partial line is
     // shown when that output ends, never glued to the next run's first line or file.
     void lateOutputStaysWithItsRun() {
-        ScopedEnv delay("GRANDCHILD_DELAY", QByteArray("0.8"));
+        ScopedEnv delay("GRANDCHILD_DELAY", QByteArray("2.5"));
         ScopedEnv text("GRANDCHILD_TEXT", QByteArray("late partial"));
         BuildRig rig("tool_grandchild.py");
         rig.model->buildRunner().setTiming({15000, 100});
         rig.model->startBuild();
         QVERIFY(rig.waitForEnd());
+        // The run ended by the fallback after the exit; the late output still reaches the
+        // screen, after the outcome.
+        QCOMPARE(rig.model->state(), BuildState::finished());
+        QVERIFY(!rig.logContains("late partial"));
         QVERIFY(rig.waitForLine("late partial"));
         QCOMPARE(rig.model->log().last(), "late partial");
+        QVERIFY(rig.model->log()[rig.model->log().size() - 2].startsWith("Finished. "));
 
         rig.useTool("tool_exit.py");
         rig.model->startBuild();
@@ -449,19 +430,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return floodProgress(progress) == 655 * 100 * 257; }, 60000));
         QVERIFY(QTest::qWaitFor([pid] { return ::kill(pid, 0) != 0; }, 10000));  // reaped
     }
-
-    // The model goes away while its tool still runs: the late steps post nothing into it.
-    void modelDestroyedDuringARun() {
-        BuildRig rig("tool_wait.py");
-        rig.model->startBuild();
-        QVERIFY(waitReady(rig));
-        const pid_t pid = currentBuildPID();
-        rig.model.reset();
-        ::kill(-pid, SIGKILL);
-        QTest::qWait(300);  // the reader and waiter see the end and must not touch the model
-        QVERIFY(QTest::qWaitFor([pid] { return ::kill(pid, 0) != 0; }, 5000));  // reaped
-    }
 };
 
-QTEST_GUILESS_MAIN(TestBuildRun)
-#include "test_build_run.moc"
+QTEST_GUILESS_MAIN(TestModelBuild)
+#include "test_model_build.moc"
