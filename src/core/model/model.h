@@ -114,6 +114,10 @@ public:
     QStringList helperArgs(const QString& subcommand) const;
     void startBuild();
     void cancel();
+    // Stops a cancelling run at once: SIGTERM to the tool's group now rather than when the
+    // cancel escalates (a second Ctrl-C in the terminal). False, sending nothing, unless a
+    // run is cancelling; a running build is stopped through cancel() first.
+    bool stopNow();
     void parseStage(const QString& line);
     void openApp();
     void moveToApplications();
