@@ -64,7 +64,7 @@ private slots:
         m_emptyKit = std::make_unique<QTemporaryDir>();
         m_kit = std::make_unique<ScopedEnv>("KVN_SETUP_KIT", m_emptyKit->path().toUtf8());
         m_desktop = std::make_unique<FakeDesktop>();
-        m_model = std::make_unique<Model>(m_desktop.get());
+        m_model = std::make_unique<StagedModel>(m_desktop.get());
         m_view = std::make_unique<ContentView>(m_model.get());
         m_view->resize(900, 620);
         m_view->show();
@@ -466,7 +466,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_emptyKit;
     std::unique_ptr<ScopedEnv> m_kit;
     std::unique_ptr<FakeDesktop> m_desktop;
-    std::unique_ptr<Model> m_model;
+    std::unique_ptr<StagedModel> m_model;
     std::unique_ptr<ContentView> m_view;
 };
 

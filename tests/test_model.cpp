@@ -207,7 +207,7 @@ private slots:
         QFETCH(QList<Prereq>, list);
         QFETCH(bool, ok);
         TempHome home;
-        Model m;
+        StagedModel m;
         m.setPrereqs(list);
         QCOMPARE(m.prereqsOK(), ok);
     }

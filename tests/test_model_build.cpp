@@ -227,6 +227,30 @@ private slots:
         QCOMPARE(rig.model->state(), BuildState::failed(status));
     }
 
+    // The second request to stop: SIGTERM at once, and only once a cancel is under way.
+    void stopNow() {
+        ScopedEnv sigint("TOOL_SIGINT", QByteArray("ignore"));
+        BuildRig rig("tool_wait.py");
+        // No escalation within the test: a SIGTERM can only come from stopNow.
+        rig.model->buildRunner().setTiming({600000, 3000});
+        rig.model->startBuild();
+        QVERIFY(waitReady(rig));
+        // A running build is not stopped outright; a SIGTERM sent here would end the tool
+        // before it could ignore the interrupt below.
+        QVERIFY(!rig.model->stopNow());
+        QCOMPARE(rig.model->state(), BuildState::running());
+        rig.model->cancel();
+        QVERIFY(rig.waitForLine("interrupt ignored"));
+        QVERIFY(!rig.logContains("got SIGTERM"));
+
+        QVERIFY(rig.model->stopNow());
+        QVERIFY(rig.waitForLine("got SIGTERM", 30000));
+        QVERIFY(rig.waitForEnd(30000));
+        QCOMPARE(rig.model->state(), BuildState::failed(SIGTERM));
+        QCOMPARE(rig.model->log().last(), kCancelled);
+        QVERIFY(!rig.model->stopNow());  // nothing runs any more
+    }
+
     // Output that outlives its run ends up on screen on its own: a last partial line is
     // shown when that output ends, never glued to the next run's first line or file.
     void lateOutputStaysWithItsRun() {

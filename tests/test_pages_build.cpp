@@ -3,7 +3,7 @@
 #include "gui/pages/log_view.h"
 #include "gui/pages/page_title.h"
 #include "gui/pages/stage_chips.h"
-#include "gui/widgets/page_parts.h"
+#include "gui/widgets/spinner.h"
 #include "gui/widgets/theme.h"
 #include "test_pages_support.h"
 

@@ -437,7 +437,7 @@ private slots:
         rig.installTool("check_tool.py");
         ToolKnobs knobs(rig.file("reply", kGoodReply), 0, 0, 2.0);
 
-        Model model(&rig.desktop);
+        StagedModel model(&rig.desktop);
         const QList<Prereq> previous{{"old", "Old", false, true, "", ""}};
         model.setPrereqs(previous);
 

@@ -35,7 +35,7 @@ struct Gates {
     bool outOk = false;
 };
 
-void applyGates(Model& m, const TempHome& home, const Gates& g) {
+void applyGates(StagedModel& m, const TempHome& home, const Gates& g) {
     m.setAccepted(g.accepted);
     m.setPrereqs({{"py", "Python", g.prereqsOk, true, "", ""}});
     if (g.filesOk) {
@@ -59,7 +59,7 @@ enum class Scene {
     done
 };
 
-void setScene(Model& m, const TempHome& home, const QString& kit, Scene scene) {
+void setScene(StagedModel& m, const TempHome& home, const QString& kit, Scene scene) {
     applyGates(m, home, {true, true, true, true});
     switch (scene) {
     case Scene::welcome: m.setStep(Step::welcome); break;
@@ -130,7 +130,7 @@ private slots:
         m_home = std::make_unique<TempHome>();
         m_emptyKit = std::make_unique<QTemporaryDir>();
         m_kit = std::make_unique<ScopedEnv>("KVN_SETUP_KIT", m_emptyKit->path().toUtf8());
-        m_model = std::make_unique<Model>(&m_desktop);
+        m_model = std::make_unique<StagedModel>(&m_desktop);
         m_view = std::make_unique<ContentView>(m_model.get());
         m_view->resize(900, 620);
         m_view->show();
@@ -802,7 +802,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_emptyKit;
     std::unique_ptr<ScopedEnv> m_kit;
     FakeDesktop m_desktop;
-    std::unique_ptr<Model> m_model;
+    std::unique_ptr<StagedModel> m_model;
     std::unique_ptr<ContentView> m_view;
 };
 

@@ -1,8 +1,8 @@
 // WrapLabel remembers its heights per width and must still give exactly the sizes QLabel
 // gives, for every kind of text and after every change: any difference would move a page.
 
-#include "gui/widgets/page_parts.h"
 #include "gui/widgets/theme.h"
+#include "gui/widgets/wrap_label.h"
 #include "support/test_support.h"
 
 #include <QtTest>

@@ -269,10 +269,7 @@ int build(Model& model, GivenChoices& given) {
         if (!model.runInProgress()) return;
         if (model.state().is(BuildState::Kind::running)) {
             model.cancel();
-        } else if (const pid_t pid = model.buildRunner().pid();
-                   model.state().is(BuildState::Kind::cancelling) && pid > 0) {
-            // The run's pid stays unreaped, and so ours, until the run has finished.
-            ::kill(-pid, SIGTERM);
+        } else if (model.stopNow()) {
             console.line(QStringLiteral("Stopping now: the build tool was sent SIGTERM."));
         }
     });

@@ -42,8 +42,8 @@ struct ComfortsRig : ComfortsParts, BuildRig {
         model = std::move(staged);
         model->setOut(home.path() + QStringLiteral("/out"));
         model->setDesktopComforts(&comforts);
-        model->setFreeSpaceSourceForTesting(std::move(space));
-        model->setClockForTesting([this] { return clock; });
+        staged_->setFreeSpaceSourceForTesting(std::move(space));
+        staged_->setClockForTesting([this] { return clock; });
         model->setStep(Step::build);
     }
     static FreeSpaceSource plenty() {
@@ -265,7 +265,7 @@ private slots:
         QSemaphore slowDisk;
         QSemaphore asked;  // the slow disk was asked
         std::atomic<bool> slow = false;
-        Model model(&desktop);
+        StagedModel model(&desktop);
         model.setFreeSpaceSourceForTesting([&](const QString& path) {
             if (slow && path.contains("network")) {
                 asked.release();

@@ -101,13 +101,28 @@ public:
     bool windowActive() const override { return active; }
 };
 
-// A model whose on-screen log a test fills directly, as a running build tool would.
+// A model whose state a test sets directly: the on-screen log as a running build tool fills
+// it, and the fields that only the model assigns while the program runs.
 class StagedModel : public Model {
 public:
     using Model::append;
     using Model::clearLog;
     using Model::comfortsTick;
     using Model::Model;
+    using Model::setBuildTimeText;
+    using Model::setChecking;
+    using Model::setClockForTesting;
+    using Model::setCltInstalled;
+    using Model::setFreeSpaceSourceForTesting;
+    using Model::setLowSpaceText;
+    using Model::setMovedApp;
+    using Model::setOutSpaceWarning;
+    using Model::setPrereqs;
+    using Model::setStageIndex;
+    using Model::setStageName;
+    using Model::setStagesDone;
+    using Model::setStallText;
+    using Model::setState;
     void markRunDry() { setLastRunWasDry(true); }
 };
 

@@ -13,7 +13,7 @@ namespace kvn::screenshot {
 
 namespace {
 
-bool parseState(Model& model, const QString& value, QString* error) {
+bool parseState(ShotModel& model, const QString& value, QString* error) {
     if (value == QLatin1String("idle"))
         model.setState(BuildState::idle());
     else if (value == QLatin1String("running"))
@@ -38,7 +38,7 @@ bool parseState(Model& model, const QString& value, QString* error) {
     return true;
 }
 
-bool parsePrereqs(Model& model, const QString& value, QString* error) {
+bool parsePrereqs(ShotModel& model, const QString& value, QString* error) {
     // "ok": everything present; "missing": one required item missing.
     QList<Prereq> list{
         {QStringLiteral("python"), QStringLiteral("Python 3.11+"), true, true,
@@ -72,7 +72,7 @@ const QList<StateOption>& stateOptions() {
          parseState},
         {QStringLiteral("stage"), QStringLiteral("N:NAME"),
          QStringLiteral("the current stage, e.g. 4:compile"),
-         [](Model& m, const QString& v, QString* error) {
+         [](ShotModel& m, const QString& v, QString* error) {
              const int colon = v.indexOf(QLatin1Char(':'));
              bool ok = false;
              const qint64 n = v.left(colon).toLongLong(&ok);
@@ -102,7 +102,7 @@ const QList<StateOption>& stateOptions() {
              return true;
          }},
         {QStringLiteral("moved-app"), QStringLiteral("PATH"), QStringLiteral("the moved app"),
-         [](Model& m, const QString& v, QString*) {
+         [](ShotModel& m, const QString& v, QString*) {
              m.setMovedApp(v);
              return true;
          }},
@@ -217,9 +217,9 @@ const QList<Shot>& allShots() {
         {QStringLiteral("2-prereqs-checking"), Step::prereqs, kOpening,
          [](Model& m, const ShotContext&) { m.setAccepted(true); }, true},
         {QStringLiteral("2-prereqs-missing"), Step::prereqs, kOpening,
-         [](Model& m, const ShotContext&) { m.setPrereqs(prereqList(false)); }},
+         [](ShotModel& m, const ShotContext&) { m.setPrereqs(prereqList(false)); }},
         {QStringLiteral("2-prereqs-present"), Step::prereqs, kOpening,
-         [](Model& m, const ShotContext&) { m.setPrereqs(prereqList(true)); }},
+         [](ShotModel& m, const ShotContext&) { m.setPrereqs(prereqList(true)); }},
         {QStringLiteral("3-files-fresh"), Step::files, kOpening, [](Model&, const ShotContext&) {}},
         {QStringLiteral("3-files-dump-only"), Step::files, kOpening,
          [](Model& m, const ShotContext& c) {
@@ -257,7 +257,7 @@ const QList<Shot>& allShots() {
              m.setOut(kit + QStringLiteral("/build"));
          }},
         {QStringLiteral("4-options-low-space"), Step::options, kOpening,
-         [](Model& m, const ShotContext& c) {
+         [](ShotModel& m, const ShotContext& c) {
              // A disk with 12.9 GB free: the warning, as the background check words it.
              m.setFreeSpaceSourceForTesting(
                  [](const QString&) { return std::optional<qint64>(12'900'000'000); });
@@ -306,9 +306,9 @@ const QList<Shot>& allShots() {
                                 "message above says, then press Resume."));
          }},
         {QStringLiteral("6-done-before-move"), Step::done, kOpening,
-         [](Model& m, const ShotContext&) { m.setState(BuildState::finished()); }},
+         [](ShotModel& m, const ShotContext&) { m.setState(BuildState::finished()); }},
         {QStringLiteral("6-done-after-move"), Step::done, kOpening,
-         [](Model& m, const ShotContext&) {
+         [](ShotModel& m, const ShotContext&) {
              m.setState(BuildState::finished());
              m.setMovedApp(QStringLiteral("/Applications/Korvane.app"));
          }},

@@ -56,11 +56,8 @@ public:
     bool accepted() const { return m_accepted; }
     void setAccepted(bool v);
     const QList<Prereq>& prereqs() const { return m_prereqs; }
-    void setPrereqs(const QList<Prereq>& v);
     bool checking() const { return m_checking; }
-    void setChecking(bool v);
     bool cltInstalled() const { return m_cltInstalled; }
-    void setCltInstalled(bool v);
 
     // The six persisted choices: every assignment also writes the user defaults.
     QString nsp() const { return m_nsp; }
@@ -80,15 +77,10 @@ public:
     // logAppended / logTrimmed / logCleared instead of re-reading it whole.
     const QStringList& log() const { return m_log; }
     BuildState state() const { return m_state; }
-    void setState(const BuildState& s);
     qint64 stageIndex() const { return m_stageIndex; }
-    void setStageIndex(qint64 v);
     QString stageName() const { return m_stageName; }
-    void setStageName(const QString& v);
     const QSet<QString>& stagesDone() const { return m_stagesDone; }
-    void setStagesDone(const QSet<QString>& v);
     std::optional<QString> movedApp() const { return m_movedApp; }
-    void setMovedApp(const std::optional<QString>& v);
 
     // --- derived values, computed afresh on every read ------------------------------------
     QString appPath() const;
@@ -101,17 +93,13 @@ public:
     // --- comforts during a long build (not persisted) ---------------------------------------
     // "Elapsed M:SS" (and "about N min left" once earlier runs tell) while a run is on.
     QString buildTimeText() const { return m_buildTimeText; }
-    void setBuildTimeText(const QString& v);
     // "No output for N min. The last line was: ..." while the tool is silent that long.
     QString stallText() const { return m_stallText; }
-    void setStallText(const QString& v);
     // A warning while a run is on and the build folder's disk is nearly full.
     QString lowSpaceText() const { return m_lowSpaceText; }
-    void setLowSpaceText(const QString& v);
     // "Only N GB free on this disk; ..." for the build folder, checked off the main thread
     // whenever the folder changes (a network folder may take long to answer).
     QString outSpaceWarning() const { return m_outSpaceWarning; }
-    void setOutSpaceWarning(const QString& v);
 
     // The desktop's comforts for a run: keeping awake, the notification at its end, launcher
     // progress. Not owned; null (the default) means none.
@@ -126,6 +114,10 @@ public:
     QStringList helperArgs(const QString& subcommand) const;
     void startBuild();
     void cancel();
+    // Stops a cancelling run at once: SIGTERM to the tool's group now rather than when the
+    // cancel escalates (a second Ctrl-C in the terminal). False, sending nothing, unless a
+    // run is cancelling; a running build is stopped through cancel() first.
+    bool stopNow();
     void parseStage(const QString& line);
     void openApp();
     void moveToApplications();
@@ -145,10 +137,6 @@ public:
     // runner's timing here.
     BuildRunner& buildRunner() { return m_runner; }
     const BuildRunner& buildRunner() const { return m_runner; }
-
-    // Tests: where free space is read, and the steady clock (milliseconds) of the run timer.
-    void setFreeSpaceSourceForTesting(FreeSpaceSource source);
-    void setClockForTesting(std::function<qint64()> nowMs);
 
 signals:
     void stepChanged();
@@ -180,6 +168,25 @@ signals:
     void changed();
 
 protected:
+    // The published fields that only the model itself assigns while the program runs (from
+    // the prerequisite check, the build run, its comforts and the finishing steps). A subclass
+    // (a test, the screenshot tool) stages a state with them.
+    void setPrereqs(const QList<Prereq>& v);
+    void setChecking(bool v);
+    void setCltInstalled(bool v);
+    void setState(const BuildState& s);
+    void setStageIndex(qint64 v);
+    void setStageName(const QString& v);
+    void setStagesDone(const QSet<QString>& v);
+    void setMovedApp(const std::optional<QString>& v);
+    void setBuildTimeText(const QString& v);
+    void setStallText(const QString& v);
+    void setLowSpaceText(const QString& v);
+    void setOutSpaceWarning(const QString& v);
+    // Where free space is read, and the steady clock (milliseconds) of the run timer.
+    void setFreeSpaceSourceForTesting(FreeSpaceSource source);
+    void setClockForTesting(std::function<qint64()> nowMs);
+
     // The log's own operations: the build's lines and the assistant's messages. A subclass
     // (a test, the screenshot tool) stages a log with them.
     void append(const QString& line);

@@ -74,6 +74,11 @@ void Model::cancel() {
     append(QStringLiteral("Cancelling... finished stages are kept; Resume continues from here."));
 }
 
+bool Model::stopNow() {
+    if (!m_state.is(BuildState::Kind::cancelling)) return false;
+    return m_runner.terminate();
+}
+
 // The runner has shown the last partial line, closed the log file, released the child and
 // cleared currentBuildPID before it reports the end.
 void Model::finished(qint32 status, bool bySignal) {

@@ -286,6 +286,12 @@ bool BuildRunner::cancel() {
     return true;
 }
 
+bool BuildRunner::terminate() {
+    if (!inProgress()) return false;
+    ::kill(-m_pid, SIGTERM);
+    return true;
+}
+
 void BuildRunner::escalateCancel(quint64 runId) {
     // The same child, still running: its exit has not been seen, so its pid is still ours.
     if (runId == m_runId && inProgress() && !m_exitStatus) ::kill(-m_pid, SIGTERM);

@@ -60,6 +60,10 @@ public:
     // SIGINT to the group, SIGTERM after the escalation delay if the same run still runs.
     // Nothing (false) when no run is in progress or its exit has already been seen.
     bool cancel();
+    // SIGTERM to the group at once, without the escalation delay (a second request to stop).
+    // Nothing (false) when no run is in progress. The group may outlive the tool's exit (a
+    // process it started still holding the output), and is still ours until the run ends.
+    bool terminate();
     // Launched and not yet finished.
     bool inProgress() const;
     // The running tool's process id (and group id) while in progress, else 0. It stays ours

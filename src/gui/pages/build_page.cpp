@@ -8,8 +8,11 @@
 #include "gui/pages/page_title.h"
 #include "gui/pages/stage_chips.h"
 #include "gui/widgets/buttons.h"
-#include "gui/widgets/page_parts.h"
+#include "gui/widgets/reveal_when_shown.h"
+#include "gui/widgets/rounded_panel.h"
+#include "gui/widgets/spinner.h"
 #include "gui/widgets/theme.h"
+#include "gui/widgets/wrap_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,8 +1,9 @@
 #include "gui/pages/bullet.h"
 
 #include "gui/pages/accessibility.h"
-#include "gui/widgets/page_parts.h"
+#include "gui/widgets/symbol_view.h"
 #include "gui/widgets/theme.h"
+#include "gui/widgets/wrap_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

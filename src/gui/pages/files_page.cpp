@@ -3,8 +3,9 @@
 #include "core/model/model.h"
 #include "gui/pages/page_title.h"
 #include "gui/pages/path_row.h"
-#include "gui/widgets/page_parts.h"
+#include "gui/widgets/reveal_when_shown.h"
 #include "gui/widgets/theme.h"
+#include "gui/widgets/wrap_label.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -3,8 +3,8 @@
 #include "core/model/model.h"
 #include "core/model/paths.h"
 #include "core/platform/desktop.h"
-#include "gui/widgets/page_parts.h"
 #include "gui/widgets/theme.h"
+#include "gui/widgets/thin_scroll_bar.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

@@ -6,8 +6,11 @@
 #include "gui/pages/page_title.h"
 #include "gui/pages/path_row.h"
 #include "gui/widgets/buttons.h"
-#include "gui/widgets/page_parts.h"
+#include "gui/widgets/divider.h"
+#include "gui/widgets/elided_label.h"
+#include "gui/widgets/reveal_when_shown.h"
 #include "gui/widgets/theme.h"
+#include "gui/widgets/wrap_label.h"
 
 #include <QAction>
 #include <QComboBox>

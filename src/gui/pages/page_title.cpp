@@ -1,8 +1,8 @@
 #include "gui/pages/page_title.h"
 
 #include "gui/pages/accessibility.h"
-#include "gui/widgets/page_parts.h"
 #include "gui/widgets/theme.h"
+#include "gui/widgets/wrap_label.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -4,8 +4,10 @@
 #include "core/model/path_text.h"
 #include "core/platform/desktop.h"
 #include "gui/widgets/buttons.h"
-#include "gui/widgets/page_parts.h"
+#include "gui/widgets/elided_label.h"
+#include "gui/widgets/rounded_panel.h"
 #include "gui/widgets/theme.h"
+#include "gui/widgets/wrap_label.h"
 
 #include <QAction>
 #include <QFileInfo>

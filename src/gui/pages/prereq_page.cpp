@@ -3,8 +3,13 @@
 #include "core/model/model.h"
 #include "gui/pages/page_title.h"
 #include "gui/widgets/buttons.h"
-#include "gui/widgets/page_parts.h"
+#include "gui/widgets/elided_label.h"
+#include "gui/widgets/link_button.h"
+#include "gui/widgets/reveal_when_shown.h"
+#include "gui/widgets/spinner.h"
+#include "gui/widgets/symbol_view.h"
 #include "gui/widgets/theme.h"
+#include "gui/widgets/wrap_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,5 +1,6 @@
 #include "gui/window/content_view.h"
-#include "gui/widgets/page_parts.h"
+#include "gui/widgets/reveal_when_shown.h"
+#include "gui/widgets/thin_scroll_bar.h"
 
 #include "core/model/model.h"
 #include "gui/pages/build_page.h"

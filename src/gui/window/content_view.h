@@ -32,8 +32,8 @@ protected:
 //
 // The scroll bar lies in a gutter to the right of the page that is always kept, so a bar
 // that comes and goes never changes the page's width (no button moves, no hint re-wraps).
-// A widget marked with revealWhenShown() (page_parts.h) is scrolled into view whenever it
-// appears.
+// A widget marked with revealWhenShown() (reveal_when_shown.h) is scrolled into view
+// whenever it appears.
 class PageScroller : public QScrollArea {
     Q_OBJECT
 public:

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QSize>
+#include <QString>
+#include <QWidget>
+
+namespace kvn {
+
+// Text shortened in the middle (start and end stay visible) when it does not fit, on at
+// most `maxLines` lines; re-elided on every resize. The full text is its accessible name
+// and, while it is shown shortened, its tooltip.
+class ElidedLabel : public QWidget {
+    Q_OBJECT
+public:
+    ElidedLabel(const QString& text, const QFont& font, const QColor& color, int maxLines = 1,
+                QWidget* parent = nullptr);
+    void setText(const QString& text);
+    void setColor(const QColor& color);
+    QString text() const { return m_text; }
+    QColor color() const { return m_color; }
+    // The text as shown at the current width (with an ellipsis when shortened).
+    QString displayText() const { return displayTextFor(width()); }
+    QString displayTextFor(int width) const;
+    int lineCountFor(int width) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return m_maxLines > 1; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void updateToolTip();
+
+    QString m_text;
+    QColor m_color;
+    int m_maxLines;
+};
+
+}  // namespace kvn
