@@ -1,6 +1,8 @@
-// The real desktop services: which terminal runs install scripts and how it is held open
-// (with the real xterm on a virtual display), which executable inside an app bundle is
-// started on Linux, the Trash where none exists yet, and alerts answered by Escape.
+// The real desktop services with widgets: the open panel, the real xterm on a virtual display
+// holding an install script's window open, no terminal at all answered through the real
+// alerts, and alerts answered by Escape. The decisions behind them (which terminal, its
+// arguments, the bundle executable, the Trash) are tested without widgets in
+// test_platform_desktop.
 #include "core/prereqs/install_script.h"
 #include "gui/app/qt_desktop.h"
 #include "support/test_support.h"
@@ -22,30 +24,12 @@
 #include <QTreeView>
 #include <QtTest>
 
-#include <sys/stat.h>
 #include <csignal>
 
 using namespace kvn;
 using namespace kvn::test;
 
 namespace {
-
-QByteArray plist(const QByteArray& dictBody) {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
-           "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
-           "<plist version=\"1.0\"><dict>" +
-           dictBody + "</dict></plist>\n";
-}
-
-// Runs with another working folder for the scope.
-struct ScopedCurrent {
-    explicit ScopedCurrent(const QString& path) : old(QDir::currentPath()) {
-        QDir::setCurrent(path);
-    }
-    ~ScopedCurrent() { QDir::setCurrent(old); }
-    QString old;
-};
 
 // Processes whose command line holds `text` (a unique path): found by what they run, never
 // by a program name that other tests may share.
@@ -106,8 +90,6 @@ private:
     QPointer<QMessageBox> m_last;
     int m_unanswered = 0;
 };
-
-const QString kHold = "/bin/bash \"$1\"; printf '\\nPress Enter to close. '; read -r _";
 
 }  // namespace
 
@@ -176,132 +158,6 @@ private slots:
             QVERIFY(!chosen);
         else
             QCOMPARE(chosen.value_or(QString()), game);
-    }
-
-    void bundleExecutable_data() {
-        QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<QString>("expected");  // relative to the bundle; empty: none
-        QTest::newRow("named") << QByteArray(
-                                      "<key>CFBundleName</key><string>K</string>"
-                                      "<key>CFBundleExecutable</key><string>Korvane</string>")
-                               << "Contents/MacOS/Korvane";
-        QTest::newRow("nested dict value is not taken")
-            << QByteArray(
-                   "<key>Other</key><dict><key>CFBundleExecutable</key><string>x</string></dict>")
-            << "";
-        QTest::newRow("missing") << QByteArray("<key>CFBundleName</key><string>K</string>") << "";
-        QTest::newRow("a path out of the bundle")
-            << QByteArray("<key>CFBundleExecutable</key><string>../../evil</string>") << "";
-        QTest::newRow("not text") << QByteArray("<key>CFBundleExecutable</key><true/>") << "";
-    }
-    void bundleExecutable() {
-        QFETCH(QByteArray, body);
-        QFETCH(QString, expected);
-        TempHome home;
-        const QString bundle = home.folder("out/Korvane.app");
-        home.file("out/Korvane.app/Contents/Info.plist", plist(body));
-        QCOMPARE(QtDesktop::bundleExecutable(bundle),
-                 expected.isEmpty() ? QString() : bundle + "/" + expected);
-    }
-
-    // The Trash folder may not exist yet (a fresh account without a data folder): it is made,
-    // private, and the item lands in it, never in the working folder.
-    void trashMadeWhenMissing_data() {
-        QTest::addColumn<QString>("dataHome");  // XDG_DATA_HOME, relative to home; empty: unset
-        QTest::addColumn<bool>("trashThere");
-        QTest::newRow("no data folder") << "" << false;
-        QTest::newRow("data folder elsewhere, missing") << "own/data" << false;
-        QTest::newRow("Trash already there") << "" << true;
-    }
-    void trashMadeWhenMissing() {
-        QFETCH(QString, dataHome);
-        QFETCH(bool, trashThere);
-        TempHome home;
-        ScopedPlatform platform(linuxPlatformTable());
-        ScopedEnv xdg("XDG_DATA_HOME",
-                      dataHome.isEmpty()
-                          ? std::nullopt
-                          : std::optional(QFile::encodeName(home.path() + "/" + dataHome)));
-        QTemporaryDir working;
-        ScopedCurrent cwd(working.path());
-        const QString trash =
-            home.path() + "/" + (dataHome.isEmpty() ? ".local/share" : dataHome) + "/Trash";
-        if (trashThere) QVERIFY(QDir().mkpath(trash + "/files") && QDir().mkpath(trash + "/info"));
-        const QString item = home.folder("Applications/Korvane.app");
-        home.file("Applications/Korvane.app/Contents/Info.plist", "old");
-
-        QString error;
-        QVERIFY2(QtDesktop().moveToTrash(item, &error), qPrintable(error));
-        QVERIFY(!QFileInfo::exists(item));
-        QVERIFY(QFileInfo(trash + "/files/Korvane.app/Contents/Info.plist").isFile());
-        QVERIFY(QFileInfo(trash + "/info/Korvane.app.trashinfo").isFile());
-        QCOMPARE(entries(working.path()), QStringList());
-        if (!trashThere)
-            for (const QString& folder : {trash, trash + "/files", trash + "/info"})
-                QCOMPARE(modeOf(folder), 0700);
-    }
-
-    // A Trash that cannot be made: the alert's text, and the item stays where it was.
-    void trashThatCannotBeMade() {
-        TempHome home;
-        ScopedPlatform platform(linuxPlatformTable());
-        ScopedEnv xdg("XDG_DATA_HOME", std::nullopt);
-        QTemporaryDir working;
-        ScopedCurrent cwd(working.path());
-        home.file(".local/share", "a file where the data folder should be");
-        const QString item = home.folder("Applications/Korvane.app");
-
-        QString error;
-        QVERIFY(!QtDesktop().moveToTrash(item, &error));
-        QVERIFY2(error.startsWith("The item “Korvane.app” couldn’t be moved to the Trash."),
-                 qPrintable(error));
-        QVERIFY(QFileInfo(item).isDir());
-        QCOMPARE(entries(working.path()), QStringList());
-    }
-
-    // Each terminal the app knows, with the option that runs a command and its arguments,
-    // then the hold: the script runs, and "Press Enter to close." follows its last line.
-    void terminalArgumentsHoldTheWindow_data() {
-        QTest::addColumn<QString>("terminal");
-        QTest::addColumn<QString>("option");
-        QTest::newRow("x-terminal-emulator") << "x-terminal-emulator"
-                                             << "-e";
-        QTest::newRow("gnome-terminal") << "gnome-terminal"
-                                        << "--";
-        QTest::newRow("konsole") << "konsole"
-                                 << "-e";
-        QTest::newRow("xfce4-terminal") << "xfce4-terminal"
-                                        << "-x";
-        QTest::newRow("xterm") << "xterm"
-                               << "-e";
-        QTest::newRow("the user's own ($TERMINAL)") << "mine"
-                                                    << "-e";
-    }
-    void terminalArgumentsHoldTheWindow() {
-        QFETCH(QString, terminal);
-        QFETCH(QString, option);
-        ScopedPlatform platform(linuxPlatformTable());
-        QTemporaryDir dir;
-        const QString script = dir.path() + "/install-ABCDEF12.command";
-        QVERIFY(writeInstallScript(script, installScriptText("echo 'it ran'")));
-        const QStringList args = QtDesktop::terminalArguments("/usr/bin/" + terminal, script);
-        QCOMPARE(args, (QStringList{option, "/bin/bash", "-c", kHold, "korvane-setup", script}));
-
-        // What the terminal runs: the script's own lines, then the hold, outside its text.
-        QProcess run;
-        run.setProcessChannelMode(QProcess::MergedChannels);
-        run.start(args[1], args.mid(2));
-        QVERIFY(run.waitForStarted());
-        QTest::qWait(300);
-        QCOMPARE(run.state(), QProcess::Running);  // waiting for Enter
-        run.write("\n");
-        QVERIFY(run.waitForFinished(5000));
-        QCOMPARE(
-            QString::fromUtf8(run.readAll()),
-            QString(
-                "Korvane Setup will run:\n  echo 'it ran'\n\nit ran\n\n"
-                "Done. Return to Korvane Setup and press Check again.\n\nPress Enter to close. "));
-        QVERIFY(!QFileInfo::exists(script));  // the script still removes itself
     }
 
     // The real xterm on a virtual display: the window outlives the script until closed.
@@ -385,33 +241,6 @@ private slots:
             desktop.alert("Install Homebrew?", "", {"Open Terminal", "Copy Command", "Cancel"}, 2),
             2);
         QCOMPARE(desktop.alert("No terminal", "", {"Copy Command", "Cancel"}, 1), 1);
-    }
-
-    void terminalChoice() {
-        TempHome home;
-        const QString bin = home.folder("bin");
-        writeScript(bin + "/xterm", "#!/bin/sh\n");
-        writeScript(bin + "/konsole", "#!/bin/sh\n");
-        writeScript(bin + "/mine", "#!/bin/sh\n");
-        ScopedEnv path("PATH", bin.toUtf8());
-        const QStringList candidates{"x-terminal-emulator", "gnome-terminal", "konsole", "xterm"};
-        {
-            ScopedEnv term("TERMINAL", std::nullopt);
-            QCOMPARE(QtDesktop::findTerminal(candidates), bin + "/konsole");  // first found
-        }
-        {
-            ScopedEnv term("TERMINAL", QByteArray("mine"));
-            QCOMPARE(QtDesktop::findTerminal(candidates), bin + "/mine");
-        }
-        {
-            // Not a program: the variable is skipped, never run through a shell.
-            ScopedEnv term("TERMINAL", QByteArray("mine; rm -rf ~"));
-            QCOMPARE(QtDesktop::findTerminal(candidates), bin + "/konsole");
-        }
-        {
-            ScopedEnv term("TERMINAL", QByteArray("nothing-here"));
-            QCOMPARE(QtDesktop::findTerminal({"gnome-terminal"}), QString());
-        }
     }
 };
 

@@ -1,6 +1,6 @@
 #include "cli/cli_desktop.h"
 
-#include <QProcess>
+#include "core/platform/detached_start.h"
 
 #include <cstdio>
 
@@ -31,7 +31,7 @@ void CliDesktop::setClipboardText(const QString&) {}
 bool CliDesktop::openScriptInTerminal(const QString&) { return false; }
 
 bool CliDesktop::startDetached(const QString& program, const QStringList& args) {
-    return QProcess::startDetached(program, args);
+    return kvn::startDetached({program, args, {}});
 }
 
 void CliDesktop::open(const QString& path) { say(path); }

@@ -7,7 +7,9 @@ class QWidget;
 namespace kvn {
 
 // The real desktop services, with Qt: message boxes, file dialogs, the clipboard, a
-// terminal for install scripts, opening and revealing files, the Trash.
+// terminal for install scripts, opening and revealing files, the Trash. Which terminal,
+// which bundle executable and the Trash's rules are the platform layer's (src/core/platform);
+// this class shows the dialogs and makes the calls.
 class QtDesktop : public Desktop {
 public:
     // Dialogs are shown over `window` when one is set (see setWindow), else unparented.
@@ -26,23 +28,6 @@ public:
     void reveal(const QString& path) override;
     bool moveToTrash(const QString& path, QString* error) override;
     bool windowActive() const override;
-
-    // The terminal program for install scripts on Linux: $TERMINAL when it names a program
-    // found on PATH (or an executable path), else the first of `candidates` found on PATH.
-    // Empty when there is none.
-    static QString findTerminal(const QStringList& candidates);
-    // The arguments given to `terminal` to run an install script: the program's run option,
-    // the hold command when the platform has one, and the script.
-    static QStringList terminalArguments(const QString& terminal, const QString& scriptPath);
-    // The user's home Trash (desktop standard): the data folder + "/Trash".
-    static QString homeTrash();
-    // Creates the home Trash with files/ and info/ (mode 0700) where they are missing.
-    static bool makeHomeTrash(QString* error);
-    // Whether a trashed item's path lies in a Trash folder of this platform.
-    static bool liesInTrash(const QString& trashed);
-    // The executable inside an application bundle (Contents/MacOS/ + the Info.plist's
-    // CFBundleExecutable), or empty when the bundle does not name one.
-    static QString bundleExecutable(const QString& bundlePath);
 
 private:
     QWidget* m_window = nullptr;

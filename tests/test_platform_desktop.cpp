@@ -1,0 +1,332 @@
+// The desktop decisions of the platform layer, without widgets: which terminal opens an
+// install script and how its window is held open, which executable inside an app bundle is
+// started, where the Trash is and what counts as in it, the move into a Trash that does not
+// exist yet, and the one detached start both front ends use.
+#include "core/platform/app_bundle.h"
+#include "core/platform/detached_start.h"
+#include "core/platform/terminal_command.h"
+#include "core/platform/trash.h"
+#include "core/prereqs/install_script.h"
+#include "support/test_support.h"
+
+#include <QProcess>
+#include <QtTest>
+
+using namespace kvn;
+using namespace kvn::test;
+
+namespace {
+
+QByteArray plist(const QByteArray& dictBody) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+           "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+           "<plist version=\"1.0\"><dict>" +
+           dictBody + "</dict></plist>\n";
+}
+
+// Runs with another working folder for the scope.
+struct ScopedCurrent {
+    explicit ScopedCurrent(const QString& path) : old(QDir::currentPath()) {
+        QDir::setCurrent(path);
+    }
+    ~ScopedCurrent() { QDir::setCurrent(old); }
+    QString old;
+};
+
+const QString kHold = "/bin/bash \"$1\"; printf '\\nPress Enter to close. '; read -r _";
+const QStringList kHoldArgs{"/bin/bash", "-c", kHold, "korvane-setup"};
+
+const PlatformTable& tableNamed(const QString& name) {
+    return name == QLatin1String("macos") ? macPlatformTable() : linuxPlatformTable();
+}
+
+// The expected command with its placeholders filled: SCRIPT is the script, BIN/ the bin folder.
+QStringList filled(QStringList list, const QString& bin, const QString& script) {
+    for (QString& s : list) {
+        if (s == QLatin1String("SCRIPT"))
+            s = script;
+        else if (s.startsWith(QLatin1String("BIN/")))
+            s = bin + s.mid(3);
+    }
+    return list;
+}
+
+}  // namespace
+
+class TestPlatformDesktop : public QObject {
+    Q_OBJECT
+
+private slots:
+    void bundleExecutable_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("expected");  // relative to the bundle; empty: none
+        QTest::newRow("named") << QByteArray(
+                                      "<key>CFBundleName</key><string>K</string>"
+                                      "<key>CFBundleExecutable</key><string>Korvane</string>")
+                               << "Contents/MacOS/Korvane";
+        QTest::newRow("nested dict value is not taken")
+            << QByteArray(
+                   "<key>Other</key><dict><key>CFBundleExecutable</key><string>x</string></dict>")
+            << "";
+        QTest::newRow("missing") << QByteArray("<key>CFBundleName</key><string>K</string>") << "";
+        QTest::newRow("a path out of the bundle")
+            << QByteArray("<key>CFBundleExecutable</key><string>../../evil</string>") << "";
+        QTest::newRow("the folder itself")
+            << QByteArray("<key>CFBundleExecutable</key><string>..</string>") << "";
+        QTest::newRow("not text") << QByteArray("<key>CFBundleExecutable</key><true/>") << "";
+    }
+    void bundleExecutable() {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, expected);
+        TempHome home;
+        const QString bundle = home.folder("out/Korvane.app");
+        home.file("out/Korvane.app/Contents/Info.plist", plist(body));
+        QCOMPARE(kvn::bundleExecutable(bundle),
+                 expected.isEmpty() ? QString() : bundle + "/" + expected);
+    }
+
+    // $TERMINAL names one program, looked up on PATH or given as an executable file; anything
+    // else is skipped (never run through a shell) and the candidates are tried in order.
+    void terminalChoice_data() {
+        QTest::addColumn<QString>("terminalEnv");  // "<unset>": not set; BIN: the bin folder
+        QTest::addColumn<QStringList>("candidates");
+        QTest::addColumn<QString>("expected");  // BIN: the bin folder; empty: none
+        const QStringList usual{"x-terminal-emulator", "gnome-terminal", "konsole", "xterm"};
+        QTest::newRow("first candidate found") << "<unset>" << usual << "BIN/konsole";
+        QTest::newRow("the user's own by name") << "mine" << usual << "BIN/mine";
+        QTest::newRow("the user's own by path") << "BIN/mine" << usual << "BIN/mine";
+        QTest::newRow("not a program") << "mine; rm -rf ~" << usual << "BIN/konsole";
+        QTest::newRow("a path not executable") << "BIN/plain" << usual << "BIN/konsole";
+        QTest::newRow("a path to a folder") << "BIN" << usual << "BIN/konsole";
+        QTest::newRow("none at all") << "nothing-here" << QStringList{"gnome-terminal"} << "";
+    }
+    void terminalChoice() {
+        QFETCH(QString, terminalEnv);
+        QFETCH(QStringList, candidates);
+        QFETCH(QString, expected);
+        TempHome home;
+        const QString bin = home.folder("bin");
+        for (const char* name : {"xterm", "konsole", "mine"})
+            writeScript(bin + "/" + name, "#!/bin/sh\n");
+        home.file("bin/plain", "not a program");
+        ScopedEnv path("PATH", QFile::encodeName(bin));
+        ScopedEnv term(
+            "TERMINAL",
+            terminalEnv == "<unset>"
+                ? std::nullopt
+                : std::optional(QFile::encodeName(QString(terminalEnv).replace("BIN", bin))));
+        QCOMPARE(terminal::find(candidates), QString(expected).replace("BIN", bin));
+    }
+
+    // What opens a script: the platform's terminal app, or the first terminal program found
+    // with its own run option and the hold; nothing when there is no terminal at all.
+    void terminalCommand_data() {
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<QStringList>("onPath");
+        QTest::addColumn<QStringList>("expected");  // program, then arguments; empty: none
+        QTest::newRow("macos: the Terminal app")
+            << "macos" << QStringList{"xterm"}
+            << QStringList{"/usr/bin/open", "-a", "/System/Applications/Utilities/Terminal.app",
+                           "SCRIPT"};
+        QTest::newRow("linux: gnome-terminal takes --")
+            << "linux" << QStringList{"gnome-terminal", "xterm"}
+            << (QStringList{"BIN/gnome-terminal", "--"} + kHoldArgs + QStringList{"SCRIPT"});
+        QTest::newRow("linux: candidates in order")
+            << "linux" << QStringList{"xterm", "konsole"}
+            << (QStringList{"BIN/konsole", "-e"} + kHoldArgs + QStringList{"SCRIPT"});
+        QTest::newRow("linux: no terminal") << "linux" << QStringList{} << QStringList{};
+    }
+    void terminalCommand() {
+        QFETCH(QString, platform);
+        QFETCH(QStringList, onPath);
+        QFETCH(QStringList, expected);
+        ScopedPlatform table(tableNamed(platform));
+        TempHome home;
+        const QString bin = home.folder("bin");
+        for (const QString& name : onPath) writeScript(bin + "/" + name, "#!/bin/sh\n");
+        ScopedEnv path("PATH", QFile::encodeName(bin));
+        ScopedEnv term("TERMINAL", std::nullopt);
+        const QString script = home.path() + "/install-0A1B2C3D.command";
+        const std::optional<DetachedCommand> command = terminal::commandFor(script);
+        QCOMPARE(command ? QStringList{command->program} + command->args : QStringList{},
+                 filled(expected, bin, script));
+        if (command) QCOMPARE(command->workingDir, QString());
+    }
+
+    // Each terminal the app knows, with the option that runs a command and its arguments,
+    // then the hold: the script runs, and "Press Enter to close." follows its last line.
+    void terminalArgumentsHoldTheWindow_data() {
+        QTest::addColumn<QString>("terminal");
+        QTest::addColumn<QString>("option");
+        QTest::newRow("x-terminal-emulator") << "x-terminal-emulator"
+                                             << "-e";
+        QTest::newRow("gnome-terminal") << "gnome-terminal"
+                                        << "--";
+        QTest::newRow("konsole") << "konsole"
+                                 << "-e";
+        QTest::newRow("xfce4-terminal") << "xfce4-terminal"
+                                        << "-x";
+        QTest::newRow("xterm") << "xterm"
+                               << "-e";
+        QTest::newRow("the user's own ($TERMINAL)") << "mine"
+                                                    << "-e";
+    }
+    void terminalArgumentsHoldTheWindow() {
+        QFETCH(QString, terminal);
+        QFETCH(QString, option);
+        ScopedPlatform platform(linuxPlatformTable());
+        QTemporaryDir dir;
+        const QString script = dir.path() + "/install-ABCDEF12.command";
+        QVERIFY(writeInstallScript(script, installScriptText("echo 'it ran'")));
+        const QStringList args = terminal::arguments("/usr/bin/" + terminal, script);
+        QCOMPARE(args, (QStringList{option} + kHoldArgs + QStringList{script}));
+
+        // What the terminal runs: the script's own lines, then the hold, outside its text.
+        QProcess run;
+        run.setProcessChannelMode(QProcess::MergedChannels);
+        run.start(args[1], args.mid(2));
+        QVERIFY(run.waitForStarted());
+        QTest::qWait(300);
+        QCOMPARE(run.state(), QProcess::Running);  // waiting for Enter
+        run.write("\n");
+        QVERIFY(run.waitForFinished(5000));
+        QCOMPARE(
+            QString::fromUtf8(run.readAll()),
+            QString(
+                "Korvane Setup will run:\n  echo 'it ran'\n\nit ran\n\n"
+                "Done. Return to Korvane Setup and press Check again.\n\nPress Enter to close. "));
+        QVERIFY(!QFileInfo::exists(script));  // the script still removes itself
+    }
+
+    // The one detached start: the arguments reach the program as they are (no shell), in
+    // the working folder asked for, or ours.
+    void detachedStart_data() {
+        QTest::addColumn<QString>("workingDir");  // HOME: the private home; empty: ours
+        QTest::newRow("in a folder") << "HOME/elsewhere";
+        QTest::newRow("in ours") << "";
+    }
+    void detachedStart() {
+        QFETCH(QString, workingDir);
+        TempHome home;
+        const QString folder = QString(workingDir).replace("HOME", home.path());
+        if (!folder.isEmpty()) QDir().mkpath(folder);
+        QTemporaryDir ours;
+        ScopedCurrent cwd(ours.path());
+        const QString out = home.path() + "/out";
+        const QString tool =
+            writeScript(home.path() + "/tool",
+                        "#!/bin/sh\n{ pwd -P; printf '%s\\n' \"$@\"; } > \"$0.tmp\"\n"
+                        "mv \"$0.tmp\" '" +
+                            QFile::encodeName(out) + "'\n");
+        QVERIFY(kvn::startDetached({tool, {"a b", "$HOME; x"}, folder}));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(out), 30000);
+        QFile f(out);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines, (QStringList{QDir(folder.isEmpty() ? ours.path() : folder).canonicalPath(),
+                                     "a b", "$HOME; x"}));
+        QVERIFY(!kvn::startDetached({home.path() + "/missing", {}, {}}));
+    }
+
+    // What counts as in the Trash: the home Trash's files/, a volume's .Trash/<uid>/files or
+    // .Trash-<uid>/files on Linux; the home .Trash or a volume's .Trashes/<uid> on macOS.
+    void liesInTrash_data() {
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<QString>("item");  // relative to the home; VOL: the volume's top
+        QTest::addColumn<bool>("inTrash");
+        QTest::newRow("linux: home Trash") << "linux"
+                                           << "data/Trash/files/Korvane.app" << true;
+        QTest::newRow("linux: home Trash info") << "linux"
+                                                << "data/Trash/info/Korvane.app" << false;
+        QTest::newRow("linux: volume .Trash/uid") << "linux"
+                                                  << "VOL/.Trash/1234/files/Korvane.app" << true;
+        QTest::newRow("linux: volume .Trash-uid") << "linux"
+                                                  << "VOL/.Trash-1234/files/Korvane.app" << true;
+        QTest::newRow("linux: another user's") << "linux"
+                                               << "VOL/.Trash-4321/files/Korvane.app" << false;
+        QTest::newRow("linux: outside files/") << "linux"
+                                               << "VOL/.Trash/1234/Korvane.app" << false;
+        QTest::newRow("linux: any files/") << "linux"
+                                           << "VOL/files/Korvane.app" << false;
+        QTest::newRow("linux: the macOS Trash") << "linux"
+                                                << ".Trash/Korvane.app" << false;
+        QTest::newRow("macos: home .Trash") << "macos"
+                                            << ".Trash/Korvane.app" << true;
+        QTest::newRow("macos: volume .Trashes") << "macos"
+                                                << "VOL/.Trashes/1234/Korvane.app" << true;
+        QTest::newRow("macos: the desktop standard's") << "macos"
+                                                       << "data/Trash/files/Korvane.app" << false;
+        QTest::newRow("macos: elsewhere") << "macos"
+                                          << "Applications/Korvane.app" << false;
+    }
+    void liesInTrash() {
+        QFETCH(QString, platform);
+        QFETCH(QString, item);
+        QFETCH(bool, inTrash);
+        ScopedPlatform table(tableNamed(platform));
+        TempHome home;
+        ScopedEnv xdg("XDG_DATA_HOME", QFile::encodeName(home.path() + "/data"));
+        const QString volume = home.folder("volume");
+        const QString path = home.folder(QString(item).replace("VOL", "volume"));
+        QCOMPARE(trash::liesInTrash(path, volume, 1234), inTrash);
+    }
+
+    // The Trash folder may not exist yet (a fresh account without a data folder): it is made,
+    // private, and the item lands in it, never in the working folder.
+    void trashMadeWhenMissing_data() {
+        QTest::addColumn<QString>("dataHome");  // XDG_DATA_HOME, relative to home; empty: unset
+        QTest::addColumn<bool>("trashThere");
+        QTest::newRow("no data folder") << "" << false;
+        QTest::newRow("data folder elsewhere, missing") << "own/data" << false;
+        QTest::newRow("Trash already there") << "" << true;
+    }
+    void trashMadeWhenMissing() {
+        QFETCH(QString, dataHome);
+        QFETCH(bool, trashThere);
+        TempHome home;
+        ScopedPlatform platform(linuxPlatformTable());
+        ScopedEnv xdg("XDG_DATA_HOME",
+                      dataHome.isEmpty()
+                          ? std::nullopt
+                          : std::optional(QFile::encodeName(home.path() + "/" + dataHome)));
+        QTemporaryDir working;
+        ScopedCurrent cwd(working.path());
+        const QString trash =
+            home.path() + "/" + (dataHome.isEmpty() ? ".local/share" : dataHome) + "/Trash";
+        if (trashThere) QVERIFY(QDir().mkpath(trash + "/files") && QDir().mkpath(trash + "/info"));
+        const QString item = home.folder("Applications/Korvane.app");
+        home.file("Applications/Korvane.app/Contents/Info.plist", "old");
+
+        QString error;
+        QVERIFY2(trash::moveToTrash(item, &error), qPrintable(error));
+        QVERIFY(!QFileInfo::exists(item));
+        QVERIFY(QFileInfo(trash + "/files/Korvane.app/Contents/Info.plist").isFile());
+        QVERIFY(QFileInfo(trash + "/info/Korvane.app.trashinfo").isFile());
+        QCOMPARE(entries(working.path()), QStringList());
+        if (!trashThere)
+            for (const QString& folder : {trash, trash + "/files", trash + "/info"})
+                QCOMPARE(modeOf(folder), 0700);
+    }
+
+    // A Trash that cannot be made: the alert's text, and the item stays where it was.
+    void trashThatCannotBeMade() {
+        TempHome home;
+        ScopedPlatform platform(linuxPlatformTable());
+        ScopedEnv xdg("XDG_DATA_HOME", std::nullopt);
+        QTemporaryDir working;
+        ScopedCurrent cwd(working.path());
+        home.file(".local/share", "a file where the data folder should be");
+        const QString item = home.folder("Applications/Korvane.app");
+
+        QString error;
+        QVERIFY(!trash::moveToTrash(item, &error));
+        QVERIFY2(error.startsWith("The item “Korvane.app” couldn’t be moved to the Trash."),
+                 qPrintable(error));
+        QVERIFY(QFileInfo(item).isDir());
+        QCOMPARE(entries(working.path()), QStringList());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPlatformDesktop)
+#include "test_platform_desktop.moc"
