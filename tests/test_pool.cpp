@@ -1,5 +1,6 @@
-// Background jobs on Qt's pool: alongside each other, or one at a time in order; and their
-// inputs handed over in a way the race detector can follow.
+// Background jobs on Qt's pool: alongside each other, or one at a time in order; their
+// inputs handed over in a way the race detector can follow; and calls back from a thread
+// that reach a receiver only while it lives.
 
 #include "core/platform/pool.h"
 
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <future>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 using namespace kvn;
@@ -92,6 +94,37 @@ private slots:
         }
         QVERIFY(pool->waitForDone(10000));
         pool->setMaxThreadCount(threads);
+    }
+
+    void callsBackOnlyWhileTheReceiverLives() {
+        // A thread keeps calling a receiver back while the main thread runs some of the
+        // calls, then clears the receiver and deletes it: the calls still queued die with
+        // it, no later call is queued, and none runs on the dead object.
+        auto object = std::make_unique<QObject>();
+        auto target = std::make_shared<Pool::Receiver>(object.get());
+        bool dead = false;  // main thread only, like the calls
+        int ran = 0, ranDead = 0;
+        std::atomic<int> queued{0}, refused{0};
+        std::atomic<bool> stop{false};
+        std::thread caller([&] {
+            while (!stop) {
+                if (target->call([&] { ++(dead ? ranDead : ran); }))
+                    ++queued;
+                else
+                    ++refused;
+                std::this_thread::yield();
+            }
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(ran > 0, 10000);
+        target->clear();
+        object.reset();
+        dead = true;
+        QTRY_VERIFY_WITH_TIMEOUT(refused > 0, 10000);
+        stop = true;
+        caller.join();
+        QCoreApplication::processEvents();
+        QCOMPARE(ranDead, 0);
+        QVERIFY(queued >= ran);
     }
 };
 

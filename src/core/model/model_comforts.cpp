@@ -12,8 +12,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QMetaObject>
-#include <QMutexLocker>
 #include <QSysInfo>
 
 #ifndef KVN_VERSION
@@ -27,17 +25,6 @@ namespace {
 constexpr int kTickMs = 1000;
 constexpr int kLowSpaceEveryTicks = 30;
 
-// Runs `fn` on the model's thread, unless the model is gone by then.
-template <class Fn>
-void postToModel(const std::shared_ptr<ComfortsLink>& link, Fn fn) {
-    const QMutexLocker lock(&link->mutex);
-    if (!link->model) return;
-    Model* m = link->model;
-    // The model is the context: a call still queued when it is destroyed never runs.
-    QMetaObject::invokeMethod(
-        m, [m, fn = std::move(fn)] { fn(*m); }, Qt::QueuedConnection);
-}
-
 // The reference kit records its version in the kit copy it was given ("kvn_setup_cmd X").
 QString kitVersion() {
     QFile file(Paths::kitCopy() + QStringLiteral("/KIT-VERSION"));
@@ -47,17 +34,13 @@ QString kitVersion() {
 
 }  // namespace
 
-ComfortsState::ComfortsState(Model* model) {
-    link->model = model;
+ComfortsState::ComfortsState(Model* model) : receiver(std::make_shared<Pool::Receiver>(model)) {
     steady.start();
     now = [this] { return steady.elapsed(); };
     tick.setInterval(kTickMs);
 }
 
-ComfortsState::~ComfortsState() {
-    const QMutexLocker lock(&link->mutex);
-    link->model = nullptr;
-}
+ComfortsState::~ComfortsState() { receiver->clear(); }
 
 void Model::setDesktopComforts(DesktopComforts* comforts) {
     ComfortsState& c = *m_comforts;
@@ -87,12 +70,14 @@ void Model::comfortsRunStarted(qint64 toolPid) {
     if (c.run) c.run->runStarted(toolPid);
 
     // Queued behind the previous run's save, so the estimate includes that run.
-    Pool::queue([link = c.link, run = c.runNumber, path = BuildHistory::defaultPath()] {
-        BuildHistory history = BuildHistory::load(path);
-        postToModel(link, [run, history = std::move(history)](Model& m) {
-            if (m.m_comforts->runNumber == run) m.m_comforts->history = history;
+    // `m` is only used in the call back, which runs as the model's own event.
+    Pool::queue(
+        [target = c.receiver, m = this, run = c.runNumber, path = BuildHistory::defaultPath()] {
+            BuildHistory history = BuildHistory::load(path);
+            target->call([m, run, history = std::move(history)] {
+                if (m->m_comforts->runNumber == run) m->m_comforts->history = history;
+            });
         });
-    });
 
     setBuildTimeText(RunTimer::elapsedText(0));
     if (!m_stallText.isEmpty()) setStallText({});
@@ -162,15 +147,16 @@ void Model::checkLowSpace() {
     // One check at a time: a folder whose disk does not answer holds one pool thread only.
     if (c.lowSpaceChecking) return;
     c.lowSpaceChecking = true;
-    Pool::run([link = c.link, out = m_out, source = c.freeSpace, run = c.runNumber] {
-        const QString warning = lowSpaceWarning(out, source);
-        postToModel(link, [warning, run](Model& m) {
-            ComfortsState& c = *m.m_comforts;
-            c.lowSpaceChecking = false;
-            if (c.runOn && c.runNumber == run && warning != m.m_lowSpaceText)
-                m.setLowSpaceText(warning);
+    Pool::run(
+        [target = c.receiver, m = this, out = m_out, source = c.freeSpace, run = c.runNumber] {
+            const QString warning = lowSpaceWarning(out, source);
+            target->call([m, warning, run] {
+                ComfortsState& c = *m->m_comforts;
+                c.lowSpaceChecking = false;
+                if (c.runOn && c.runNumber == run && warning != m->m_lowSpaceText)
+                    m->setLowSpaceText(warning);
+            });
         });
-    });
 }
 
 void Model::checkOutSpace() {
@@ -180,13 +166,13 @@ void Model::checkOutSpace() {
     if (c.outSpaceChecking) return;
     c.outSpaceWanted = false;
     c.outSpaceChecking = true;
-    Pool::run([link = c.link, out = m_out, source = c.freeSpace] {
+    Pool::run([target = c.receiver, m = this, out = m_out, source = c.freeSpace] {
         const QString warning = buildSpaceWarning(out, source);
-        postToModel(link, [warning, out](Model& m) {
-            ComfortsState& c = *m.m_comforts;
+        target->call([m, warning, out] {
+            ComfortsState& c = *m->m_comforts;
             c.outSpaceChecking = false;
-            if (out == m.m_out && warning != m.m_outSpaceWarning) m.setOutSpaceWarning(warning);
-            if (c.outSpaceWanted) m.checkOutSpace();
+            if (out == m->m_out && warning != m->m_outSpaceWarning) m->setOutSpaceWarning(warning);
+            if (c.outSpaceWanted) m->checkOutSpace();
         });
     });
 }

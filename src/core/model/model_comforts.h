@@ -5,9 +5,9 @@
 #include "core/comforts/run_comforts.h"
 #include "core/comforts/run_timer.h"
 #include "core/comforts/stall_watch.h"
+#include "core/platform/pool.h"
 
 #include <QElapsedTimer>
-#include <QMutex>
 #include <QTimer>
 
 #include <functional>
@@ -16,13 +16,6 @@
 namespace kvn {
 
 class Model;
-
-// Lets background space checks and history loads post to a model that may be destroyed
-// meanwhile: the model's destructor clears `model` under the lock.
-struct ComfortsLink {
-    QMutex mutex;
-    Model* model = nullptr;
-};
 
 // The model's private state for the comforts of a long build (model_comforts.cpp).
 struct ComfortsState {
@@ -44,7 +37,9 @@ struct ComfortsState {
     FreeSpaceSource freeSpace = storageFreeSpace();
     QElapsedTimer steady;
     std::function<qint64()> now;
-    std::shared_ptr<ComfortsLink> link = std::make_shared<ComfortsLink>();
+    // Background space checks and history loads call the model back through this; cleared
+    // when this state goes with its model, so a late answer reaches no dead model.
+    std::shared_ptr<Pool::Receiver> receiver;
 };
 
 }  // namespace kvn

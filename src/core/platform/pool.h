@@ -33,10 +33,11 @@ std::future<std::invoke_result_t<F>> queueForResult(F job) {
     return result;
 }
 
-// A receiver that background threads call back while it lives. Whoever ends its life clears
-// it first, under the lock; a call queued before that is a pending event of the receiver,
-// which Qt drops when the receiver is deleted. The lock is a std::mutex, so that the race
-// detector sees the hand-over, and it may also guard state that its owner keeps beside it.
+// A receiver that background threads call back while it lives: the one way our threads post
+// to a QObject. Whoever ends its life clears it first, under the lock; a call queued before
+// that is a pending event of the receiver, which Qt drops when the receiver is deleted. The
+// lock is a std::mutex, not a QMutex, so that the race detector sees the hand-over, and it
+// may also guard state that its owner keeps beside it.
 class Receiver {
 public:
     explicit Receiver(QObject* receiver = nullptr) : m_receiver(receiver) {}

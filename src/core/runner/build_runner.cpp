@@ -27,9 +27,9 @@ pid_t g_currentBuildPID = 0;
 pid_t currentBuildPID() { return g_currentBuildPID; }
 void setCurrentBuildPID(pid_t pid) { g_currentBuildPID = pid; }
 
-// What a run's reader and waiter threads share with the runner: a weak reference to it,
-// whose lock also guards the fields below. The runner clears it when it goes away, so a late
-// thread posts nothing into a dead object.
+// What a run's reader and waiter threads share with the runner: the Pool::Receiver they
+// call it back through, whose lock also guards the fields below. The runner clears it when
+// it goes away, so a late thread posts nothing into a dead object.
 struct RunLink {
     Pool::Receiver runner;
     pid_t exitPosted = 0;  // the child whose exit step is queued (and not yet reaped)
