@@ -111,7 +111,7 @@ public:
     // --- operations ---------------------------------------------------------------------
     void refresh();                      // prerequisite check, off the main thread
     void install(const Prereq& prereq);  // install through a terminal, after asking
-    QStringList helperArgs(const QString& subcommand) const;
+    QStringList helperArgs(const QString& subcommand) const;  // the build tool's arguments
     void startBuild();
     void cancel();
     // Stops a cancelling run at once: SIGTERM to the tool's group now rather than when the
@@ -133,8 +133,8 @@ public:
     // outcome on as its own exit status needs to tell the two apart).
     bool endedBySignal() const { return m_endedBySignal; }
 
-    // The build runner and the prerequisite check this model drives; a test reaches the
-    // runner's timing here.
+    // The build runner this model drives (the prerequisite check stays private); a test
+    // reaches the runner's timing here.
     BuildRunner& buildRunner() { return m_runner; }
     const BuildRunner& buildRunner() const { return m_runner; }
 

@@ -29,8 +29,9 @@ struct PlatformTable {
     QString toolsInstallerProgram;
     QStringList toolsInstallerArgs;
 
-    // Terminal programs tried in order for install scripts (Linux); each is given
-    // "-e", "/bin/bash", SCRIPT. On macOS the script is opened with the Terminal app instead.
+    // Terminal programs tried in order for install scripts (Linux), after $TERMINAL; each is
+    // given its run option (terminalRunOptions) and the script's command line
+    // (terminal_command.h). On macOS the script is opened with the Terminal app instead.
     QStringList terminalCandidates;
     QString macTerminalApp;  // non-empty on macOS
 

@@ -235,7 +235,7 @@ void BuildRunner::chunkStep(quint64 runId, RunOutput& out, const QByteArray& chu
 void BuildRunner::outputEndStep(quint64 runId, RunOutput& out) {
     if (runId == m_runId && inProgress()) {
         m_outputClosed = true;
-        finishTest();
+        finishIfEnded();
         return;
     }
     // The run finished earlier: the last words of its lingering output still get shown.
@@ -246,7 +246,7 @@ void BuildRunner::exitStep(quint64 runId, qint32 status, bool bySignal) {
     if (runId != m_runId || !inProgress()) return;
     m_exitStatus = status;
     m_exitBySignal = bySignal;
-    finishTest();
+    finishIfEnded();
     // Precise: a coarse timer may fire up to 5% early.
     QTimer::singleShot(m_timing.outputFallbackMs, Qt::PreciseTimer, this,
                        [this, runId] { fallbackStep(runId); });
@@ -256,10 +256,10 @@ void BuildRunner::fallbackStep(quint64 runId) {
     // Only for its own run, and only while that run is still waiting for its output.
     if (runId != m_runId || !inProgress()) return;
     m_outputClosed = true;
-    finishTest();
+    finishIfEnded();
 }
 
-void BuildRunner::finishTest() {
+void BuildRunner::finishIfEnded() {
     if (!inProgress() || !m_outputClosed || !m_exitStatus) return;
     if (m_output && m_output->lines.hasRest()) emit outputLine(m_output->lines.takeRest());
     if (m_logFd >= 0) {

@@ -86,7 +86,8 @@ private:
     void outputEndStep(quint64 runId, RunOutput& out);
     void exitStep(quint64 runId, qint32 status, bool bySignal);
     void fallbackStep(quint64 runId);
-    void finishTest();
+    // Ends the run once both its exit and the end of its output have been seen.
+    void finishIfEnded();
     void escalateCancel(quint64 runId);
     // Starts the reader and the waiter thread of the launched child.
     void watch(int outFd);
