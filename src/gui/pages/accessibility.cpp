@@ -1,10 +1,13 @@
 #include "gui/pages/accessibility.h"
 
+#include "gui/pages/log_view.h"
 #include "gui/pages/stage_chips.h"
 
 #include <QAccessibleWidget>
 #include <QPointer>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace kvn {
 
@@ -110,6 +113,69 @@ public:
     }
 };
 
+// The log as read-only multi-line text, read as it is drawn (never an escape character).
+class LogViewAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    explicit LogViewAccessible(LogView* view)
+        : QAccessibleWidget(view, QAccessible::EditableText) {}
+    LogView* view() const { return static_cast<LogView*>(widget()); }
+
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.readOnly = true;
+        s.multiLine = true;
+        s.selectableText = true;
+        return s;
+    }
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value) return view()->accessibleText();
+        return QAccessibleWidget::text(t);
+    }
+
+    void selection(int index, int* start, int* end) const override {
+        *start = *end = 0;
+        if (index != 0 || view()->selectionStart() == view()->selectionEnd()) return;
+        *start = view()->accessibleOffset(view()->selectionStart());
+        *end = view()->accessibleOffset(view()->selectionEnd());
+    }
+    int selectionCount() const override {
+        return view()->selectionStart() == view()->selectionEnd() ? 0 : 1;
+    }
+    void addSelection(int start, int end) override { setSelection(0, start, end); }
+    void removeSelection(int) override {
+        view()->setSelection(view()->cursorPos(), view()->cursorPos());
+    }
+    void setSelection(int, int start, int end) override {
+        view()->setSelection(view()->posOfAccessibleOffset(start),
+                             view()->posOfAccessibleOffset(end));
+    }
+    int cursorPosition() const override { return view()->accessibleOffset(view()->cursorPos()); }
+    void setCursorPosition(int position) override {
+        const LogView::Pos p = view()->posOfAccessibleOffset(position);
+        view()->setSelection(p, p);
+    }
+    QString text(int start, int end) const override {
+        return view()->accessibleText().mid(start, std::max(0, end - start));
+    }
+    int characterCount() const override { return int(view()->accessibleText().size()); }
+    QRect characterRect(int offset) const override {
+        const QPoint p = view()->pointOf(view()->posOfAccessibleOffset(offset));
+        const QFontMetrics fm(view()->font());
+        return QRect(view()->viewport()->mapToGlobal(p) - QPoint(0, fm.height() / 2),
+                     QSize(fm.horizontalAdvance(QLatin1Char('M')), fm.height()));
+    }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int start, int end) override { setSelection(0, start, end); }
+    QString attributes(int offset, int* start, int* end) const override {
+        *start = *end = offset;
+        return {};
+    }
+};
+
 const char* const kDecorative = "kvnDecorative";
 const char* const kHoldsDecoration = "kvnHoldsDecoration";
 
@@ -143,6 +209,8 @@ QAccessibleInterface* factory(const QString& className, QObject* object) {
         return new StageChipsView(static_cast<StageChips*>(object));
     if (className == QLatin1String("kvn::WindowButton"))
         return new WindowButtonView(static_cast<QWidget*>(object));
+    if (className == QLatin1String("kvn::LogView") && object && object->isWidgetType())
+        return new LogViewAccessible(static_cast<LogView*>(object));
     return nullptr;
 }
 

@@ -5,8 +5,8 @@
 namespace kvn {
 
 // What assistive tools find in the widgets that paint their own content: the stage chips
-// (one item per stage, with its state), page headings, and the window's own buttons in
-// the frameless top strip. Installed once per process; calling it again does nothing.
+// (one item per stage, with its state), page headings, the build log (read-only text, as
+// it is drawn), and the window's own buttons in the frameless top strip. Installed once per process; calling it again does nothing.
 void installAccessibleViews();
 
 // Marks `child` as decoration (a symbol beside a text that says it all): assistive tools

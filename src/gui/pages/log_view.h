@@ -1,18 +1,17 @@
 #pragma once
 
 #include "core/runner/term_line.h"
+#include "gui/pages/log_find_bar.h"
+#include "gui/pages/log_geometry.h"
+#include "gui/pages/log_search.h"
 
 #include <QAbstractScrollArea>
 #include <QFont>
-#include <QFrame>
 #include <QTimer>
 
 #include <deque>
-#include <vector>
 
 class QAction;
-class QLabel;
-class QLineEdit;
 class QToolButton;
 
 namespace kvn {
@@ -62,27 +61,6 @@ private:
     bool m_reset = false;
 };
 
-class LogView;
-
-// The small find bar over the log: a field, the match count, previous, next and close.
-class LogFindBar : public QFrame {
-    Q_OBJECT
-public:
-    explicit LogFindBar(LogView* view);
-    QLineEdit* field() const { return m_field; }
-    QLabel* countLabel() const { return m_count; }
-    void setCount(int current, int total, bool more);
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    LogView* m_view;
-    QLineEdit* m_field;
-    QLabel* m_count;
-};
-
 // The log panel's text: rows wrapped at the panel's width in a monospaced 11, colours as the
 // tool asked for them, only the visible rows laid out and painted. Follows the newest line
 // while the user is at the bottom; text can be selected across lines with mouse and keyboard
@@ -90,16 +68,11 @@ private:
 class LogView : public QAbstractScrollArea {
     Q_OBJECT
 public:
-    // A place in the log: a line and a character offset in its drawn text.
-    struct Pos {
-        int line = 0;
-        int offset = 0;
-        auto operator<=>(const Pos&) const = default;
-    };
+    using Pos = LogPos;
     // Lines longer than this are drawn as their start, a marked gap and their end.
-    static constexpr int kHugeLine = 10000;
-    static constexpr int kHugeHead = 4000;
-    static constexpr int kHugeTail = 2000;
+    static constexpr int kHugeLine = LogElision::kHugeLine;
+    static constexpr int kHugeHead = LogElision::kHugeHead;
+    static constexpr int kHugeTail = LogElision::kHugeTail;
 
     explicit LogView(Model* model, QWidget* parent = nullptr);
     LogLines* lines() const { return m_lines; }
@@ -111,6 +84,9 @@ public:
     QAction* copyAllAction() const { return m_copyAllAction; }
     QAction* showLogAction() const { return m_showLogAction; }
     bool showsFocusRing() const { return m_keyboardFocus && hasFocus(); }
+    // The rows as laid out now; points are in the viewport with topRow() at its top.
+    const LogGeometry& geometry() const { return m_geometry; }
+    int topRow() const;
 
     // The drawn text of a line (a huge line's start, gap marker and end).
     QString drawnText(int line) const;
@@ -131,8 +107,8 @@ public:
     void closeFind();
     void findNext();
     void findPrevious();
-    int matchCount() const { return int(m_matches.size()); }
-    int currentMatch() const { return m_match; }
+    int matchCount() const { return m_search.count(); }
+    int currentMatch() const { return m_search.current(); }
 
     // The text the accessibility tree reads: drawn lines joined by LF, and its positions.
     QString accessibleText() const;
@@ -158,19 +134,6 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
-    struct Match {
-        int line;
-        int start;  // in the line's full text
-        int length;
-    };
-    // A styled stretch of a line's drawn text; `gap` marks a huge line's gap marker.
-    struct Piece {
-        int start;
-        int length;
-        TermStyle style;
-        bool gap = false;
-    };
-
     void onFlushed(int cut, bool reset);
     void relayout();
     void placeOverlays();
@@ -178,29 +141,16 @@ private:
     void userMoved();
     void ensureVisible(Pos pos);
     void moveCursor(Pos to, bool extend);
-    Pos hitTest(QPoint p) const;
-    Pos rowStartPos(int row) const;
-    int rowOf(Pos pos) const;
-    int drawnLength(int line) const;
-    int lineOfRow(int row) const;
-    int rowCount() const { return m_rowStart.empty() ? 0 : m_rowStart.back(); }
     int visibleRows() const;
-    QList<Piece> pieces(int line) const;
-    int drawnToFull(int line, int offset, bool atEnd) const;
-    int fullToDrawn(int line, int offset) const;
-    QString gapText(int line) const;
-    void recomputeMatches();
+    void search();
     void showMatch();
     QColor colorOf(const TermColor& c, const QColor& fallback) const;
 
     Model* m_model;
     LogLines* m_lines;
+    LogGeometry m_geometry;
     QFont m_fonts[4];  // regular, bold, italic, bold italic
-    qreal m_charWidth = 7;
-    int m_rowHeight = 14;
     int m_ascent = 10;
-    int m_cols = 80;
-    std::vector<int> m_rowStart;  // first row of each line, and the total at the end
 
     bool m_follow = true;
     bool m_keyboardFocus = false;
@@ -213,10 +163,7 @@ private:
     QAction* m_copyAction;
     QAction* m_copyAllAction;
     QAction* m_showLogAction;
-    QString m_needle;
-    std::vector<Match> m_matches;
-    bool m_matchesCapped = false;
-    int m_match = -1;
+    LogSearch m_search;
 };
 
 }  // namespace kvn
