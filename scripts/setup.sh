@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building and testing Korvane Setup needs, then configures and builds it.
 # Safe to run again: it installs only what is missing and rebuilds incrementally.
-# Usage: scripts/setup.sh [BUILD_DIR] [extra cmake arguments...]
+# Usage: [KVN_BUILD_TARGETS="t1 t2"] scripts/setup.sh [BUILD_DIR] [extra cmake arguments...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${1:-build}
@@ -35,10 +35,19 @@ install_debian() {
   done
   if ((${#missing[@]})); then
     echo "Installing: ${missing[*]}"
-    local sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo="sudo"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    # sudo resets the environment, so the front end's setting goes on its command line.
+    local as_root=(env DEBIAN_FRONTEND=noninteractive)
+    if [ "$(id -u)" -ne 0 ]; then
+      if ! command -v sudo >/dev/null; then
+        echo "Installing packages needs root, and sudo is not installed." >&2
+        echo "Run this script as root, or install sudo, or install the packages by hand as root:" >&2
+        echo "  apt-get install --no-install-recommends ${missing[*]}" >&2
+        exit 1
+      fi
+      as_root=(sudo "${as_root[@]}")
+    fi
+    "${as_root[@]}" apt-get update -qq
+    "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
   fi
 }
 
@@ -60,4 +69,7 @@ if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
 elif (($#)); then
   cmake -S . -B "$BUILD_DIR" "$@"
 fi
-cmake --build "$BUILD_DIR" -j"$(nproc 2>/dev/null || echo 2)"
+# KVN_BUILD_TARGETS: only these targets (the run command builds just the app and its kit).
+targets=()
+for t in ${KVN_BUILD_TARGETS:-}; do targets+=(--target "$t"); done
+cmake --build "$BUILD_DIR" -j"$(nproc 2>/dev/null || echo 2)" ${targets[@]+"${targets[@]}"}
