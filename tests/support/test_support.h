@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/model/model.h"
+#include "core/model/staged_model.h"
 #include "core/platform/desktop.h"
 #include "core/platform/platform_table.h"
 
@@ -101,30 +102,8 @@ public:
     bool windowActive() const override { return active; }
 };
 
-// A model whose state a test sets directly: the on-screen log as a running build tool fills
-// it, and the fields that only the model assigns while the program runs.
-class StagedModel : public Model {
-public:
-    using Model::append;
-    using Model::clearLog;
-    using Model::comfortsTick;
-    using Model::Model;
-    using Model::setBuildTimeText;
-    using Model::setChecking;
-    using Model::setClockForTesting;
-    using Model::setCltInstalled;
-    using Model::setFreeSpaceSourceForTesting;
-    using Model::setLowSpaceText;
-    using Model::setMovedApp;
-    using Model::setOutSpaceWarning;
-    using Model::setPrereqs;
-    using Model::setStageIndex;
-    using Model::setStageName;
-    using Model::setStagesDone;
-    using Model::setStallText;
-    using Model::setState;
-    void markRunDry() { setLastRunWasDry(true); }
-};
+// The staged model (core/model/staged_model.h) is the tests' way to set the model's state.
+using kvn::StagedModel;
 
 // Writes an executable script (mode 0755) and returns its path.
 QString writeScript(const QString& path, const QByteArray& text);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/model/model.h"
+#include "core/model/staged_model.h"
 #include "core/model/types.h"
 
 #include <QList>
@@ -13,21 +14,7 @@ namespace kvn::screenshot {
 
 // The model the tool stages: no prerequisite check or build tool runs, so a shot fills the
 // on-screen log and the fields only the model assigns itself.
-class ShotModel : public Model {
-public:
-    using Model::append;
-    using Model::Model;
-    using Model::setBuildTimeText;
-    using Model::setFreeSpaceSourceForTesting;
-    using Model::setLowSpaceText;
-    using Model::setMovedApp;
-    using Model::setOutSpaceWarning;
-    using Model::setPrereqs;
-    using Model::setStageIndex;
-    using Model::setStageName;
-    using Model::setStallText;
-    using Model::setState;
-};
+using ShotModel = StagedModel;
 
 // One command-line option that puts the model into a state before the window is grabbed.
 // Add a row to the table in screenshot_states.cpp to support a new state.
