@@ -19,10 +19,14 @@ namespace {
 
 const QByteArray kHeader = "\n=== header ===\n";
 
+using Escalations = QList<QPair<int, bool>>;  // signal, byTimer
+
 struct Runner {
     QTemporaryDir dir;
     std::unique_ptr<BuildRunner> runner;
-    QStringList lines;
+    QStringList lines;                    // the run in progress
+    QStringList stray;                    // runs that had finished
+    Escalations escalations;              // every escalated()
     QList<QPair<qint32, bool>> outcomes;  // every ended(): status, bySignal
     QList<int> linesAtEnd;                // how many lines had come at each ended()
 
@@ -30,6 +34,11 @@ struct Runner {
         : runner(std::make_unique<BuildRunner>(timing)) {
         QObject::connect(runner.get(), &BuildRunner::outputLine,
                          [this](const QString& line) { lines << line; });
+        QObject::connect(runner.get(), &BuildRunner::strayLine,
+                         [this](const QString& line) { stray << line; });
+        QObject::connect(runner.get(), &BuildRunner::escalated, [this](int signal, bool byTimer) {
+            escalations.append({signal, byTimer});
+        });
         QObject::connect(runner.get(), &BuildRunner::ended, [this](qint32 status, bool bySignal) {
             outcomes.append({status, bySignal});
             linesAtEnd.append(int(lines.size()));
@@ -60,6 +69,9 @@ struct Runner {
     }
     bool waitForLine(const QString& text, int ms = 10000) const {
         return QTest::qWaitFor([&] { return lines.contains(text); }, ms);
+    }
+    bool waitForStray(const QString& text, int ms = 10000) const {
+        return QTest::qWaitFor([&] { return stray.contains(text); }, ms);
     }
     bool waitForEnd(int ms = 10000) const {
         return QTest::qWaitFor([&] { return !outcomes.isEmpty(); }, ms);
@@ -190,6 +202,73 @@ private slots:
             QVERIFY2(clock.elapsed() >= 390, qPrintable(QString::number(clock.elapsed())));
         }
         QVERIFY(!r.runner->cancel());  // nothing runs any more
+        QCOMPARE(r.escalations.isEmpty(), !terminated);
+    }
+
+    // However the tool takes the signals, a cancel ends the run: a stopped tool is woken to
+    // take them, and one that ignores SIGINT and SIGTERM is killed at the bound.
+    void cancelEndsEveryTool_data() {
+        QTest::addColumn<QByteArray>("ignore");
+        QTest::addColumn<QByteArray>("stop");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<Escalations>("escalations");
+        const Escalations killed{{SIGTERM, true}, {SIGKILL, true}};
+        QTest::newRow("ignores SIGINT and SIGTERM")
+            << QByteArray("1") << QByteArray("0") << int(SIGKILL) << killed;
+        QTest::newRow("stopped, takes the interrupt once woken")
+            << QByteArray("0") << QByteArray("1") << int(SIGINT) << Escalations{};
+        QTest::newRow("stopped and ignoring both")
+            << QByteArray("1") << QByteArray("1") << int(SIGKILL) << killed;
+    }
+    void cancelEndsEveryTool() {
+        QFETCH(QByteArray, ignore);
+        QFETCH(QByteArray, stop);
+        QFETCH(int, status);
+        QFETCH(Escalations, escalations);
+        ScopedEnv ignoring("STUBBORN_IGNORE", ignore);
+        ScopedEnv stopping("STUBBORN_STOP", stop);
+        Runner r({300, 3000, 300});
+        QVERIFY(r.start("tool_stubborn.py"));
+        const pid_t pid = r.runner->pid();
+        QVERIFY(r.waitForLine(QStringLiteral("ready %1").arg(pid)));
+        if (stop == "1") QVERIFY(QTest::qWaitFor([&] { return processState(pid) == 'T'; }, 10000));
+        QVERIFY(r.runner->cancel());
+        QVERIFY(r.waitForEnd(20000));
+        QCOMPARE(r.outcomes, (QList<QPair<qint32, bool>>{{status, true}}));
+        QCOMPARE(r.escalations, escalations);
+        if (ignore == "1") {
+            // It did take each signal, and went on.
+            QVERIFY(r.lines.contains("interrupt ignored"));
+            QVERIFY(r.lines.contains("terminate ignored"));
+        }
+    }
+
+    // A request to stop during a cancel: SIGTERM at once, then SIGKILL at once.
+    void terminateThenKill() {
+        Runner r({600000, 3000, 600000});
+        QVERIFY(r.start("tool_stubborn.py"));
+        QVERIFY(r.waitForLine(QStringLiteral("ready %1").arg(r.runner->pid())));
+        QVERIFY(r.runner->cancel());
+        QVERIFY(r.waitForLine("interrupt ignored"));
+        QCOMPARE(r.runner->terminate(), int(SIGTERM));
+        QVERIFY(r.waitForLine("terminate ignored"));
+        QVERIFY(r.outcomes.isEmpty());
+        QCOMPARE(r.runner->terminate(), int(SIGKILL));
+        QVERIFY(r.waitForEnd());
+        QCOMPARE(r.outcomes, (QList<QPair<qint32, bool>>{{SIGKILL, true}}));
+        QCOMPARE(r.escalations, (Escalations{{SIGTERM, false}, {SIGKILL, false}}));
+        QCOMPARE(r.runner->terminate(), 0);  // nothing runs any more
+    }
+
+    // A tool that reads its input gets end of file, even when this process's own input is
+    // open and silent (a terminal nobody types into): it goes on instead of waiting.
+    void toolReadingItsInputGetsEndOfFile() {
+        SilentStdin silent;
+        Runner r;
+        QVERIFY(r.start("tool_reads_input.py"));
+        QVERIFY(r.waitForEnd(20000));
+        QCOMPARE(r.lines, (QStringList{"[1/13] preflight: reading input", "input ended: 0 bytes"}));
+        QCOMPARE(r.outcomes, (QList<QPair<qint32, bool>>{{3, false}}));
     }
 
     // The tool exits while a process it started holds the output open: the exit is seen
@@ -211,8 +290,10 @@ private slots:
         QCOMPARE(r.outcomes, (QList<QPair<qint32, bool>>{{0, false}}));
         QCOMPARE(r.linesAtEnd, QList<int>{1});
         QCOMPARE(processState(pid), 0);
-        QVERIFY(r.waitForLine("late line from the grandchild"));
-        QCOMPARE(r.lines, (QStringList{"tool exits now", "late line from the grandchild"}));
+        // Shown apart: a line of no run in progress.
+        QVERIFY(r.waitForStray("late line from the grandchild"));
+        QCOMPARE(r.lines, QStringList{"tool exits now"});
+        QCOMPARE(r.stray, QStringList{"late line from the grandchild"});
         QCOMPARE(r.logFile(), kHeader + "tool exits now\n");
         QCOMPARE(r.outcomes.size(), 1);
     }
@@ -228,8 +309,10 @@ private slots:
         QVERIFY(r.waitForEnd());
         QVERIFY(!r.lines.contains("late partial"));
         QVERIFY(r.start("tool_wait.py"));
-        QVERIFY(r.waitForLine("late partial"));
-        QVERIFY(r.runner->inProgress());  // the late output came during the next run
+        // The late output came during the next run, and is not taken for its own.
+        QVERIFY(r.waitForStray("late partial"));
+        QVERIFY(r.runner->inProgress());
+        QVERIFY(!r.lines.contains("late partial"));
         QVERIFY(r.waitForLine("[4/13] toolchain: waiting"));
         QVERIFY(!r.logFile().contains("late partial"));
         QVERIFY(r.runner->cancel());

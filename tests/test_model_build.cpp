@@ -251,6 +251,53 @@ private slots:
         QVERIFY(!rig.model->stopNow());  // nothing runs any more
     }
 
+    // A tool that will not stop still ends, and the log says each step past the interrupt:
+    // on the escalation's timers, or at once when asked again (a second and third Ctrl-C).
+    void stubbornToolIsEnded_data() {
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<QStringList>("said");
+        QTest::newRow("on the timers")
+            << false
+            << QStringList{"No stop 1 s after the interrupt: the build tool was sent SIGTERM.",
+                           "Still running 1 s after SIGTERM: the build tool and its processes "
+                           "were killed (SIGKILL)."};
+        QTest::newRow("asked again, twice")
+            << true
+            << QStringList{"Stopping now: the build tool was sent SIGTERM.",
+                           "Stopping at once: the build tool and its processes were killed "
+                           "(SIGKILL)."};
+    }
+    void stubbornToolIsEnded() {
+        QFETCH(bool, asked);
+        QFETCH(QStringList, said);
+        BuildRig rig("tool_stubborn.py");
+        QCOMPARE(rig.model->buildRunner().timing().killAfterTermMs, 15000);
+        if (asked)
+            rig.model->buildRunner().setTiming({600000, 3000, 600000});
+        else
+            rig.model->buildRunner().setTiming({300, 3000, 300});
+        rig.model->startBuild();
+        QVERIFY(waitReady(rig));
+        rig.model->cancel();
+        QVERIFY(rig.waitForLine("interrupt ignored"));
+        if (asked) {
+            QVERIFY(rig.model->stopNow());
+            QVERIFY(rig.waitForLine("terminate ignored"));
+            QVERIFY(rig.model->runInProgress());
+            QVERIFY(rig.model->stopNow());
+        }
+        QVERIFY(rig.waitForEnd(20000));
+        QCOMPARE(rig.model->state(), BuildState::failed(SIGKILL));
+        QVERIFY(rig.model->endedBySignal());
+        QStringList ours;
+        for (const QString& line : rig.model->log())
+            if (!line.contains("ignored") && !line.startsWith("[") && !line.startsWith("ready"))
+                ours << line;
+        QCOMPARE(ours, QStringList{"Building in " + rig.home.path() + "/out"} +
+                           QStringList{kCancelling} + said + QStringList{kCancelled});
+        QVERIFY(!rig.model->stopNow());
+    }
+
     // Output that outlives its run ends up on screen on its own: a last partial line is
     // shown when that output ends, never glued to the next run's first line or file.
     void lateOutputStaysWithItsRun() {

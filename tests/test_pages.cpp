@@ -145,21 +145,84 @@ private slots:
         QCOMPARE(shown(page.skipButton()), skipLine);
     }
 
-    void prereqCheckButtonFollowsChecking() {
+    // A check in flight holds nothing: Check again stays usable, the checking line shows,
+    // the rows stay as they were, and the way past a closed gate stays open.
+    void prereqPageStaysUsableWhileChecking_data() {
+        QTest::addColumn<QList<Prereq>>("list");
+        QTest::addColumn<bool>("skipLine");
+        QTest::newRow("no list yet") << QList<Prereq>{} << true;
+        QTest::newRow("required missing") << QList<Prereq>{record("a", false, true)} << true;
+        QTest::newRow("all present") << QList<Prereq>{record("a", true, true)} << false;
+    }
+    void prereqPageStaysUsableWhileChecking() {
+        QFETCH(QList<Prereq>, list);
+        QFETCH(bool, skipLine);
         PageFixture f;
-        f.model.setPrereqs({record("a", false, true)});
+        f.model.setPrereqs(list);
         PrereqPage page(&f.model);
-        const PrereqRow* row = page.rows().first();
+        const QList<PrereqRow*> rows = page.rows();
         f.model.setChecking(true);
-        QCOMPARE(page.checkButton()->text(), QStringLiteral("Checking..."));
-        QVERIFY(!page.checkButton()->isEnabled());
-        // A re-check leaves the rows (and their Install buttons) as they were.
-        QCOMPARE(page.rows().first(), row);
-        QVERIFY(row->installButton()->isEnabled());
-        QVERIFY(!shown(page.checkingRow()));
-        f.model.setChecking(false);
         QCOMPARE(page.checkButton()->text(), QStringLiteral("Check again"));
         QVERIFY(page.checkButton()->isEnabled());
+        QVERIFY(shown(page.checkingRow()));
+        QCOMPARE(shown(page.skipButton()), skipLine);
+        // A re-check leaves the rows (and their Install buttons) as they were.
+        QCOMPARE(page.rows(), rows);
+        for (const PrereqRow* row : rows)
+            if (row->installButton()) QVERIFY(row->installButton()->isEnabled());
+        f.model.setChecking(false);
+        QCOMPARE(shown(page.checkingRow()), list.isEmpty());
+        QCOMPARE(page.checkButton()->text(), QStringLiteral("Check again"));
+        QVERIFY(page.checkButton()->isEnabled());
+        QCOMPARE(shown(page.skipButton()), !list.isEmpty() && skipLine);
+    }
+
+    // Why the last check gave no answer, above the rows, until a check answers.
+    void prereqCheckMessage() {
+        PageFixture f;
+        f.model.setPrereqs({record("clt", true, true)});
+        PrereqPage page(&f.model);
+        showPage(page);
+        QVERIFY(!shown(page.checkMessage()));
+        f.model.setCheckMessage("The prerequisite check did not answer within 60 s.");
+        QVERIFY(shown(page.checkMessage()));
+        QCOMPARE(page.checkMessage()->text(),
+                 QStringLiteral("The prerequisite check did not answer within 60 s."));
+        f.model.setCheckMessage(QString());
+        QVERIFY(!shown(page.checkMessage()));
+    }
+
+    // What a row lays out is bounded: thousands of records show the first rows and a count
+    // of the rest; a detail of megabytes is cut before it is laid out (and in its tooltip
+    // and name), start and end still shown.
+    void prereqPageBoundsWhatItLaysOut() {
+        PageFixture f;
+        QList<Prereq> many;
+        const QString huge =
+            QStringLiteral("START ") + QString(8 << 20, QLatin1Char('x')) + QStringLiteral(" END");
+        many << record("first", false, true, huge);
+        for (int i = 1; i < 5000; ++i) many << record(QString::number(i), true, true, "d");
+        f.model.setPrereqs(many);
+        PrereqPage page(&f.model);
+        showPage(page);
+        QCOMPARE(page.rows().size(), PrereqPage::kMaxRows);
+        QCOMPARE(page.rows().last()->record().id, QString::number(PrereqPage::kMaxRows - 1));
+        QVERIFY(shown(page.moreRows()));
+        QCOMPARE(page.moreRows()->text(),
+                 QLocale().toString(4900) +
+                     QStringLiteral(" more are not shown here; korvane-setup --cli check "
+                                    "lists them all."));
+        ElidedLabel* label = page.rows().first()->detail();
+        QCOMPARE(label->text(), huge);
+        QVERIFY(label->displayText().startsWith("START "));
+        QVERIFY(label->displayText().endsWith(" END"));
+        QCOMPARE(label->lineCountFor(label->width()), 2);
+        QVERIFY(label->toolTip().size() < 10000);
+        QVERIFY(label->accessibleName().size() < 10000);
+
+        f.model.setPrereqs({record("a", true, true)});
+        QCOMPARE(page.rows().size(), 1);
+        QVERIFY(!shown(page.moreRows()));
     }
 
     void prereqSkipGoesToFiles() {

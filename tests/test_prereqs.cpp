@@ -20,6 +20,7 @@
 #include <sys/wait.h>
 #include <cerrno>
 #include <csignal>
+#include <memory>
 
 using namespace kvn;
 using namespace kvn::test;
@@ -111,6 +112,24 @@ struct ToolKnobs {
 };
 
 void onSignal(int) {}
+
+// The process id a fixture wrote to `path`, once it is there.
+pid_t pidFrom(const QString& path) {
+    pid_t pid = 0;
+    (void)QTest::qWaitFor(
+        [&] {
+            QFile f(path);
+            pid = f.open(QIODevice::ReadOnly) ? pid_t(f.readAll().toInt()) : 0;
+            return pid > 0;
+        },
+        20000);
+    return pid;
+}
+
+// Whether the process exists at all (a zombie counts: it has not been reaped).
+bool processExists(pid_t pid) {
+    return pid > 0 && QFile::exists(QStringLiteral("/proc/%1").arg(pid));
+}
 
 }  // namespace
 
@@ -409,27 +428,110 @@ private slots:
         QCOMPARE(seen.value("cwd").toString(), QDir::currentPath());
     }
 
-    void overlappingChecksBothPublish() {
+    // A check started while another runs (Check again, or the page's arrival right after
+    // the Welcome page's Continue) replaces it: the older one's process is ended and its
+    // answer, however late, never overwrites the newer one's.
+    void aNewerCheckReplacesTheOneInFlight() {
         CheckRig rig("/bin/true", {kPython});
-        rig.installTool("check_overlap.py");
-        QDir().mkpath(rig.dir.path() + "/slots");
-        ScopedEnv slotFolder("KVN_TEST_SLOTS", QFile::encodeName(rig.dir.path() + "/slots"));
+        rig.installTool("check_endless.py");
+        const QString pidFile = rig.dir.path() + "/check.pid";
+        ScopedEnv pidTo("CHECK_PID_FILE", QFile::encodeName(pidFile));
 
         Model model(&rig.desktop);
         QList<bool> checkingSeen;
         connect(&model, &Model::checkingChanged, [&] { checkingSeen << model.checking(); });
         model.refresh();
-        model.refresh();
-        QVERIFY(model.checking());
+        const pid_t first = pidFrom(pidFile);
+        QVERIFY(processExists(first));
 
-        // The quick one lands first and ends "checking" although the slow one still runs.
+        rig.installTool("check_tool.py");
+        ToolKnobs knobs(rig.file("reply", kGoodReply));
+        model.refresh();
         QTRY_VERIFY_WITH_TIMEOUT(!model.checking(), 20000);
-        QCOMPARE(model.prereqs().size(), 1);
-        QCOMPARE(model.prereqs().first().id, QString("fast"));
-        // The last one to end decides the list.
-        QTRY_COMPARE_WITH_TIMEOUT(model.prereqs().first().id, QString("slow"), 20000);
-        QVERIFY(!model.checking());
-        QCOMPARE(checkingSeen, QList<bool>({true, true, false, false}));
+        QCOMPARE(describe(model.prereqs()), describe(goodList()));
+        QCOMPARE(model.checkMessage(), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(!processExists(first), 20000);
+        QThreadPool::globalInstance()->waitForDone();
+        QTest::qWait(50);
+        QCOMPARE(checkingSeen, QList<bool>({true, true, false}));
+        QCOMPARE(describe(model.prereqs()), describe(goodList()));
+    }
+
+    // A check that never answers, or never stops writing, is ended at its bound and says so;
+    // one that reads its input gets end of file, even from a silent terminal.
+    void checkIsBounded_data() {
+        QTest::addColumn<QByteArray>("mode");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("firstId");  // empty: the fallback record
+        QTest::newRow("never answers")
+            << QByteArray("silent") << "The prerequisite check did not answer within 2 s."
+            << "";
+        QTest::newRow("never stops writing")
+            << QByteArray("flood") << "The prerequisite check sent more than 1 MB."
+            << "";
+        QTest::newRow("reads its input") << QByteArray("input") << ""
+                                         << "in";
+    }
+    void checkIsBounded() {
+        QFETCH(QByteArray, mode);
+        QFETCH(QString, message);
+        QFETCH(QString, firstId);
+        SilentStdin silent;
+        CheckRig rig("/bin/true", {kPython});
+        rig.installTool("check_endless.py");
+        const QString pidFile = rig.dir.path() + "/check.pid";
+        ScopedEnv pidTo("CHECK_PID_FILE", QFile::encodeName(pidFile));
+        ScopedEnv checkMode("CHECK_MODE", mode);
+
+        PrereqCheck check;
+        check.setLimits({2000, 1024 * 1024});
+        QList<QPair<QList<Prereq>, QString>> published;
+        connect(&check, &PrereqCheck::published,
+                [&](bool, const QList<Prereq>& list, const QString& text) {
+                    published.append({list, text});
+                });
+        check.run();
+        QVERIFY(check.running());
+        QTRY_COMPARE_WITH_TIMEOUT(published.size(), 1, 30000);
+        QVERIFY(!check.running());
+        QCOMPARE(published[0].second, message);
+        QCOMPARE(published[0].first.first().id, firstId.isEmpty() ? QString("clt") : firstId);
+        // Ended and reaped: no process of the check is left.
+        QVERIFY(!processExists(pidFrom(pidFile)));
+    }
+
+    // The model passes the bound's message on, and a later answer clears it.
+    void modelShowsTheCheckMessage() {
+        CheckRig rig("/bin/true", {kPython});
+        rig.installTool("check_endless.py");
+        ScopedEnv checkMode("CHECK_MODE", "flood");
+        Model model(&rig.desktop);
+        model.refresh();
+        QTRY_VERIFY_WITH_TIMEOUT(!model.checking(), 60000);
+        QCOMPARE(model.checkMessage(), QString("The prerequisite check sent more than 8 MB."));
+        QCOMPARE(describe(model.prereqs()), describe({rig.fallback(true)}));
+
+        rig.installTool("check_tool.py");
+        ToolKnobs knobs(rig.file("reply", kGoodReply));
+        model.refresh();
+        QTRY_VERIFY_WITH_TIMEOUT(!model.checking(), 20000);
+        QCOMPARE(model.checkMessage(), QString());
+    }
+
+    // Quitting during a check that never ends: the check's process is ended, so the pool
+    // (which the application waits for on its way out) is free at once.
+    void quitEndsTheCheck() {
+        CheckRig rig("/bin/true", {kPython});
+        rig.installTool("check_endless.py");
+        const QString pidFile = rig.dir.path() + "/check.pid";
+        ScopedEnv pidTo("CHECK_PID_FILE", QFile::encodeName(pidFile));
+        auto model = std::make_unique<Model>(&rig.desktop);
+        model->refresh();
+        const pid_t pid = pidFrom(pidFile);
+        QVERIFY(processExists(pid));
+        model.reset();
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(20000));
+        QVERIFY(!processExists(pid));
     }
 
     void mainThreadRunsDuringACheck() {
@@ -503,16 +605,16 @@ private slots:
         CheckRig rig("/bin/true", {kPython});
         rig.installTool("check_tool.py");
         const QString record = rig.dir.path() + "/record.json";
-        ToolKnobs knobs(rig.file("reply", kGoodReply), 0, 0, 0.3, record);
+        ToolKnobs knobs(rig.file("reply", kGoodReply), 0, 0, 2.0, record);
 
         QObject listener;
         int published = 0;
         auto* check = new PrereqCheck;
         connect(check, &PrereqCheck::published, &listener, [&] { ++published; });
         check->run();
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 20000);  // the tool is under way
         delete check;
         QThreadPool::globalInstance()->waitForDone();
-        QVERIFY(QFile::exists(record));  // the check did run to its end
         QTest::qWait(100);
         QCOMPARE(published, 0);
     }
@@ -521,14 +623,14 @@ private slots:
         CheckRig rig("/bin/true", {kPython});
         rig.installTool("check_tool.py");
         const QString record = rig.dir.path() + "/record.json";
-        ToolKnobs knobs(rig.file("reply", kGoodReply), 0, 0, 0.3, record);
+        ToolKnobs knobs(rig.file("reply", kGoodReply), 0, 0, 2.0, record);
 
         auto* model = new Model(&rig.desktop);
         model->refresh();
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 20000);  // the tool is under way
         delete model;
         QThreadPool::globalInstance()->waitForDone();
-        QVERIFY(QFile::exists(record));  // the check did run to its end
-        QTest::qWait(100);               // any stray result would be delivered now
+        QTest::qWait(100);  // any stray result would be delivered now
 
         // A model created afterwards is untouched by the old check.
         Model fresh(&rig.desktop);

@@ -45,8 +45,10 @@ const QString kDescription = QStringLiteral(
     "  build   Check the game files and the build folder as the window does, then build.\n"
     "          Running it again resumes: finished stages are skipped. The build tool's\n"
     "          output is shown as it comes and kept in the log file. Ctrl-C cancels after\n"
-    "          the current step (the tool gets SIGINT, and SIGTERM 15 s later); a second\n"
-    "          Ctrl-C stops it at once (SIGTERM).\n"
+    "          the current step (the tool gets SIGINT, SIGTERM 15 s later and SIGKILL 15 s\n"
+    "          after that); a second Ctrl-C stops it at once (SIGTERM), a third kills it.\n"
+    "          The tool reads its input from /dev/null: it runs in a process group of its\n"
+    "          own, which cannot read the terminal.\n"
     "  status  The last run read from the log file (when it started, how it ended, the\n"
     "          stages done) and the saved choices.\n"
     "\n"
@@ -194,12 +196,16 @@ int check(Model& model, bool json) {
                                     {"required", p.required},
                                     {"detail", p.detail},
                                     {"fix", p.fix}});
-        const QJsonObject doc{
-            {"ok", ok}, {"cltInstalled", model.cltInstalled()}, {"prereqs", list}};
+        const QString message = model.checkMessage();
+        const QJsonObject doc{{"ok", ok},
+                              {"cltInstalled", model.cltInstalled()},
+                              {"message", message.isEmpty() ? QJsonValue() : QJsonValue(message)},
+                              {"prereqs", list}};
         writeTo(STDOUT_FILENO,
                 QString::fromUtf8(QJsonDocument(doc).toJson(QJsonDocument::Indented)));
         return ok ? 0 : 1;
     }
+    if (!model.checkMessage().isEmpty()) err(model.checkMessage());
     for (const Prereq& p : model.prereqs()) {
         out((p.ok ? QStringLiteral("present  ") : QStringLiteral("missing  ")) +
             (p.required ? QStringLiteral("required  ") : QStringLiteral("optional  ")) + p.title +
@@ -262,16 +268,16 @@ int build(Model& model, GivenChoices& given) {
         }
     });
 
-    // Ctrl-C is Cancel; once cancelling, it stops the tool at once. A hang-up or a terminate
-    // request for this process cancels too, so that the tool is never left running alone.
+    // Ctrl-C is Cancel; once cancelling, it stops the tool at once (SIGTERM, then SIGKILL;
+    // the log says which). A hang-up or a terminate request for this process cancels too,
+    // so that the tool is never left running alone.
     SignalPipe interrupts({SIGINT, SIGTERM, SIGHUP});
     QObject::connect(&interrupts, &SignalPipe::received, &model, [&](int) {
         if (!model.runInProgress()) return;
-        if (model.state().is(BuildState::Kind::running)) {
+        if (model.state().is(BuildState::Kind::running))
             model.cancel();
-        } else if (model.stopNow()) {
-            console.line(QStringLiteral("Stopping now: the build tool was sent SIGTERM."));
-        }
+        else
+            model.stopNow();
     });
 
     model.startBuild();

@@ -411,6 +411,24 @@ class CliTest(unittest.TestCase):
         self.assertIn("got SIGTERM", out)
         self.assertEqual(out[-1], "Cancelled. Press Resume to continue; finished stages are skipped.")
 
+    def test_a_tool_that_ignores_every_ctrl_c_is_killed_by_the_third(self):
+        w = self.world("tool_stubborn.py")
+        p = w.start(*w.build_args())
+        self.addCleanup(p.kill)
+        self.assertIn(b"ready", read_until(p.stdout, b"ready"))
+        seen = b""
+        for answer in (b"interrupt ignored", b"terminate ignored"):
+            p.send_signal(signal.SIGINT)
+            seen += read_until(p.stdout, answer)
+            self.assertIn(answer, seen)
+        p.send_signal(signal.SIGINT)
+        rest, err = p.communicate(timeout=30)
+        self.assertEqual(p.returncode, 128 + signal.SIGKILL, err)
+        out = (seen + rest).decode().splitlines()
+        self.assertIn("Stopping now: the build tool was sent SIGTERM.", out)
+        self.assertIn("Stopping at once: the build tool and its processes were killed (SIGKILL).", out)
+        self.assertEqual(out[-1], "Cancelled. Press Resume to continue; finished stages are skipped.")
+
     # --- a terminal ----------------------------------------------------------------------
 
     def run_in_pty(self, w, args, env=None, on_output=None, timeout=60):
@@ -437,8 +455,17 @@ class CliTest(unittest.TestCase):
                 if on_output:
                     on_output(data, fd)
         os.close(fd)
-        _, status = os.waitpid(pid, 0)
-        return os.waitstatus_to_exitcode(status), data
+        # A run that hangs fails its test rather than the whole suite's time limit.
+        end = time.monotonic() + 30
+        while True:
+            reaped, status = os.waitpid(pid, os.WNOHANG)
+            if reaped == pid:
+                return os.waitstatus_to_exitcode(status), data
+            if time.monotonic() > end:
+                os.kill(pid, signal.SIGKILL)
+                os.waitpid(pid, 0)
+                return None, data
+            time.sleep(0.05)
 
     def test_terminal_keeps_a_progress_line_at_the_bottom(self):
         w = self.world(kit=REFERENCE_KIT)
@@ -480,6 +507,14 @@ class CliTest(unittest.TestCase):
         self.assertTrue(os.path.exists(os.path.join(group, "child.int")))
         self.assertIn(b"Stopping after the current step...", data)
         self.assertIn(b"Cancelled. Press Resume to continue; finished stages are skipped.\r\n", data)
+
+    def test_a_tool_that_reads_its_input_on_a_terminal_goes_on(self):
+        # On a terminal the tool's group is not the foreground one: a read of the terminal
+        # would stop it for good. It reads end of file instead.
+        w = self.world("tool_reads_input.py")
+        status, data = self.run_in_pty(w, w.build_args(), timeout=20)
+        self.assertIn(b"input ended: 0 bytes", data)
+        self.assertEqual(status, 3, data)
 
     # --- status --------------------------------------------------------------------------
 

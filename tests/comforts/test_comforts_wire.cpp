@@ -50,7 +50,7 @@ struct ComfortsRig : ComfortsParts, BuildRig {
         return [](const QString&) { return std::optional<qint64>(500'000'000'000); };
     }
     void tick() { staged_->comfortsTick(); }
-    void append(const QString& line) { staged_->append(line); }
+    void appendOutput(const QString& line) { staged_->appendOutput(line); }
     StagedModel* staged_ = nullptr;
 };
 
@@ -215,7 +215,7 @@ private slots:
         QVERIFY(!page.stallNotice()->isHidden());
         QCOMPARE(page.stallNotice()->text(), rig.model->stallText());
 
-        rig.append("\x1b[1;31mstill linking\x1b[0m");
+        rig.appendOutput("\x1b[1;31mstill linking\x1b[0m");
         QCOMPARE(rig.model->stallText(), QString());
         QVERIFY(page.stallNotice()->isHidden());
         rig.clock = 310'000;
@@ -226,6 +226,60 @@ private slots:
         rig.model->cancel();
         QVERIFY(rig.waitForEnd());
         QCOMPARE(rig.model->stallText(), QString());
+    }
+
+    // The assistant's own lines are not the tool's output: they neither restart the stall
+    // watch nor are quoted by it.
+    void ownLinesAreNotOutput() {
+        ScopedEnv stall("KVN_SETUP_STALL_SECONDS", QByteArray("120"));
+        ComfortsRig rig("tool_wait.py");
+        rig.model->startBuild();
+        const QString ready = QStringLiteral("ready %1").arg(currentBuildPID());
+        QVERIFY(rig.waitForLine(ready));
+        rig.clock = 100'000;
+        // Says "Cancelling..." at once; the tool's answer comes as a later event.
+        rig.model->cancel();
+        QVERIFY(rig.model->log().last().startsWith("Cancelling..."));
+        rig.clock = 185'000;
+        rig.tick();
+        QCOMPARE(rig.model->stallText(), "No output for 3 min. The last line was: " + ready);
+        QVERIFY(rig.waitForEnd());
+    }
+
+    // A process left behind by a failed run writes during the next one: its lines are shown,
+    // but move neither that run's stage, nor its stall watch, nor its problem report.
+    void strayLinesMoveNothing() {
+        ScopedEnv stall("KVN_SETUP_STALL_SECONDS", QByteArray("120"));
+        ScopedEnv delay("GRANDCHILD_DELAY", QByteArray("3"));
+        ScopedEnv text("GRANDCHILD_TEXT",
+                       QByteArray("[13/13] app: linking\nerror: late failure\n"));
+        ScopedEnv code("TOOL_EXIT", QByteArray("1"));
+        ComfortsRig rig("tool_grandchild.py");
+        rig.model->buildRunner().setTiming({15000, 100});
+        rig.model->startBuild();
+        QVERIFY(rig.waitForEnd());
+        QCOMPARE(rig.model->state(), BuildState::failed(1));
+
+        rig.useTool("tool_wait.py");
+        rig.model->startBuild();
+        const QString ready = QStringLiteral("ready %1").arg(currentBuildPID());
+        QVERIFY(rig.waitForLine(ready));
+        rig.clock = 100'000;
+        QVERIFY(rig.waitForLine("error: late failure"));
+        QVERIFY(rig.logContains("[13/13] app: linking"));
+        QCOMPARE(rig.model->stageName(), QString("toolchain"));
+        QCOMPARE(rig.model->stageIndex(), 4);
+        rig.clock = 185'000;
+        rig.tick();
+        QCOMPARE(rig.model->stallText(), "No output for 3 min. The last line was: " + ready);
+
+        rig.model->cancel();
+        QVERIFY(rig.waitForEnd());
+        const QString report = rig.model->problemReportText();
+        QVERIFY2(report.contains("Failing stage: toolchain (stage 4 of 13)"), qPrintable(report));
+        QVERIFY2(report.contains("First error: (none)"), qPrintable(report));
+        QVERIFY(!report.contains("late failure"));
+        QVERIFY(!report.contains("[13/13]"));
     }
 
     // During a run, under 2 GB free on the build folder's disk: a warning on the Build page.

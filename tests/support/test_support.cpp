@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstdlib>
 
@@ -131,6 +132,23 @@ int waitChild(pid_t pid, int ms) {
         if (deadline.hasExpired()) return -1000;
         QThread::msleep(5);
     }
+}
+
+SilentStdin::SilentStdin() {
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    m_saved = ::dup(STDIN_FILENO);
+    ::dup2(fds[0], STDIN_FILENO);
+    ::close(fds[0]);
+    m_writeEnd = fds[1];
+}
+
+SilentStdin::~SilentStdin() {
+    if (m_saved >= 0) {
+        ::dup2(m_saved, STDIN_FILENO);
+        ::close(m_saved);
+    }
+    if (m_writeEnd >= 0) ::close(m_writeEnd);
 }
 
 }  // namespace kvn::test

@@ -121,4 +121,16 @@ int waitChild(pid_t pid, int ms);
 // The fixtures folder (tests/fixtures in the source tree).
 QString fixture(const QString& name);
 
+// For the scope, this process's standard input is a pipe that nobody writes to and that
+// stays open, as a terminal nobody types into: a child that inherits it and reads waits.
+class SilentStdin {
+public:
+    SilentStdin();
+    ~SilentStdin();
+
+private:
+    int m_saved = -1;
+    int m_writeEnd = -1;
+};
+
 }  // namespace kvn::test

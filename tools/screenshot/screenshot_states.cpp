@@ -188,7 +188,7 @@ QList<Prereq> prereqList(bool allPresent) {
 
 void runningBuild(ShotModel& m) {
     m.setState(BuildState::running());
-    for (const QString& line : runningLog()) m.append(line);
+    for (const QString& line : runningLog()) m.appendOutput(line);
 }
 
 // The sample's bytes, split and added as the build run would.
@@ -198,8 +198,8 @@ void terminalBuild(ShotModel& m) {
     QFile f(QStringLiteral(KVN_SHOT_BUILD_OUTPUT));
     if (!f.open(QIODevice::ReadOnly)) return;
     LineSplitter lines;
-    lines.feed(f.readAll(), [&m](const QString& line) { m.append(line); });
-    if (lines.hasRest()) m.append(lines.takeRest());
+    lines.feed(f.readAll(), [&m](const QString& line) { m.appendOutput(line); });
+    if (lines.hasRest()) m.appendOutput(lines.takeRest());
 }
 
 // The size the window opens at on a screen with room for it.
@@ -299,7 +299,7 @@ const QList<Shot>& allShots() {
         {QStringLiteral("5-build-failed"), Step::build, kOpening,
          [](ShotModel& m, const ShotContext&) {
              runningBuild(m);
-             m.append(QStringLiteral("error: import: 3 units failed; see above"));
+             m.appendOutput(QStringLiteral("error: import: 3 units failed; see above"));
              m.setState(BuildState::failed(1));
              m.append(
                  QStringLiteral("The build stopped (exit 1). Fix what the "

@@ -38,10 +38,13 @@ Model::Model(Desktop* desktop, QObject* parent)
                 ? m_settings.value(QStringLiteral("out")).toString()
                 : Paths::defaultOut();
     m_renderRes = m_settings.value(QStringLiteral("renderRes")).toString();
-    connect(&m_runner, &BuildRunner::outputLine, this, &Model::append);
+    connect(&m_runner, &BuildRunner::outputLine, this, &Model::appendOutput);
+    connect(&m_runner, &BuildRunner::strayLine, this, &Model::appendStray);
+    connect(&m_runner, &BuildRunner::escalated, this, &Model::escalated);
     connect(&m_runner, &BuildRunner::ended, this, &Model::finished);
     connect(&m_prereqCheck, &PrereqCheck::published, this,
-            [this](bool clt, const QList<Prereq>& list) {
+            [this](bool clt, const QList<Prereq>& list, const QString& message) {
+                setCheckMessage(message);
                 setCltInstalled(clt);
                 setPrereqs(list);
                 setChecking(false);
@@ -91,6 +94,9 @@ void Model::setAccepted(bool v) { assign(m_accepted, v, &Model::acceptedChanged)
 void Model::setPrereqs(const QList<Prereq>& v) { assign(m_prereqs, v, &Model::prereqsChanged); }
 void Model::setChecking(bool v) { assign(m_checking, v, &Model::checkingChanged); }
 void Model::setCltInstalled(bool v) { assign(m_cltInstalled, v, &Model::cltInstalledChanged); }
+void Model::setCheckMessage(const QString& v) {
+    assign(m_checkMessage, v, &Model::checkMessageChanged);
+}
 void Model::setNsp(const QString& v) { assignChoice(m_nsp, v, &Model::nspChanged, "nsp"); }
 void Model::setKeys(const QString& v) { assignChoice(m_keys, v, &Model::keysChanged, "keys"); }
 void Model::setTitleKeys(const QString& v) {
@@ -133,21 +139,32 @@ QString Model::appPath() const {
     return base + QStringLiteral("/Korvane.app");
 }
 
-void Model::append(const QString& line) {
+void Model::appendOutput(const QString& line) {
     // Stage tracking sees the line before it is shown.
     parseStage(line);
     comfortsOutput(line);
+    addLogLine(line, false);
+}
+
+void Model::append(const QString& line) { addLogLine(line, false); }
+
+void Model::appendStray(const QString& line) { addLogLine(line, true); }
+
+void Model::addLogLine(const QString& line, bool stray) {
     m_log.append(line);
+    m_logStray.append(stray);
     emit logAppended(1);
     if (m_log.size() > 4000) {
         const int cut = int(m_log.size()) - 3000;
         m_log.erase(m_log.begin(), m_log.begin() + cut);
+        m_logStray.erase(m_logStray.begin(), m_logStray.begin() + cut);
         emit logTrimmed(cut);
     }
 }
 
 void Model::clearLog() {
     m_log.clear();
+    m_logStray.clear();
     emit logCleared();
 }
 

@@ -58,6 +58,9 @@ public:
     const QList<Prereq>& prereqs() const { return m_prereqs; }
     bool checking() const { return m_checking; }
     bool cltInstalled() const { return m_cltInstalled; }
+    // Why the last check gave no answer, when it was stopped at its time or size bound
+    // ("The prerequisite check did not answer within 60 s."); empty otherwise.
+    QString checkMessage() const { return m_checkMessage; }
 
     // The six persisted choices: every assignment also writes the user defaults.
     QString nsp() const { return m_nsp; }
@@ -115,8 +118,9 @@ public:
     void startBuild();
     void cancel();
     // Stops a cancelling run at once: SIGTERM to the tool's group now rather than when the
-    // cancel escalates (a second Ctrl-C in the terminal). False, sending nothing, unless a
-    // run is cancelling; a running build is stopped through cancel() first.
+    // cancel escalates (a second Ctrl-C in the terminal), SIGKILL once SIGTERM has gone out;
+    // the log says which. False, sending nothing, unless a run is cancelling; a running build
+    // is stopped through cancel() first.
     bool stopNow();
     void parseStage(const QString& line);
     void openApp();
@@ -144,6 +148,7 @@ signals:
     void prereqsChanged();
     void checkingChanged();
     void cltInstalledChanged();
+    void checkMessageChanged();
     void nspChanged();
     void keysChanged();
     void titleKeysChanged();
@@ -174,6 +179,7 @@ protected:
     void setPrereqs(const QList<Prereq>& v);
     void setChecking(bool v);
     void setCltInstalled(bool v);
+    void setCheckMessage(const QString& v);
     void setState(const BuildState& s);
     void setStageIndex(qint64 v);
     void setStageName(const QString& v);
@@ -187,9 +193,15 @@ protected:
     void setFreeSpaceSourceForTesting(FreeSpaceSource source);
     void setClockForTesting(std::function<qint64()> nowMs);
 
-    // The log's own operations: the build's lines and the assistant's messages. A subclass
-    // (a test, the screenshot tool) stages a log with them.
+    // The log's own operations. A subclass (a test, the screenshot tool) stages a log with
+    // them. A line of the tool's run in progress: it moves the stages and the stall watch.
+    void appendOutput(const QString& line);
+    // The assistant's own message: shown only, so that it never moves a stage and never
+    // counts as the tool's output (the stall notice quotes and times the tool alone).
     void append(const QString& line);
+    // A line from a finished run's leftover process: shown, but part of no run, so neither
+    // the stages, the stall watch nor the problem report take it.
+    void appendStray(const QString& line);
     void clearLog();
     void setLastRunWasDry(bool v) { m_lastRunDry = v; }
     // One beat of the run's clock (a 1 s timer while a run is on): the time and stall texts.
@@ -197,6 +209,8 @@ protected:
 
 private:
     void finished(qint32 status, bool bySignal);
+    void escalated(int signal, bool byTimer);
+    void addLogLine(const QString& line, bool stray);
     void openInTerminal(const QString& command);
     // The comforts follow the run through these (model_comforts.cpp).
     void comfortsRunStarted(qint64 toolPid);
@@ -218,8 +232,10 @@ private:
     QList<Prereq> m_prereqs;
     bool m_checking = false;
     bool m_cltInstalled = false;
+    QString m_checkMessage;
     QString m_nsp, m_keys, m_titleKeys, m_fonts, m_out, m_renderRes;
     QStringList m_log;
+    QList<bool> m_logStray;  // beside m_log: which of its lines came from a finished run
     BuildState m_state;
     qint64 m_stageIndex = 0;
     QString m_stageName;

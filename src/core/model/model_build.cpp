@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 
+#include <csignal>
+
 namespace kvn {
 
 QStringList Model::helperArgs(const QString& subcommand) const {
@@ -76,7 +78,23 @@ void Model::cancel() {
 
 bool Model::stopNow() {
     if (!m_state.is(BuildState::Kind::cancelling)) return false;
-    return m_runner.terminate();
+    return m_runner.terminate() != 0;
+}
+
+void Model::escalated(int signal, bool byTimer) {
+    const int termSeconds = (m_runner.timing().cancelEscalationMs + 999) / 1000;
+    const int killSeconds = (m_runner.timing().killAfterTermMs + 999) / 1000;
+    if (signal == SIGTERM)
+        append(byTimer ? QStringLiteral("No stop %1 s after the interrupt: the build tool was "
+                                        "sent SIGTERM.")
+                             .arg(termSeconds)
+                       : QStringLiteral("Stopping now: the build tool was sent SIGTERM."));
+    else
+        append(byTimer ? QStringLiteral("Still running %1 s after SIGTERM: the build tool and "
+                                        "its processes were killed (SIGKILL).")
+                             .arg(killSeconds)
+                       : QStringLiteral("Stopping at once: the build tool and its processes "
+                                        "were killed (SIGKILL)."));
 }
 
 // The runner has shown the last partial line, closed the log file, released the child and

@@ -184,8 +184,10 @@ QString Model::problemReportText() const {
     in.exitStatus = m_state.status;
     // As the panel shows them: no colour or cursor sequences.
     TermInterpreter term;
+    // Lines of a finished run's leftover process tell nothing about this run.
     in.lines.reserve(m_log.size());
-    for (const QString& line : m_log) in.lines << term.line(line).text;
+    for (qsizetype i = 0; i < m_log.size(); ++i)
+        if (!m_logStray[i]) in.lines << term.line(m_log[i]).text;
     in.nsp = m_nsp;
     in.keys = m_keys;
     in.titleKeys = m_titleKeys;

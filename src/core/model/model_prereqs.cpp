@@ -10,7 +10,8 @@
 namespace kvn {
 
 void Model::refresh() {
-    // The previous list stays on screen while the new check runs.
+    // The previous list stays on screen while the new check runs; a check still in flight
+    // is ended and replaced, so that its late answer cannot overwrite this one's.
     setChecking(true);
     m_prereqCheck.run();
 }

@@ -11,11 +11,14 @@ namespace kvn {
 class StagedModel : public Model {
 public:
     using Model::append;
+    using Model::appendOutput;
+    using Model::appendStray;
     using Model::clearLog;
     using Model::comfortsTick;
     using Model::Model;
     using Model::setBuildTimeText;
     using Model::setChecking;
+    using Model::setCheckMessage;
     using Model::setClockForTesting;
     using Model::setCltInstalled;
     using Model::setFreeSpaceSourceForTesting;

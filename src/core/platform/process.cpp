@@ -83,6 +83,8 @@ Spawned spawn(const SpawnRequest& request) {
     posix_spawn_file_actions_init(&actions);
     posix_spawnattr_init(&attr);
 
+    if (request.stdinFrom == StdinFrom::devNull)
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
     if (request.stderrTo == StderrTo::output)
         posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
@@ -98,7 +100,8 @@ Spawned spawn(const SpawnRequest& request) {
 #ifdef POSIX_SPAWN_CLOEXEC_DEFAULT
     // macOS: only the descriptors named by file actions survive, so name standard input.
     flags |= POSIX_SPAWN_CLOEXEC_DEFAULT;
-    posix_spawn_file_actions_addinherit_np(&actions, STDIN_FILENO);
+    if (request.stdinFrom == StdinFrom::inherit)
+        posix_spawn_file_actions_addinherit_np(&actions, STDIN_FILENO);
 #endif
     sigset_t all;
     sigfillset(&all);

@@ -18,6 +18,11 @@ enum class StderrTo {
     output,   // builds: standard output and standard error share one pipe
 };
 
+enum class StdinFrom {
+    inherit,  // the child reads what this process reads
+    devNull,  // the child reads end of file at once: no one is there to answer it
+};
+
 struct SpawnRequest {
     QString program;                    // absolute path of the executable
     QStringList args;                   // arguments after the program name
@@ -27,6 +32,7 @@ struct SpawnRequest {
     // A larger output pipe, where the system lets a pipe be sized (0: its default). A child
     // that prints fast then goes on writing while the reader gathers a batch.
     int outputPipeBytes = 0;
+    StdinFrom stdinFrom = StdinFrom::inherit;
 };
 
 struct Spawned {

@@ -139,12 +139,17 @@ bool BuildRunner::start(const Request& request, QString* error) {
     spawn.args = request.args;
     spawn.env = request.env;
     spawn.stderrTo = proc::StderrTo::output;
+    // Nobody can answer a tool that asks: the window has no terminal, and in a terminal the
+    // tool's own group is not the foreground one, so a read there would stop it (SIGTTIN)
+    // for good. End of file at once lets it go on, or fail with its own message.
+    spawn.stdinFrom = proc::StdinFrom::devNull;
     spawn.newProcessGroup = true;
     spawn.outputPipeBytes = kPipeSize;
 
     m_outputClosed = false;
     m_exitStatus.reset();
     m_exitBySignal = false;
+    m_termSent = false;
 
     const proc::Spawned child = proc::spawn(spawn);
     if (child.pid < 0) {
@@ -229,7 +234,13 @@ void BuildRunner::chunkStep(quint64 runId, RunOutput& out, const QByteArray& chu
     // write (a full disk) loses that chunk from the file only; the run goes on.
     if (runId == m_runId && inProgress() && m_logFd >= 0)
         (void)proc::writeAll(m_logFd, chunk.constData(), chunk.size());
-    out.lines.feed(chunk, [this](const QString& line) { emit outputLine(line); });
+    const bool ours = runId == m_runId && inProgress();
+    out.lines.feed(chunk, [this, ours](const QString& line) {
+        if (ours)
+            emit outputLine(line);
+        else
+            emit strayLine(line);
+    });
 }
 
 void BuildRunner::outputEndStep(quint64 runId, RunOutput& out) {
@@ -239,7 +250,7 @@ void BuildRunner::outputEndStep(quint64 runId, RunOutput& out) {
         return;
     }
     // The run finished earlier: the last words of its lingering output still get shown.
-    if (out.lines.hasRest()) emit outputLine(out.lines.takeRest());
+    if (out.lines.hasRest()) emit strayLine(out.lines.takeRest());
 }
 
 void BuildRunner::exitStep(quint64 runId, qint32 status, bool bySignal) {
@@ -277,24 +288,54 @@ void BuildRunner::finishIfEnded() {
     emit ended(*m_exitStatus, m_exitBySignal);
 }
 
+void BuildRunner::signalGroup(int signal) {
+    // A stopped tool (SIGSTOP, or SIGTTIN/SIGTTOU from a terminal) would hold any other
+    // signal pending for good; woken first, it gets the signal as it runs on. A group that is
+    // already gone: nothing to do.
+    ::kill(-m_pid, SIGCONT);
+    ::kill(-m_pid, signal);
+}
+
 bool BuildRunner::cancel() {
     if (!inProgress() || m_exitStatus) return false;
-    ::kill(-m_pid, SIGINT);  // a group that is already gone: nothing to do
+    signalGroup(SIGINT);
     // Precise: a coarse timer may fire up to 5% (750 ms) early.
     QTimer::singleShot(m_timing.cancelEscalationMs, Qt::PreciseTimer, this,
                        [this, runId = m_runId] { escalateCancel(runId); });
     return true;
 }
 
-bool BuildRunner::terminate() {
-    if (!inProgress()) return false;
-    ::kill(-m_pid, SIGTERM);
-    return true;
+int BuildRunner::terminate() {
+    if (!inProgress()) return 0;
+    if (m_termSent) {
+        signalGroup(SIGKILL);
+        emit escalated(SIGKILL, false);
+        return SIGKILL;
+    }
+    signalGroup(SIGTERM);
+    scheduleKill();
+    emit escalated(SIGTERM, false);
+    return SIGTERM;
+}
+
+void BuildRunner::scheduleKill() {
+    m_termSent = true;
+    QTimer::singleShot(m_timing.killAfterTermMs, Qt::PreciseTimer, this,
+                       [this, runId = m_runId] { killIfRunning(runId); });
 }
 
 void BuildRunner::escalateCancel(quint64 runId) {
     // The same child, still running: its exit has not been seen, so its pid is still ours.
-    if (runId == m_runId && inProgress() && !m_exitStatus) ::kill(-m_pid, SIGTERM);
+    if (runId != m_runId || !inProgress() || m_exitStatus || m_termSent) return;
+    signalGroup(SIGTERM);
+    scheduleKill();
+    emit escalated(SIGTERM, true);
+}
+
+void BuildRunner::killIfRunning(quint64 runId) {
+    if (runId != m_runId || !inProgress() || m_exitStatus) return;
+    signalGroup(SIGKILL);
+    emit escalated(SIGKILL, true);
 }
 
 }  // namespace kvn

@@ -23,10 +23,11 @@ struct RunLink;
 struct RunOutput;
 
 // One build tool run at a time: launched in a process group of its own with standard output
-// and standard error on one pipe, each chunk of output written unchanged to the log file and
-// split into lines, a cancel escalated from an interrupt to a terminate, and the outcome
-// reported once both the exit and the end of the output have been seen. Lives on the main
-// thread; a reader and a waiter thread per run post their steps to it.
+// and standard error on one pipe and standard input at end of file, each chunk of output
+// written unchanged to the log file and split into lines, a cancel escalated from an
+// interrupt to a terminate and at last a kill, and the outcome reported once both the exit
+// and the end of the output have been seen. Lives on the main thread; a reader and a waiter
+// thread per run post their steps to it.
 class BuildRunner : public QObject {
     Q_OBJECT
 public:
@@ -36,6 +37,9 @@ public:
         // After the exit, how long to wait for the end of the output: a process the tool
         // started may keep the pipe open long after the tool has gone.
         int outputFallbackMs = 3000;
+        // After SIGTERM (from the escalation or from terminate()), SIGKILL this long after if
+        // the tool still runs: a tool that ignores both signals cannot keep a run going.
+        int killAfterTermMs = 15000;
     };
 
     struct Request {
@@ -57,13 +61,16 @@ public:
     // already in progress or the tool could not start (`error`: the system's reason, empty
     // for the former); then no signal follows.
     bool start(const Request& request, QString* error = nullptr);
-    // SIGINT to the group, SIGTERM after the escalation delay if the same run still runs.
-    // Nothing (false) when no run is in progress or its exit has already been seen.
+    // SIGINT to the group, SIGTERM after the escalation delay and SIGKILL after the kill
+    // delay, each only if the same run still runs. Every signal goes with a SIGCONT, so a
+    // stopped tool wakes up to it. Nothing (false) when no run is in progress or its exit has
+    // already been seen.
     bool cancel();
-    // SIGTERM to the group at once, without the escalation delay (a second request to stop).
-    // Nothing (false) when no run is in progress. The group may outlive the tool's exit (a
-    // process it started still holding the output), and is still ours until the run ends.
-    bool terminate();
+    // A further request to stop: SIGTERM to the group at once, SIGKILL after the kill delay;
+    // once SIGTERM has gone out, SIGKILL at once. Returns the signal sent, 0 (nothing) when no
+    // run is in progress. The group may outlive the tool's exit (a process it started still
+    // holding the output), and is still ours until the run ends.
+    int terminate();
     // Launched and not yet finished.
     bool inProgress() const;
     // The running tool's process id (and group id) while in progress, else 0. It stays ours
@@ -71,10 +78,15 @@ public:
     pid_t pid() const;
 
 signals:
-    // One line of output, decoded from UTF-8 (invalid sequences as U+FFFD), without its line
-    // feed. Lines that arrive after their run finished still come, but are not written to
-    // the log file.
+    // One line of the run in progress, decoded from UTF-8 (invalid sequences as U+FFFD),
+    // without its line feed.
     void outputLine(const QString& line);
+    // One line from a run that has finished, written by a process it left behind that still
+    // holds its output: not part of any run in progress and not written to the log file.
+    void strayLine(const QString& line);
+    // The tool had not stopped and was sent `signal` (SIGTERM or SIGKILL): `byTimer` when
+    // the escalation's delay ran out, else asked for through terminate().
+    void escalated(int signal, bool byTimer);
     // The run is over: its exit has been seen and its output has ended (or the fallback
     // delay passed). `status` is the exit code, or the number of the signal that ended it.
     void ended(qint32 status, bool bySignal);
@@ -89,6 +101,10 @@ private:
     // Ends the run once both its exit and the end of its output have been seen.
     void finishIfEnded();
     void escalateCancel(quint64 runId);
+    void killIfRunning(quint64 runId);
+    // SIGCONT, then `signal`, to the run's group.
+    void signalGroup(int signal);
+    void scheduleKill();
     // Starts the reader and the waiter thread of the launched child.
     void watch(int outFd);
 
@@ -99,6 +115,7 @@ private:
     bool m_outputClosed = false;
     std::optional<qint32> m_exitStatus;
     bool m_exitBySignal = false;
+    bool m_termSent = false;  // this run has been sent SIGTERM
     // The run's output stream, shared with its posted steps: output that arrives after the
     // run finished is split on its own and never mixes with the bytes of a newer run.
     std::shared_ptr<RunOutput> m_output;

@@ -76,8 +76,13 @@ PrereqPage::PrereqPage(Model* model, QWidget* parent) : QWidget(parent), m_model
     checkingLine->addStretch(1);
     column->addWidget(m_checkingRow);
 
-    // Record rows go straight into the column, between the checking line and the footer.
+    m_message = makeLabel(QString(), Theme::system(13), Theme::orange(), true, this);
+    column->addWidget(m_message);
+
+    // Record rows go straight into the column, between the message and the footer.
     m_rowsLayout = column;
+    m_more = makeLabel(QString(), Theme::system(12), Theme::white(0.65), true, this);
+    column->addWidget(m_more);
 
     column->addSpacing(6);
     auto* footer = new QHBoxLayout;
@@ -89,6 +94,7 @@ PrereqPage::PrereqPage(Model* model, QWidget* parent) : QWidget(parent), m_model
     footer->addWidget(m_note, 1);
     // The note and the way past the page come with missing records: bring them into view.
     revealWhenShown(m_note);
+    footer->addStretch(0);
     m_skip = new LinkButton(QStringLiteral("Skip (advanced)"), Theme::system(12), this);
     m_skip->setToolTip(QStringLiteral(
         "Continue anyway; the build's own preflight check still stops on anything missing."));
@@ -102,7 +108,16 @@ PrereqPage::PrereqPage(Model* model, QWidget* parent) : QWidget(parent), m_model
         rebuildRows();
         updateFooter();
     });
-    connect(model, &Model::checkingChanged, this, &PrereqPage::updateChecking);
+    connect(model, &Model::checkingChanged, this, [this] {
+        updateChecking();
+        updateFooter();
+    });
+    connect(model, &Model::checkMessageChanged, this, [this] {
+        m_message->setText(m_model->checkMessage());
+        m_message->setVisible(!m_model->checkMessage().isEmpty());
+    });
+    m_message->setText(m_model->checkMessage());
+    m_message->setVisible(!m_model->checkMessage().isEmpty());
     rebuildRows();
     updateChecking();
     updateFooter();
@@ -122,29 +137,35 @@ void PrereqPage::rebuildRows() {
         row->deleteLater();
     }
     m_rows.clear();
-    // Title (0), checking line (1), then the records.
-    int at = 2;
-    for (const Prereq& record : m_model->prereqs()) {
-        auto* row = new PrereqRow(m_model, record, this);
+    // Title (0), checking line (1), message (2), then the records.
+    int at = 3;
+    const QList<Prereq>& records = m_model->prereqs();
+    const qsizetype shown = std::min<qsizetype>(records.size(), kMaxRows);
+    for (qsizetype i = 0; i < shown; ++i) {
+        auto* row = new PrereqRow(m_model, records[i], this);
         m_rowsLayout->insertWidget(at++, row);
         m_rows.append(row);
     }
-    m_checkingRow->setVisible(m_model->prereqs().isEmpty());
+    const qsizetype hidden = records.size() - shown;
+    m_more->setText(hidden > 0 ? QStringLiteral("%L1 more are not shown here; korvane-setup --cli "
+                                                "check lists them all.")
+                                     .arg(hidden)
+                               : QString());
+    m_more->setVisible(hidden > 0);
+    updateChecking();
 }
 
 void PrereqPage::updateChecking() {
-    const bool checking = m_model->checking();
-    const QString label = checking ? QStringLiteral("Checking...") : QStringLiteral("Check again");
-    m_check->setText(label);
-    m_check->setAccessibleName(label);
-    m_check->setEnabled(!checking);
-    m_check->updateGeometry();
+    // The button stays usable: a check that never ends must not hold the page. Pressed
+    // during a check, it ends that one and starts again.
+    m_checkingRow->setVisible(m_model->checking() || m_model->prereqs().isEmpty());
 }
 
 void PrereqPage::updateFooter() {
-    const bool show = !m_model->prereqs().isEmpty() && !m_model->prereqsOK();
-    m_note->setVisible(show);
-    m_skip->setVisible(show);
+    const bool missing = !m_model->prereqs().isEmpty() && !m_model->prereqsOK();
+    m_note->setVisible(missing);
+    // While a check runs with the gate closed, the way past it stays open.
+    m_skip->setVisible(missing || (m_model->checking() && !m_model->prereqsOK()));
 }
 
 }  // namespace kvn

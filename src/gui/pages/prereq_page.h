@@ -36,14 +36,21 @@ private:
     QPushButton* m_install = nullptr;
 };
 
-// The Prerequisites page: the check's results, the re-check button and the skip link.
+// The Prerequisites page: the check's results, the re-check button and the skip link. Both
+// stay usable while a check runs, however long it takes.
 class PrereqPage : public QWidget {
     Q_OBJECT
 public:
+    // A list longer than this shows its first rows and says how many more there are: a row
+    // is a few widgets, and thousands of them would keep the window busy.
+    static constexpr int kMaxRows = 100;
+
     explicit PrereqPage(Model* model, QWidget* parent = nullptr);
 
     QWidget* checkingRow() const { return m_checkingRow; }
+    QLabel* checkMessage() const { return m_message; }
     const QList<PrereqRow*>& rows() const { return m_rows; }
+    QLabel* moreRows() const { return m_more; }
     QPushButton* checkButton() const { return m_check; }
     QLabel* note() const { return m_note; }
     QPushButton* skipButton() const { return m_skip; }
@@ -58,8 +65,10 @@ private:
 
     Model* m_model;
     QWidget* m_checkingRow;
+    QLabel* m_message;
     QVBoxLayout* m_rowsLayout;
     QList<PrereqRow*> m_rows;
+    QLabel* m_more;
     QPushButton* m_check;
     QLabel* m_note;
     QPushButton* m_skip;

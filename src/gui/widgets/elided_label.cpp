@@ -36,23 +36,33 @@ QString middleCut(const QString& text, int keep) {
     return text.left(head) + QChar(0x2026) + text.right(tail);
 }
 
+// More characters than a line of any window can show.
+constexpr int kMaxCharsPerLine = 2000;
+
+QString boundedText(const QString& text, int maxLines) {
+    const int most = kMaxCharsPerLine * maxLines;
+    return text.size() > most ? middleCut(text, most) : text;
+}
+
 }  // namespace
 
 ElidedLabel::ElidedLabel(const QString& text, const QFont& font, const QColor& color, int maxLines,
                          QWidget* parent)
     : QWidget(parent), m_text(text), m_color(color), m_maxLines(std::max(1, maxLines)) {
+    m_laidOut = boundedText(m_text, m_maxLines);
     setFont(font);
     QSizePolicy policy(QSizePolicy::Preferred,
                        m_maxLines > 1 ? QSizePolicy::Preferred : QSizePolicy::Fixed);
     policy.setHeightForWidth(m_maxLines > 1);
     setSizePolicy(policy);
-    setAccessibleName(text);
+    setAccessibleName(m_laidOut);
 }
 
 void ElidedLabel::setText(const QString& text) {
     if (text == m_text) return;
     m_text = text;
-    setAccessibleName(text);
+    m_laidOut = boundedText(m_text, m_maxLines);
+    setAccessibleName(m_laidOut);
     updateToolTip();
     updateGeometry();
     update();
@@ -70,7 +80,7 @@ void ElidedLabel::resizeEvent(QResizeEvent* event) {
 }
 
 void ElidedLabel::updateToolTip() {
-    const QString tip = displayText() == m_text ? QString() : m_text;
+    const QString tip = displayText() == m_laidOut ? QString() : m_laidOut;
     if (toolTip() != tip) setToolTip(tip);
 }
 
@@ -81,23 +91,24 @@ int ElidedLabel::lineCountFor(int width) const {
 
 QString ElidedLabel::displayTextFor(int width) const {
     const QFontMetrics fm(font());
-    if (m_maxLines == 1) return fm.elidedText(m_text, Qt::ElideMiddle, std::max(0, width));
-    if (wrappedLineCount(m_text, font(), width) <= m_maxLines) return m_text;
+    const QString& text = laidOut();
+    if (m_maxLines == 1) return fm.elidedText(text, Qt::ElideMiddle, std::max(0, width));
+    if (wrappedLineCount(text, font(), width) <= m_maxLines) return text;
     // The longest middle cut that still fits the allowed lines.
-    int lo = 0, hi = int(m_text.size()) - 1;
+    int lo = 0, hi = int(text.size()) - 1;
     while (lo < hi) {
         const int mid = (lo + hi + 1) / 2;
-        if (wrappedLineCount(middleCut(m_text, mid), font(), width) <= m_maxLines)
+        if (wrappedLineCount(middleCut(text, mid), font(), width) <= m_maxLines)
             lo = mid;
         else
             hi = mid - 1;
     }
-    return middleCut(m_text, lo);
+    return middleCut(text, lo);
 }
 
 QSize ElidedLabel::sizeHint() const {
     const QFontMetrics fm(font());
-    int w = fm.horizontalAdvance(m_text);
+    int w = fm.horizontalAdvance(laidOut());
     if (m_maxLines > 1) w = std::min(w, 420);
     return {w, heightForWidth(w)};
 }

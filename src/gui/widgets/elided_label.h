@@ -10,7 +10,9 @@ namespace kvn {
 
 // Text shortened in the middle (start and end stay visible) when it does not fit, on at
 // most `maxLines` lines; re-elided on every resize. The full text is its accessible name
-// and, while it is shown shortened, its tooltip.
+// and, while it is shown shortened, its tooltip. Text far longer than any line could hold
+// is cut in the middle before it is laid out (and in the name and tooltip), so that a
+// huge text costs no more than a long one.
 class ElidedLabel : public QWidget {
     Q_OBJECT
 public:
@@ -37,7 +39,11 @@ protected:
 private:
     void updateToolTip();
 
+    // The text to lay out: m_text, or its middle cut when m_text is huge.
+    const QString& laidOut() const { return m_laidOut; }
+
     QString m_text;
+    QString m_laidOut;
     QColor m_color;
     int m_maxLines;
 };
