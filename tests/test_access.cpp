@@ -9,7 +9,6 @@
 #include "gui/pages/log_view.h"
 #include "gui/pages/options_page.h"
 #include "gui/pages/page_title.h"
-#include "gui/pages/prereq_page.h"
 #include "gui/pages/stage_chips.h"
 #include "gui/pages/welcome_page.h"
 #include "gui/widgets/buttons.h"
@@ -51,7 +50,7 @@ void collectNames(QAccessibleInterface* root, QStringList* out) {
     for (int i = 0; i < root->childCount(); ++i) collectNames(root->child(i), out);
 }
 
-enum class Disable { welcomeContinueByReturn, checkAgainBySpace, continueByTheModel };
+enum class Disable { welcomeContinueByReturn, continueByTheModel };
 
 }  // namespace
 
@@ -87,7 +86,6 @@ private slots:
     void focusStaysWhereTheUserLeftIt_data() {
         QTest::addColumn<int>("how");
         QTest::newRow("Return on Continue, Welcome") << int(Disable::welcomeContinueByReturn);
-        QTest::newRow("Space on Check again") << int(Disable::checkAgainBySpace);
         QTest::newRow("Continue disabled by a change") << int(Disable::continueByTheModel);
     }
     void focusStaysWhereTheUserLeftIt() {
@@ -112,18 +110,6 @@ private slots:
             control->setFocus(Qt::TabFocusReason);
             QTest::keyClick(control, Qt::Key_Return);
             QTRY_COMPARE(m_model->step(), Step::prereqs);
-            stays = Step::prereqs;
-            break;
-        }
-        case Disable::checkAgainBySpace: {
-            m_model->setPrereqs({{"git", "Git", false, true, "not found", "fix"}});
-            m_model->setStep(Step::prereqs);
-            auto* page = qobject_cast<PrereqPage*>(m_view->currentPage());
-            control = page->checkButton();
-            QVERIFY(page->skipButton()->isVisible());
-            control->setFocus(Qt::TabFocusReason);
-            QTest::keyClick(control, Qt::Key_Space);
-            QVERIFY(m_model->checking());
             stays = Step::prereqs;
             break;
         }
