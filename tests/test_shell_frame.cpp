@@ -401,7 +401,7 @@ private slots:
         QTest::addColumn<QSize>("expected");
         QTest::newRow("large screen") << QSize(2560, 1440) << ContentView::kPreferredOpening;
         QTest::newRow("short screen") << QSize(1280, 700) << QSize(900, 700);
-        QTest::newRow("tiny screen: never below the minimum") << QSize(800, 500) << QSize(900, 620);
+        QTest::newRow("tiny screen: the whole window on it") << QSize(800, 500) << QSize(800, 500);
     }
     void openingSizeFitsTheScreen() {
         QFETCH(QSize, available);
