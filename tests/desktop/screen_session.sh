@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Runs test_screen_fit on real display servers: natively on Wayland under weston (headless,
-# one 1024x600 output, its own runtime folder and socket), then on X11 under Xvfb with a
-# window manager at scale 2 on 1920x1080. Exit 77: weston, Qt's Wayland plugin or Xvfb is
-# missing (skipped).
-# Usage: screen_session.sh TEST_BINARY
+# one 1024x600 output, its own runtime folder and socket), where the app itself also shows
+# its first frame under the desktop entry's app id; then on X11 under Xvfb with a window
+# manager at scale 2 on 1920x1080. Exit 77: weston, Qt's Wayland plugin or Xvfb is missing
+# (skipped).
+# Usage: screen_session.sh TEST_BINARY APP_BINARY
 set -uo pipefail
 test=$1
+app=$2
 here=$(cd "$(dirname "$0")" && pwd)
 
 command -v weston >/dev/null || { echo "SKIP: weston is missing (scripts/setup.sh installs it)"; exit 77; }
@@ -40,6 +42,16 @@ env -u DISPLAY WAYLAND_DISPLAY="$socket" QT_QPA_PLATFORM=wayland "$test" || {
   echo "-- weston's log"
   tail -20 "$work/weston.log"
 }
+# The app itself: its window's app id is the desktop entry's name (the protocol log shows
+# it), and it draws its first frame natively.
+if ! env -u DISPLAY WAYLAND_DISPLAY="$socket" QT_QPA_PLATFORM=wayland WAYLAND_DEBUG=1 \
+    KVN_BENCH_FIRST_PAINT=1 timeout 120 "$app" >"$work/app.out" 2>"$work/app.err"; then
+  status=1; echo "FAIL: the app did not show its first frame on Wayland"; tail -5 "$work/app.err"
+elif ! grep -q 'set_app_id("app.korvane.Setup")' "$work/app.err"; then
+  status=1; echo "FAIL: the app id is not app.korvane.Setup:"; grep set_app_id "$work/app.err"
+else
+  echo "PASS: the app on Wayland, app id app.korvane.Setup"
+fi
 kill "$weston_pid" 2>/dev/null; wait "$weston_pid" 2>/dev/null; weston_pid=
 
 echo "== X11: Xvfb 1920x1080 with a window manager, scale 2"
