@@ -37,7 +37,7 @@ PageScroller::PageScroller(QWidget* parent)
     // hidden (it still holds the range and takes the wheel) and a bar of ours is shown in
     // the gutter that is always kept.
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setViewportMargins(0, 0, kGutter, 0);
+    placeBar();
     setFocusPolicy(Qt::NoFocus);
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
@@ -109,7 +109,11 @@ void PageScroller::changeEvent(QEvent* event) {
 
 void PageScroller::placeBar() {
     // The gutter is on the trailing side: the right, or the left in a right-to-left layout
-    // (where the area mirrors the viewport's margins itself).
+    // (the area does not mirror its viewport's margins itself).
+    if (isRightToLeft())
+        setViewportMargins(kGutter, 0, 0, 0);
+    else
+        setViewportMargins(0, 0, kGutter, 0);
     constexpr int kBarWidth = 8;
     const QRect bar(width() - kBarWidth - (kGutter - kBarWidth) / 2, 0, kBarWidth, height());
     m_bar->setGeometry(QStyle::visualRect(layoutDirection(), rect(), bar));
