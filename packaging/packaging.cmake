@@ -108,8 +108,9 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   # Qt loads its platform plugins and the SVG support at run time, where shlibdeps cannot
-  # see them; the build tool needs Python 3.
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6, python3 (>= 3.9)")
+  # see them: qt6-wayland lets a Wayland session without XWayland run it natively. The
+  # build tool needs Python 3.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-wayland, libqt6svg6, python3 (>= 3.9)")
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core, xterm | x-terminal-emulator")
 endif()
 

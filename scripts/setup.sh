@@ -26,6 +26,9 @@ DEBIAN_PACKAGES=(
   openbox dbus dbus-daemon at-spi2-core python3-pyatspi xdotool
   # The desktop comforts' tests: stand-in notification, portal and logind services in Python.
   python3-dbus python3-gi
+  # Qt's native Wayland support (the package depends on it), and a compositor and the X
+  # tools for the test that maximises the window on a short Wayland output and at scale 2.
+  qt6-wayland weston x11-utils
 )
 
 install_debian() {

@@ -3,6 +3,7 @@
 #include "core/model/model.h"
 #include "gui/pages/log_view.h"
 #include "gui/widgets/buttons.h"
+#include "gui/widgets/elided_label.h"
 #include "gui/widgets/image_preload.h"
 #include "gui/widgets/theme.h"
 #include "gui/window/content_view.h"
@@ -401,7 +402,7 @@ private slots:
         QTest::addColumn<QSize>("expected");
         QTest::newRow("large screen") << QSize(2560, 1440) << ContentView::kPreferredOpening;
         QTest::newRow("short screen") << QSize(1280, 700) << QSize(900, 700);
-        QTest::newRow("tiny screen: never below the minimum") << QSize(800, 500) << QSize(900, 620);
+        QTest::newRow("tiny screen: the whole window on it") << QSize(800, 500) << QSize(800, 500);
     }
     void openingSizeFitsTheScreen() {
         QFETCH(QSize, available);
@@ -795,6 +796,89 @@ private slots:
         ImagePreload::start(dir.filePath("missing.png"), false);
         QVERIFY(ImagePreload::take(dir.filePath("missing.png"), false).isNull());
         QVERIFY(ImagePreload::take(dir.filePath("missing.png"), false).isNull());
+    }
+
+    // Right to left (-reverse): the frame is the mirror image of left to right, margins
+    // included (the panel's 22 on the outer side, the page's 28, the sidebar's 24 on the side
+    // where its rows start, the scroll-bar gutter at the trailing side); headings start at the
+    // right; the build log and the paths keep reading left to right.
+    void rightToLeftMirrorsTheFrame() {
+        m_model->setStep(Step::files);
+        m_view->setLayoutDirection(Qt::RightToLeft);
+        m_view->resize(1000, 700);
+        QTest::qWait(0);
+        QCOMPARE(m_view->sidebar()->geometry(), QRect(800, 0, 200, 700));
+        QCOMPARE(m_view->panel()->geometry(), QRect(22, 22, 1000 - 222, 700 - 44));
+        QWidget* page = m_view->currentPage();
+        QWidget* panel = m_view->panel();
+        QCOMPARE(page->mapTo(panel, QPoint(page->width(), 0)), QPoint(panel->width() - 28, 28));
+        QCOMPARE(page->width(), panel->width() - 56);
+        NavBar* nav = m_view->navBar();
+        QCOMPARE(nav->backButton()->mapTo(panel, QPoint(nav->backButton()->width(), 0)).x(),
+                 panel->width() - 28);
+        QCOMPARE(nav->continueButton()->mapTo(panel, QPoint(0, 0)).x(), 28);
+        const StepMarker* marker = m_view->sidebar()->marker(Step::welcome);
+        QCOMPARE(marker->mapTo(m_view->sidebar(), QPoint(marker->width(), 0)).x(), 200 - 24);
+        QLabel* heading = nullptr;
+        for (QLabel* l : page->findChildren<QLabel*>())
+            if (l->text() == QLatin1String("Your game files")) heading = l;
+        QVERIFY(heading);
+        QVERIFY(heading->alignment() & Qt::AlignRight);
+        QVERIFY(m_view->sidebar()->stepLabel(Step::files)->alignment() & Qt::AlignRight);
+
+        // Back to left to right, all of it comes back.
+        m_view->setLayoutDirection(Qt::LeftToRight);
+        QTest::qWait(0);
+        QCOMPARE(m_view->sidebar()->geometry(), QRect(0, 0, 200, 700));
+        QCOMPARE(page->mapTo(panel, QPoint(0, 0)), QPoint(28, 28));
+        QVERIFY(heading->alignment() & Qt::AlignLeft);
+
+        m_model->setStep(Step::build);
+        m_view->setLayoutDirection(Qt::RightToLeft);
+        QTest::qWait(0);
+        auto* log = m_view->currentPage()->findChild<LogView*>();
+        QVERIFY(log);
+        QCOMPARE(log->layoutDirection(), Qt::LeftToRight);
+    }
+
+    // A path drawn in a right-to-left layout reads as it does left to right ("/tmp/a/b", not
+    // "tmp/a/b/"), at the layout's start: the very pixels, moved to the right edge.
+    void pathsReadLeftToRightInEveryLayout() {
+        const QString path = QStringLiteral("/tmp/keys/prod.keys");
+        const QFont font = Theme::system(12, QFont::Normal, true);
+        auto draw = [&](Qt::LayoutDirection layout) {
+            ElidedLabel label(path, font, Qt::white);
+            label.setTextDirection(Qt::LeftToRight);
+            label.setLayoutDirection(layout);
+            label.resize(400, QFontMetrics(font).height());
+            QImage img(label.size(), QImage::Format_ARGB32);
+            img.fill(Qt::black);
+            label.render(&img);
+            return img;
+        };
+        const QImage ltr = draw(Qt::LeftToRight), rtl = draw(Qt::RightToLeft);
+        auto inkSpan = [](const QImage& img) {
+            int left = img.width(), right = -1;
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x)
+                    if (qGray(img.pixel(x, y)) > 40) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                    }
+            return std::pair{left, right};
+        };
+        const auto [l1, r1] = inkSpan(ltr);
+        const auto [l2, r2] = inkSpan(rtl);
+        QVERIFY(l1 < 5);        // left to right: at the left
+        QVERIFY(r2 > 400 - 5);  // right to left: at the right
+        QCOMPARE(r2 - l2, r1 - l1);
+        // The same glyphs in the same order: the ink of each column matches after the shift.
+        int differing = 0;
+        for (int x = 0; x <= r1 - l1; ++x)
+            for (int y = 0; y < ltr.height(); ++y)
+                if (qAbs(qGray(ltr.pixel(l1 + x, y)) - qGray(rtl.pixel(l2 + x, y))) > 60)
+                    ++differing;
+        QVERIFY2(differing < (r1 - l1) * ltr.height() / 50, qPrintable(QString::number(differing)));
     }
 
 private:

@@ -89,11 +89,36 @@ private slots:
         Theme::setTitleFontName("Helvetica-Bold");
     }
 
-    void sizesAreDeviceIndependentPixels() {
-        // A 16 of the design is 16 pixels high, whatever the screen's logical dpi.
-        QFont f = Theme::system(16);
-        QCOMPARE(QFontInfo(f).pixelSize(), 16);
-        QCOMPARE(QFontInfo(Theme::title(32)).pixelSize(), 32);
+    // A 16 of the design is 16 pixels high at the standard text size, and grows with the
+    // user's larger text up to one and a half times. The suite runs this at the standard dpi
+    // and again with QT_FONT_DPI at 120, 144 and 192 (tests/CMakeLists.txt).
+    void textFollowsTheUsersTextSize() {
+        const qreal dpi = QGuiApplication::primaryScreen()->logicalDotsPerInchY();
+        qInfo("logical dpi %.1f", dpi);
+        const QHash<int, qreal> scaleAt{{96, 1.0}, {120, 1.25}, {144, 1.5}, {192, 1.5}};
+        QVERIFY2(scaleAt.contains(qRound(dpi)), qPrintable(QString::number(dpi)));
+        const qreal scale = scaleAt.value(qRound(dpi));
+        QCOMPARE(QFontInfo(Theme::system(16)).pixelSize(), qRound(16 * scale));
+        QCOMPARE(QFontInfo(Theme::title(32)).pixelSize(), qRound(32 * scale));
+        QCOMPARE(QFontInfo(Theme::system(11, QFont::Normal, true)).pixelSize(), qRound(11 * scale));
+    }
+
+    void textScaleFromTheDpi_data() {
+        QTest::addColumn<qreal>("dpi");
+        QTest::addColumn<qreal>("base");
+        QTest::addColumn<qreal>("scale");
+        QTest::newRow("Linux, standard") << 96.0 << 96.0 << 1.0;
+        QTest::newRow("Linux, large text") << 120.0 << 96.0 << 1.25;
+        QTest::newRow("larger than the layout holds") << 240.0 << 96.0 << Theme::kMaxTextScale;
+        QTest::newRow("smaller than standard: the design's size") << 72.0 << 96.0 << 1.0;
+        QTest::newRow("macOS, standard") << 72.0 << 72.0 << 1.0;
+        QTest::newRow("no dpi reported") << 0.0 << 96.0 << 1.0;
+    }
+    void textScaleFromTheDpi() {
+        QFETCH(qreal, dpi);
+        QFETCH(qreal, base);
+        QFETCH(qreal, scale);
+        QCOMPARE(Theme::textScaleFor(dpi, base), scale);
     }
 
     void primaryButtonLooks_data() {
@@ -320,6 +345,43 @@ private slots:
         preloaded.resize(area + QSize(10, 10));
         renderAlone(&preloaded);
         QVERIFY(!preloaded.hasPhoto());
+    }
+
+    // The photograph is prepared for the screen's device pixels, not enlarged from the
+    // window's logical size: at scale 2 a 300 by 200 window gets 600 by 400 pixels of it,
+    // the very ones of the photograph covered at that size. The suite runs this at scale 1
+    // and again at 2 (tests/CMakeLists.txt).
+    void photographAtDevicePixels() {
+        QTemporaryDir kit;
+        QImage img(QSize(1600, 1000), QImage::Format_RGB32);
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                img.setPixel(x, y, qRgb(x % 256, y % 256, (x ^ y) % 256));
+        QVERIFY(img.save(makeKit(kit) + "/title-bg.jpg", "JPEG", 95));
+        const QImage photo(kit.path() + "/assets/launcher/title-bg.jpg");
+        ScopedEnv env("KVN_SETUP_KIT", kit.path().toUtf8());
+        Background bg;
+        bg.resize(300, 200);
+        const qreal ratio = bg.devicePixelRatioF();
+        const QSize pixels = (QSizeF(300, 200) * ratio).toSize();
+        // Drawn one to one: the grab matches the photograph covered at the device size under
+        // the shade, pixel for pixel (within the shade's rounding).
+        const QImage shot = bg.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(bg.photoPixels(), pixels);
+        QCOMPARE(shot.size(), pixels);
+        QImage want = Background::cover(photo, pixels).convertToFormat(QImage::Format_RGB32);
+        {
+            QPainter p(&want);
+            QLinearGradient shade(0, 0, 0, pixels.height());
+            shade.setColorAt(0.0, QColor::fromRgbF(0, 0, 0, 0.62f));
+            shade.setColorAt(1.0, QColor::fromRgbF(0, 0, 0, 0.86f));
+            p.fillRect(want.rect(), shade);
+        }
+        int far = 0;
+        for (int y = 0; y < pixels.height(); ++y)
+            for (int x = 0; x < pixels.width(); ++x)
+                if (qAbs(qGray(shot.pixel(x, y)) - qGray(want.pixel(x, y))) > 3) ++far;
+        QVERIFY2(far <= pixels.width() * pixels.height() / 100, qPrintable(QString::number(far)));
     }
 
     void backgroundWithoutPhotoIsTheGradientAlone() {

@@ -64,6 +64,9 @@ struct PlatformTable {
     // The window draws its own top strip with close, minimise and maximise buttons (false:
     // the system's title bar, hidden but with its buttons kept).
     bool framelessWindow = false;
+    // The screen's logical dots per inch at which the system's text has its standard size:
+    // a higher one is the user's larger text (a font DPI setting), which the pages follow.
+    double textBaseDpi = 96;
     // The environment variable naming the user's private temporary folder, where install
     // scripts are written.
     QString privateTempVariable;

@@ -49,6 +49,9 @@ void Application::describe() {
     const QString version = QStringLiteral(KVN_VERSION);
     QCoreApplication::setApplicationVersion(version.isEmpty() ? QStringLiteral("dev") : version);
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Korvane Setup"));
+    // The Wayland app id and the X11 class: the desktop entry's name, so the desktop finds
+    // its icon and name, and the notifications and launcher progress name the same app.
+    QGuiApplication::setDesktopFileName(QStringLiteral("app.korvane.Setup"));
 }
 
 void Application::resetInheritedSignalState() {

@@ -112,6 +112,8 @@ QColor LogLines::lineColor(const ShownLine& line) {
 LogView::LogView(Model* model, QWidget* parent)
     : QAbstractScrollArea(parent), m_model(model), m_lines(new LogLines(model, this)) {
     installAccessibleViews();  // the log reads as text
+    // A tool's output (compiler lines, paths) reads left to right in every layout.
+    setLayoutDirection(Qt::LeftToRight);
 
     const QFont base = Theme::system(11, QFont::Normal, true);
     for (int i = 0; i < 4; ++i) {

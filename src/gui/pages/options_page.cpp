@@ -72,6 +72,7 @@ OptionsPage::OptionsPage(Model* model, QWidget* parent) : QWidget(parent), m_mod
     defaultLine->addWidget(m_useDefault);
     m_defaultPath = new ElidedLabel(Paths::defaultOut(), Theme::system(11, QFont::Normal, true),
                                     Theme::white(0.5), 1, this);
+    m_defaultPath->setTextDirection(Qt::LeftToRight);  // a path, in every layout direction
     defaultLine->addWidget(m_defaultPath, 1);
     auto* copyDefault = new QAction(QStringLiteral("Copy Path"), m_defaultPath);
     m_defaultPath->setContextMenuPolicy(Qt::ActionsContextMenu);

@@ -24,6 +24,8 @@ PageTitle::PageTitle(const QString& title, const QString& subtitle, QWidget* par
     QPalette pal = m_subtitle->palette();
     pal.setColor(QPalette::WindowText, Theme::white(0.75));
     m_subtitle->setPalette(pal);
+    alignWithLayout(m_title);
+    alignWithLayout(m_subtitle);
     layout->addWidget(m_title);
     layout->addWidget(m_subtitle);
 }

@@ -46,6 +46,7 @@ PathRow::PathRow(Model* model, const QString& label, const QString& hint, Getter
     boxLayout->setContentsMargins(10, 6, 10, 6);
     m_path =
         new ElidedLabel(QString(), Theme::system(12, QFont::Normal, true), Theme::white(), 1, box);
+    m_path->setTextDirection(Qt::LeftToRight);  // a path, in every layout direction
     boxLayout->addWidget(m_path);
     pathLine->addWidget(box, 1);
     // Every row has a "Choose..." button: their names say which row each one serves.

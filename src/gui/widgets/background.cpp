@@ -4,9 +4,11 @@
 #include "core/platform/pool.h"
 #include "gui/widgets/image_preload.h"
 
+#include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScreen>
 
 namespace kvn {
 
@@ -32,8 +34,11 @@ std::optional<std::future<Background::Prepared>>& Background::preloaded() {
 void Background::preload(QSize expectedSize) {
     auto& pending = preloaded();
     if (pending) return;
-    pending = Pool::queueForResult(
-        [path = photoPath(), expectedSize] { return prepare(path, expectedSize); });
+    qreal ratio = 1;
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        ratio = screen->devicePixelRatio();
+    const QSize pixels = (QSizeF(expectedSize) * ratio).toSize();
+    pending = Pool::queueForResult([path = photoPath(), pixels] { return prepare(path, pixels); });
 }
 
 Background::Background(QWidget* parent) : QWidget(parent) {
@@ -76,8 +81,15 @@ void Background::resizeEvent(QResizeEvent* event) {
     reload();
 }
 
+bool Background::event(QEvent* event) {
+    // Moved to a screen of another device pixel ratio: prepared again for it.
+    if (event->type() == QEvent::ScreenChangeInternal) reload();
+    return QWidget::event(event);
+}
+
 void Background::reload() {
-    const QSize target = size();
+    const qreal ratio = devicePixelRatioF();
+    const QSize target = (QSizeF(size()) * ratio).toSize();
     if (target == m_scaledFor) return;
     m_scaledFor = target;
     m_scaled = QPixmap();
@@ -85,15 +97,15 @@ void Background::reload() {
     // Read afresh for every later size, so a changed kit shows at the next resize.
     if (m_first.valid()) {
         Prepared first = m_first.get();
-        if (first.coveredFor == target) {
+        if (first.coveredFor == target)
             m_scaled = QPixmap::fromImage(std::move(first.covered));
-            return;
-        }
-        if (!first.photo.isNull()) m_scaled = QPixmap::fromImage(cover(first.photo, target));
-        return;
+        else if (!first.photo.isNull())
+            m_scaled = QPixmap::fromImage(cover(first.photo, target));
+    } else {
+        const QImage photo = ImagePreload::read(photoPath(), true);
+        if (!photo.isNull()) m_scaled = QPixmap::fromImage(cover(photo, target));
     }
-    const QImage photo = ImagePreload::read(photoPath(), true);
-    if (!photo.isNull()) m_scaled = QPixmap::fromImage(cover(photo, target));
+    m_scaled.setDevicePixelRatio(ratio);
 }
 
 void Background::paintEvent(QPaintEvent*) {

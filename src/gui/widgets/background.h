@@ -22,7 +22,8 @@ public:
     static QString photoPath();
 
     // Starts decoding the photograph on another thread, and scaling it to cover
-    // `expectedSize` (the size the window opens at), for the next Background constructed.
+    // `expectedSize` (the size the window opens at, in device-independent pixels, on the
+    // primary screen), for the next Background constructed.
     static void preload(QSize expectedSize);
 
     // `photo` scaled with its aspect ratio kept until it covers `target`, centred and clipped
@@ -31,18 +32,22 @@ public:
 
     // Whether the photograph was found the last time the size changed (for tests).
     bool hasPhoto() const { return !m_scaled.isNull(); }
+    // The photograph as prepared for the current size, in device pixels (for tests).
+    QSize photoPixels() const { return m_scaled.size(); }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void reload();
 
-    // The photograph already scaled and cropped to the current size: the file is read and
+    // The photograph already scaled and cropped to the current size in device pixels (at the
+    // screen's device pixel ratio, so it is as sharp as the screen): the file is read and
     // scaled once per size, not at every paint.
     QPixmap m_scaled;
-    QSize m_scaledFor;
+    QSize m_scaledFor;  // device pixels
     // The photograph decoded (and covered for the expected size) on another thread, for the
     // first size.
     struct Prepared {

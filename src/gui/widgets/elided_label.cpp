@@ -68,6 +68,11 @@ void ElidedLabel::setText(const QString& text) {
     update();
 }
 
+void ElidedLabel::setTextDirection(Qt::LayoutDirection direction) {
+    m_direction = direction;
+    update();
+}
+
 void ElidedLabel::setColor(const QColor& color) {
     if (color == m_color) return;
     m_color = color;
@@ -130,12 +135,21 @@ void ElidedLabel::paintEvent(QPaintEvent*) {
     p.setPen(m_color);
     p.setFont(font());
     const QString shown = displayText();
+    // The start of the layout, in absolute terms: the text's own direction may differ.
+    const Qt::Alignment start = isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft;
     if (m_maxLines == 1) {
-        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, shown);
+        int flags = int(start | Qt::AlignAbsolute | Qt::AlignVCenter);
+        if (m_direction == Qt::LeftToRight) flags |= Qt::TextForceLeftToRight;
+        if (m_direction == Qt::RightToLeft) flags |= Qt::TextForceRightToLeft;
+        p.drawText(rect(), flags, shown);
         return;
     }
     QTextLayout layout(shown, font());
-    layout.setTextOption(wrapOption());
+    QTextOption option = wrapOption();
+    option.setAlignment(start | Qt::AlignAbsolute);
+    option.setTextDirection(m_direction == Qt::LayoutDirectionAuto ? layoutDirection()
+                                                                   : m_direction);
+    layout.setTextOption(option);
     layout.beginLayout();
     qreal y = 0;
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {

@@ -20,6 +20,10 @@ public:
                 QWidget* parent = nullptr);
     void setText(const QString& text);
     void setColor(const QColor& color);
+    // The text's own direction, whatever the layout's: a path reads left to right in every
+    // layout. It still starts where the layout starts (at the right in a right-to-left one).
+    // Unset, the text follows the layout.
+    void setTextDirection(Qt::LayoutDirection direction);
     QString text() const { return m_text; }
     QColor color() const { return m_color; }
     // The text as shown at the current width (with an ellipsis when shortened).
@@ -46,6 +50,7 @@ private:
     QString m_laidOut;
     QColor m_color;
     int m_maxLines;
+    Qt::LayoutDirection m_direction = Qt::LayoutDirectionAuto;
 };
 
 }  // namespace kvn

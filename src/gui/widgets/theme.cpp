@@ -1,6 +1,7 @@
 #include "gui/widgets/theme.h"
 
 #include "core/model/paths.h"
+#include "core/platform/platform_table.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -20,15 +21,30 @@ void setTitleFontName(const QString& name) { g_titleFontName = name; }
 QColor accent() { return QColor::fromRgbF(0.36f, 0.78f, 1.0f, 1.0f); }
 QColor panel() { return QColor::fromRgbF(0, 0, 0, 0.55f); }
 
+namespace {
+qreal logicalDpi() {
+    qreal dpi = 0;
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        dpi = screen->logicalDotsPerInchY();
+    return dpi > 0 ? dpi : platform().textBaseDpi;
+}
+}  // namespace
+
+qreal textScaleFor(qreal logicalDpi, qreal baseDpi) {
+    if (logicalDpi <= 0 || baseDpi <= 0) return 1;
+    return qBound(1.0, logicalDpi / baseDpi, kMaxTextScale);
+}
+
+qreal textScale() { return textScaleFor(logicalDpi(), platform().textBaseDpi); }
+
 qreal fontPoints(qreal size) {
     // The design's sizes are device-independent pixels (the points of a 72-dpi logical
     // screen). Qt's point is 1/72 inch at the screen's logical dpi (96 on Linux), so the
-    // size is converted to keep text in proportion with the layout's pixel geometry.
-    qreal dpi = 72;
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        dpi = screen->logicalDotsPerInchY();
-    if (dpi <= 0) dpi = 72;
-    return size * 72.0 / dpi;
+    // size is converted to keep text in proportion with the layout's pixel geometry; a
+    // logical dpi above the platform's standard is the user asking for larger text, and is
+    // followed as far as the layout holds it.
+    const qreal dpi = logicalDpi();
+    return size * 72.0 / dpi * textScaleFor(dpi, platform().textBaseDpi);
 }
 
 QFont title(qreal pointSize) {

@@ -40,6 +40,41 @@ bool WrapLabel::event(QEvent* event) {
     return QLabel::event(event);
 }
 
+namespace {
+
+// Follows the label's layout direction, also when it changes (a page is built before it
+// joins the window).
+class LayoutAlignment : public QObject {
+public:
+    explicit LayoutAlignment(QLabel* label) : QObject(label) {
+        label->installEventFilter(this);
+        apply(label);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::LayoutDirectionChange) apply(static_cast<QLabel*>(watched));
+        return false;
+    }
+
+private:
+    static void apply(QLabel* label) {
+        Qt::Alignment a = label->alignment() & ~(Qt::AlignHorizontal_Mask | Qt::AlignAbsolute);
+        // In a left-to-right layout the label's own leading alignment is the start already.
+        a |= label->isRightToLeft() ? (Qt::AlignRight | Qt::AlignAbsolute) : Qt::AlignLeft;
+        label->setAlignment(a);
+    }
+};
+
+}  // namespace
+
+void alignWithLayout(QLabel* label) {
+    const Qt::Alignment h = label->alignment() & Qt::AlignHorizontal_Mask;
+    if (h != Qt::AlignLeft || (label->alignment() & Qt::AlignAbsolute)) return;
+    if (label->findChild<LayoutAlignment*>(QString(), Qt::FindDirectChildrenOnly)) return;
+    new LayoutAlignment(label);
+}
+
 QLabel* makeLabel(const QString& text, const QFont& font, const QColor& color, bool wrap,
                   QWidget* parent) {
     auto* label = wrap ? new WrapLabel(text, parent) : new QLabel(text, parent);
@@ -55,6 +90,7 @@ QLabel* makeLabel(const QString& text, const QFont& font, const QColor& color, b
         policy.setHeightForWidth(true);
         label->setSizePolicy(policy);
     }
+    alignWithLayout(label);
     return label;
 }
 

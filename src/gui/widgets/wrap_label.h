@@ -49,8 +49,14 @@ private:
 };
 
 // A plain-text label in a font and colour; `wrap` makes it a WrapLabel that wraps and grows
-// in height.
+// in height. Its text starts where the layout direction starts (alignWithLayout).
 QLabel* makeLabel(const QString& text, const QFont& font, const QColor& color, bool wrap,
                   QWidget* parent);
+
+// Keeps `label`'s text at the start of the layout direction, the right in a right-to-left
+// layout, whatever the direction of the text itself: QLabel aligns a left-to-right text (a
+// name, a string not translated) at the left even in a right-to-left window. Only a label
+// aligned at the start is changed; one centred or at the end is left as it is.
+void alignWithLayout(QLabel* label);
 
 }  // namespace kvn

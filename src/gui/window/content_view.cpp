@@ -22,12 +22,11 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace kvn {
-
-namespace {}
 
 PageScroller::PageScroller(QWidget* parent)
     : QScrollArea(parent), m_bar(new QScrollBar(Qt::Vertical, this)) {
@@ -38,7 +37,7 @@ PageScroller::PageScroller(QWidget* parent)
     // hidden (it still holds the range and takes the wheel) and a bar of ours is shown in
     // the gutter that is always kept.
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setViewportMargins(0, 0, kGutter, 0);
+    placeBar();
     setFocusPolicy(Qt::NoFocus);
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
@@ -100,8 +99,24 @@ void PageScroller::reveal(QWidget* w) {
 
 void PageScroller::resizeEvent(QResizeEvent* event) {
     QScrollArea::resizeEvent(event);
+    placeBar();
+}
+
+void PageScroller::changeEvent(QEvent* event) {
+    QScrollArea::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange) placeBar();
+}
+
+void PageScroller::placeBar() {
+    // The gutter is on the trailing side: the right, or the left in a right-to-left layout
+    // (the area does not mirror its viewport's margins itself).
+    if (isRightToLeft())
+        setViewportMargins(kGutter, 0, 0, 0);
+    else
+        setViewportMargins(0, 0, kGutter, 0);
     constexpr int kBarWidth = 8;
-    m_bar->setGeometry(width() - kBarWidth - (kGutter - kBarWidth) / 2, 0, kBarWidth, height());
+    const QRect bar(width() - kBarWidth - (kGutter - kBarWidth) / 2, 0, kBarWidth, height());
+    m_bar->setGeometry(QStyle::visualRect(layoutDirection(), rect(), bar));
     m_bar->setPageStep(verticalScrollBar()->pageStep());
 }
 
@@ -117,7 +132,7 @@ void PagePanel::paintEvent(QPaintEvent*) {
 
 ContentView::ContentView(Model* model, QWidget* parent)
     : QWidget(parent), m_model(model), m_background(new Background(this)) {
-    setMinimumSize(900, 620);
+    setMinimumSize(kMinimum);
     // Dark appearance, white the default colour of text below.
     setPalette(Theme::darkPalette());
 
@@ -128,23 +143,19 @@ ContentView::ContentView(Model* model, QWidget* parent)
     row->addWidget(m_sidebar);
 
     // The panel keeps 22 to the top, bottom and right; its left edge meets the sidebar.
-    auto* panelSpace = new QVBoxLayout;
-    panelSpace->setContentsMargins(0, 22, 22, 22);
-    panelSpace->setSpacing(0);
+    m_panelSpace = new QVBoxLayout;
+    m_panelSpace->setSpacing(0);
     m_panel = new PagePanel(this);
-    panelSpace->addWidget(m_panel);
-    row->addLayout(panelSpace, 1);
+    m_panelSpace->addWidget(m_panel);
+    row->addLayout(m_panelSpace, 1);
 
-    auto* column = new QVBoxLayout(m_panel);
-    // The page area's scroll-bar gutter lies in the panel's right padding: the page keeps
-    // the full width inside the 28 padding, and the bar never covers it.
-    column->setContentsMargins(28, 28, 28 - PageScroller::kGutter, 28);
-    column->setSpacing(0);
+    m_panelColumn = new QVBoxLayout(m_panel);
+    m_panelColumn->setSpacing(0);
     m_pageArea = new PageScroller(m_panel);
-    column->addWidget(m_pageArea, 1);
+    m_panelColumn->addWidget(m_pageArea, 1);
     m_navBar = new NavBar(model, m_panel);
-    m_navBar->setContentsMargins(0, 0, PageScroller::kGutter, 0);
-    column->addWidget(m_navBar);
+    m_panelColumn->addWidget(m_navBar);
+    applyDirection();
 
     m_background->lower();
     connect(m_model, &Model::stepChanged, this, &ContentView::showStep);
@@ -156,8 +167,40 @@ ContentView::ContentView(Model* model, QWidget* parent)
     setFocus(Qt::OtherFocusReason);
 }
 
-QSize ContentView::openingSize(const QSize& available) {
-    return kPreferredOpening.boundedTo(available).expandedTo(QSize(900, 620));
+QSize ContentView::openingSize(const QSize& room) { return kPreferredOpening.boundedTo(room); }
+
+QSize ContentView::minimumFor(const QSize& room) { return kMinimum.boundedTo(room); }
+
+void ContentView::fitTo(const QSize& room) {
+    m_room = room;
+    applyMinimum();
+}
+
+void ContentView::applyMinimum() {
+    if (!m_room) return;
+    // What the layout needs depends on the page: the sidebar's height, the widest page.
+    setMinimumSize(minimumFor(*m_room).expandedTo(layout()->minimumSize()));
+}
+
+void ContentView::applyDirection() {
+    // Layouts mirror the order of their items in a right-to-left layout but not their
+    // margins: those that differ left and right are given by the side they lie on.
+    auto set = [this](QLayout* layout, int leading, int top, int trailing, int bottom) {
+        if (isRightToLeft()) std::swap(leading, trailing);
+        layout->setContentsMargins(leading, top, trailing, bottom);
+    };
+    // The panel keeps 22 to the top, bottom and outer side; it meets the sidebar.
+    set(m_panelSpace, 0, 22, 22, 22);
+    // The page area's scroll-bar gutter lies in the panel's trailing padding: the page keeps
+    // the full width inside the 28 padding, and the bar never covers it.
+    set(m_panelColumn, 28, 28, 28 - PageScroller::kGutter, 28);
+    const int gutter = PageScroller::kGutter;
+    m_navBar->setContentsMargins(isRightToLeft() ? gutter : 0, 0, isRightToLeft() ? 0 : gutter, 0);
+}
+
+void ContentView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange) applyDirection();
 }
 
 QWidget* ContentView::createPage(Step step, Model* model, QWidget* parent) {
@@ -184,6 +227,7 @@ void ContentView::showStep() {
     if (focusOnOldPage) setFocus(Qt::OtherFocusReason);
     m_page = createPage(step, m_model, nullptr);
     m_pageArea->setPage(m_page);
+    applyMinimum();
 }
 
 namespace {

@@ -2,10 +2,13 @@
 
 #include "core/model/types.h"
 
+#include <QBoxLayout>
 #include <QList>
 #include <QPointer>
 #include <QScrollArea>
 #include <QWidget>
+
+#include <optional>
 
 namespace kvn {
 
@@ -48,8 +51,10 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void placeBar();
     void watchPage(QWidget* page);
     void reveal(QWidget* widget);
 
@@ -79,10 +84,20 @@ public:
     static QWidget* createPage(Step step, Model* model, QWidget* parent);
 
     // The size the window opens at: kPreferredOpening (tall enough for every page's longest
-    // common state, chosen by eye from the screenshots), cut to `available` (the screen's
-    // free area) but never below the 900 by 620 minimum.
-    static QSize openingSize(const QSize& available);
+    // common state, chosen by eye from the screenshots), cut to `room` (the screen's free
+    // area, see ScreenRoom): on a small screen below the minimum, so that nothing lies off
+    // the screen.
+    static QSize openingSize(const QSize& room);
     static constexpr QSize kPreferredOpening{900, 760};
+
+    // The design's smallest size, kept wherever the screen has room for it.
+    static constexpr QSize kMinimum{900, 620};
+    // The window's smallest size on a screen with `room`: kMinimum, cut to the room.
+    static QSize minimumFor(const QSize& room);
+    // Fits the view's minimum to a screen with `room`: kMinimum cut to the room, but never
+    // below what its layout needs (a window smaller than that scrolls the whole view, see
+    // MainWindow). Until this is called the minimum is kMinimum.
+    void fitTo(const QSize& room);
 
     // The controls that Tab visits, in order: the page's in reading order (as its layouts
     // place them), then Back and Continue. Only shown, enabled controls that take Tab.
@@ -94,6 +109,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool focusNextPrevChild(bool next) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -101,6 +117,9 @@ protected:
 
 private:
     void showStep();
+    void applyMinimum();
+    // The margins that differ left and right, mirrored in a right-to-left layout.
+    void applyDirection();
     void holdFocusFor(QWidget* control);
     void releaseHold();
 
@@ -108,7 +127,10 @@ private:
     Background* m_background;
     Sidebar* m_sidebar;
     PagePanel* m_panel;
+    QBoxLayout* m_panelSpace;
+    QBoxLayout* m_panelColumn;
     PageScroller* m_pageArea;
+    std::optional<QSize> m_room;
     QWidget* m_page = nullptr;
     Step m_shownStep = Step::welcome;
     NavBar* m_navBar;

@@ -2,13 +2,16 @@
 
 #include "gui/pages/accessibility.h"
 #include "gui/widgets/theme.h"
+#include "gui/widgets/thin_scroll_bar.h"
 #include "gui/window/content_view.h"
+#include "gui/window/screen_room.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -129,12 +132,8 @@ TitleStrip::TitleStrip(QWidget* window) : QWidget(window) {
             &TitleStrip::closeRequested);
     connect(button(WindowButton::Role::minimise), &WindowButton::clicked, window,
             &QWidget::showMinimized);
-    connect(button(WindowButton::Role::maximise), &WindowButton::clicked, window, [window] {
-        if (window->isMaximized())
-            window->showNormal();
-        else
-            window->showMaximized();
-    });
+    connect(button(WindowButton::Role::maximise), &WindowButton::clicked, this,
+            &TitleStrip::maximiseToggled);
 }
 
 WindowButton* TitleStrip::button(WindowButton::Role role) const {
@@ -150,12 +149,7 @@ void TitleStrip::mousePressEvent(QMouseEvent* event) {
 }
 
 void TitleStrip::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return;
-    QWidget* w = window();
-    if (w->isMaximized())
-        w->showNormal();
-    else
-        w->showMaximized();
+    if (event->button() == Qt::LeftButton) emit maximiseToggled();
 }
 
 MainWindow::MainWindow(Model* model, bool frameless, QWidget* parent)
@@ -163,24 +157,86 @@ MainWindow::MainWindow(Model* model, bool frameless, QWidget* parent)
     setWindowTitle(QStringLiteral("Korvane Setup"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_content = new ContentView(model, this);
-    layout->addWidget(m_content);
+    // The content scrolls as a whole only in a window smaller than its layout needs (a
+    // screen smaller than that); otherwise the page scrolls inside it.
+    m_scroller = new QScrollArea(this);
+    m_scroller->setFrameShape(QFrame::NoFrame);
+    m_scroller->setWidgetResizable(true);
+    m_scroller->setFocusPolicy(Qt::NoFocus);
+    m_scroller->viewport()->setAutoFillBackground(false);
+    styleThinScrollBar(m_scroller->verticalScrollBar());
+    styleThinScrollBar(m_scroller->horizontalScrollBar());
+    m_content = new ContentView(model);
+    m_scroller->setWidget(m_content);
+    layout->addWidget(m_scroller);
     if (frameless) {
         setWindowFlag(Qt::FramelessWindowHint);
         m_strip = new TitleStrip(this);
         m_strip->raise();
         connect(m_strip, &TitleStrip::closeRequested, this, &QWidget::close);
+        connect(m_strip, &TitleStrip::maximiseToggled, this, &MainWindow::toggleMaximised);
         // Presses near an edge anywhere in the window resize it, whichever child is there.
         qApp->installEventFilter(this);
         setMouseTracking(true);
     }
+    fitToScreen();
     // Open tall enough that every page's messages show without scrolling, as far as the
-    // screen allows; a framed window leaves room for the system's title bar.
-    QSize available(1280, 800);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        available = screen->availableGeometry().size();
-    if (!frameless) available.rheight() -= kSystemTitleBar;
-    resize(ContentView::openingSize(available).expandedTo(minimumSizeHint()));
+    // screen allows.
+    resize(ContentView::openingSize(m_room));
+}
+
+void MainWindow::fitToScreen() {
+    const QScreen* screen = m_screen ? m_screen.data() : QGuiApplication::primaryScreen();
+    QSize room = ScreenRoom::of(screen);
+    // A framed window leaves room for the system's title bar.
+    if (!m_frameless) room.rheight() -= kSystemTitleBar;
+    m_room = room;
+    m_content->fitTo(room);
+    applyMinimum();
+}
+
+void MainWindow::applyMinimum() {
+    // A maximised or full-screen window takes the size the display server gives it; a
+    // larger minimum would contradict it (on Wayland, a protocol error that ends the app).
+    // Back to normal, the minimum applies again.
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+        setMinimumSize(0, 0);
+    else
+        setMinimumSize(ContentView::minimumFor(m_room));
+}
+
+void MainWindow::toggleMaximised() {
+    if (isMaximized()) {
+        showNormal();
+        return;
+    }
+    // Lifted before asking: the server's answer may come before the state change is seen.
+    setMinimumSize(0, 0);
+    showMaximized();
+}
+
+void MainWindow::followScreen(QScreen* screen) {
+    if (screen == m_screen && m_roomChanged) return;
+    disconnect(m_roomChanged);
+    m_screen = screen;
+    if (screen)
+        m_roomChanged =
+            connect(screen, &QScreen::availableGeometryChanged, this, &MainWindow::fitToScreen);
+    fitToScreen();
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The native window exists from here on: its screen, and every later change of it.
+    if (QWindow* handle = windowHandle(); handle && !m_screenChanged) {
+        m_screenChanged = connect(handle, &QWindow::screenChanged, this, &MainWindow::followScreen);
+        followScreen(handle->screen());
+    }
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) applyMinimum();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

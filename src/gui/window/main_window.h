@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QPointer>
+#include <QScreen>
+#include <QScrollArea>
 #include <QWidget>
 
 class QAbstractButton;
@@ -51,6 +54,8 @@ public:
 
 signals:
     void closeRequested();
+    // The maximise button or a double click: maximise, or restore when maximised.
+    void maximiseToggled();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -60,9 +65,13 @@ private:
     QList<WindowButton*> m_buttons;
 };
 
-// The one window: "Korvane Setup", content at least 900 by 620, no maximum. On Linux it
-// is frameless, with its own buttons in the top strip, moved from the strip and resized
-// from its edges. Closing is decided by the application (see Application).
+// The one window: "Korvane Setup", no maximum, at least 900 by 620 where its screen has
+// room for that (ContentView::minimumFor, ScreenRoom), and never more than the screen: on a
+// smaller screen the page scrolls, and where even the frame does not fit, the whole content.
+// The minimum follows the screen the window is on. While maximised or full screen it has
+// none: the display server's size must be taken as it comes. On Linux it is frameless, with
+// its own buttons in the top strip, moved from the strip and resized from its edges.
+// Closing is decided by the application (see Application).
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
@@ -70,6 +79,12 @@ public:
 
     ContentView* content() const { return m_content; }
     TitleStrip* titleStrip() const { return m_strip; }
+    // The room on the window's screen that its sizes follow (see ScreenRoom).
+    QSize room() const { return m_room; }
+
+public slots:
+    // Maximises the window, or restores it when it is maximised.
+    void toggleMaximised();
 
 signals:
     // The user asked to close the window; the receiver decides (see Application).
@@ -78,13 +93,23 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     Qt::Edges edgesAt(const QPoint& windowPos) const;
+    void followScreen(QScreen* screen);
+    void fitToScreen();
+    void applyMinimum();
 
+    QScrollArea* m_scroller;
     ContentView* m_content;
     TitleStrip* m_strip = nullptr;
+    QSize m_room;
+    QPointer<QScreen> m_screen;
+    QMetaObject::Connection m_screenChanged;
+    QMetaObject::Connection m_roomChanged;
     bool m_frameless;
     bool m_edgeCursor = false;
 };

@@ -6,6 +6,7 @@
 #include "gui/widgets/image_preload.h"
 #include "gui/widgets/symbols.h"
 #include "gui/widgets/theme.h"
+#include "gui/widgets/wrap_label.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -135,8 +136,9 @@ void StepMarker::paintEvent(QPaintEvent*) {
 
 Sidebar::Sidebar(Model* model, QWidget* parent) : QWidget(parent), m_model(model) {
     setFixedWidth(200);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 34, 0, 24);
+    m_column = new QVBoxLayout(this);
+    QVBoxLayout* column = m_column;
+    applyDirection();
     column->setSpacing(14);
 
     // Header: icon (only when the kit's icon loads) and the two-line name.
@@ -163,6 +165,7 @@ Sidebar::Sidebar(Model* model, QWidget* parent) : QWidget(parent), m_model(model
         auto* label = new QLabel(stepTitle(step), this);
         label->setFont(Theme::title(16));
         label->setTextFormat(Qt::PlainText);
+        alignWithLayout(label);
         row->addWidget(marker, 0, Qt::AlignVCenter);
         row->addWidget(label, 1, Qt::AlignVCenter);
         column->addLayout(row);
@@ -174,11 +177,22 @@ Sidebar::Sidebar(Model* model, QWidget* parent) : QWidget(parent), m_model(model
     m_version = new QLabel(versionText(), this);
     m_version->setFont(Theme::system(11));
     m_version->setTextFormat(Qt::PlainText);
+    alignWithLayout(m_version);
     setTextColor(m_version, Theme::white(0.45));
     column->addWidget(m_version);
 
     connect(m_model, &Model::stepChanged, this, &Sidebar::followStep);
     followStep();
+}
+
+void Sidebar::applyDirection() {
+    // Padded 24 on the side where the rows start (layouts do not mirror their margins).
+    m_column->setContentsMargins(isRightToLeft() ? 0 : 24, 34, isRightToLeft() ? 24 : 0, 24);
+}
+
+void Sidebar::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange) applyDirection();
 }
 
 StepMarker* Sidebar::marker(Step step) const { return m_markers.value(rawValue(step)); }

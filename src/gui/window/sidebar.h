@@ -2,6 +2,7 @@
 
 #include "core/model/types.h"
 
+#include <QVBoxLayout>
 #include <QWidget>
 
 class QLabel;
@@ -52,14 +53,19 @@ public:
     // "v" and the application's version, or "vdev" when it has none.
     static QString versionText();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void followStep();
+    void applyDirection();
 
     Model* m_model;
     QWidget* m_icon = nullptr;
     QList<StepMarker*> m_markers;
     QList<QLabel*> m_labels;
     QLabel* m_version;
+    QVBoxLayout* m_column;
 };
 
 }  // namespace kvn
