@@ -27,6 +27,9 @@ struct SpawnRequest {
     // A larger output pipe, where the system lets a pipe be sized (0: its default). A child
     // that prints fast then goes on writing while the reader gathers a batch.
     int outputPipeBytes = 0;
+    // A descriptor of ours the child inherits as its descriptor 3 (-1: none): the build
+    // lock, so that the lock lives as long as the tool does.
+    int passFd = -1;
 };
 
 struct Spawned {

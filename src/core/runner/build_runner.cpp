@@ -141,6 +141,7 @@ bool BuildRunner::start(const Request& request, QString* error) {
     spawn.stderrTo = proc::StderrTo::output;
     spawn.newProcessGroup = true;
     spawn.outputPipeBytes = kPipeSize;
+    spawn.passFd = request.passFd;
 
     m_outputClosed = false;
     m_exitStatus.reset();
