@@ -17,8 +17,8 @@ std::optional<quint64> startTime(pid_t pid);
 // Whether a process group `pgid` has at least one member (ours or not).
 bool groupExists(pid_t pgid);
 
-// Whether `pid` is the process that started at `started` and is still running (a zombie
-// counts as running until it is reaped). Without a start time, only whether `pid` exists.
+// Whether `pid` is the process that started at `started` and is still running (not ended
+// and waiting to be reaped). Without a start time, only whether `pid` exists.
 bool isSameProcess(pid_t pid, std::optional<quint64> started);
 
 }  // namespace kvn::proc
