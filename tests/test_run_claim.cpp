@@ -195,8 +195,8 @@ private slots:
         QTest::addColumn<QString>("outcome");
         QTest::addColumn<int>("exitStatus");  // -2: none
         QTest::addColumn<int>("signal");      // 0: none
-        QTest::newRow("finished") << "tool_stages.py" << QByteArray() << true << false
-                                  << "finished" << 0 << 0;
+        QTest::newRow("finished") << "tool_stages.py" << QByteArray() << true << false << "finished"
+                                  << 0 << 0;
         QTest::newRow("dry run") << "tool_stages.py" << QByteArray("1") << false << false
                                  << "dry run finished" << 0 << 0;
         QTest::newRow("exit 0 without the app")
@@ -205,8 +205,8 @@ private slots:
                                 << "failed (exit 3)" << 3 << 0;
         QTest::newRow("killed") << "tool_signal.py" << QByteArray() << true << false
                                 << "stopped by signal 9" << -2 << 9;
-        QTest::newRow("cancelled") << "tool_wait.py" << QByteArray() << true << true
-                                   << "cancelled" << 1 << 0;
+        QTest::newRow("cancelled")
+            << "tool_wait.py" << QByteArray() << true << true << "cancelled" << 1 << 0;
     }
     void theRecordTellsHowTheRunEnded() {
         QFETCH(QString, tool);

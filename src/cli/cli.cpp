@@ -71,7 +71,8 @@ const QString kDescription = QStringLiteral(
     "\n"
     "Files: ~/Korvane/setup-build.log (every run's output, after a dated header);\n"
     "~/Korvane/setup-build-run.json (the last run's record); ~/Korvane/setup-build.lock\n"
-    "(held while a build runs); ~/Korvane/build (the default build folder). Environment: KVN_SETUP_KIT (the kit\n"
+    "(held while a build runs); ~/Korvane/build (the default build folder). Environment: "
+    "KVN_SETUP_KIT (the kit\n"
     "folder to build with), KVN_SETUP_DRY_RUN=1 (as --dry-run).");
 
 // The Options page's resolutions: the value stored, and the words accepted for it.
@@ -290,7 +291,9 @@ int build(Model& model, GivenChoices& given) {
 
     model.startBuild();
     if (!model.runInProgress() && !model.otherBuildText().isEmpty()) {
+        // Refused like bad input: nothing started, the earlier choices kept.
         err(model.otherBuildText());
+        given.restore();
         return kExitBusy;
     }
     if (model.state().is(BuildState::Kind::idle))
@@ -406,9 +409,10 @@ int status(Model& model, bool json) {
                 QStringLiteral(" of 13: ") + r.stageName);
         out(QStringLiteral("Stages done:  ") + QString::number(r.stagesDone.size()) +
             QStringLiteral(" of 13") +
-            (r.stagesDone.isEmpty() ? QString()
-                                    : QStringLiteral(" (") + r.stagesDone.join(QStringLiteral(", ")) +
-                                          QLatin1Char(')')));
+            (r.stagesDone.isEmpty()
+                 ? QString()
+                 : QStringLiteral(" (") + r.stagesDone.join(QStringLiteral(", ")) +
+                       QLatin1Char(')')));
         if (!fromLog.lastError.isEmpty()) out(QStringLiteral("Last error:   ") + fromLog.lastError);
         if (!fromLog.lastLine.isEmpty()) out(QStringLiteral("Last line:    ") + fromLog.lastLine);
         out(QStringLiteral("Log file:     ") + logPath);

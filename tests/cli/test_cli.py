@@ -564,8 +564,10 @@ class CliTest(unittest.TestCase):
                       w.run("status").stdout.decode())
         # A second build is refused: it says who holds the build and starts nothing.
         log_before = w.log()
-        second = w.run(*w.build_args())
+        settings_before = w.settings()
+        second = w.run(*w.build_args(), "--render-res", "1920x1080")
         self.assertEqual(second.returncode, 75, second.stderr)
+        self.assertEqual(w.settings(), settings_before, "a refused build keeps the choices")
         self.assertRegex(second.stderr.decode(),
                          rf"^A build is already running \(started \d\d:\d\d by the command line, "
                          rf"process {first.pid}\)\.\n$")

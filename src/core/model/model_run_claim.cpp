@@ -33,9 +33,8 @@ QString Model::runStartedText() const { return m_claim->record.started; }
 bool Model::claimBuild() {
     QDir().mkpath(Paths::support());
     RunRecord r;
-    r.started =
-        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
-        QStringLiteral(" +0000");
+    r.started = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
+                QStringLiteral(" +0000");
     r.frontEnd = m_claim->frontEnd;
     r.pid = ::getpid();
     r.pidStart = proc::startTime(r.pid);

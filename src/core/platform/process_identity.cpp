@@ -3,8 +3,8 @@
 #include <QByteArray>
 #include <QFile>
 
-#include <csignal>
 #include <cerrno>
+#include <csignal>
 
 #if defined(__APPLE__)
 #include <sys/sysctl.h>

@@ -21,9 +21,9 @@ QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(err
 // Opens the lock file without ever blocking (a FIFO put in its place would block a plain
 // open until a writer came) and without following a link put in its place.
 int openLockFile(const QString& path, bool create, QString* error) {
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | (create ? O_CREAT : 0),
-                          0600);
+    const int fd =
+        ::open(QFile::encodeName(path).constData(),
+               O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | (create ? O_CREAT : 0), 0600);
     if (fd < 0) {
         if (error) *error = systemError(errno);
         return -1;

@@ -2,11 +2,11 @@
 
 #include "core/platform/pool.h"
 
+#include <unistd.h>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <mutex>
-#include <unistd.h>
 #include <utility>
 
 namespace kvn {
@@ -20,7 +20,8 @@ struct RunClaim::Shared {
     bool releasePending = false;       // let the lock go once `pending` is written
     bool writing = false;              // a pool job is writing
 
-    Shared(QString lockPath, QString path) : lock(std::move(lockPath)), recordPath(std::move(path)) {}
+    Shared(QString lockPath, QString path)
+        : lock(std::move(lockPath)), recordPath(std::move(path)) {}
 
     // With `mutex` held: a job writes what is pending, unless one is at it already.
     void schedule(const std::shared_ptr<Shared>& self) {
@@ -76,10 +77,9 @@ Holder assess(const QString& recordPath, bool lockBusy) {
         Holder h;
         h.kind = Holder::Kind::running;
         h.record = record;
-        h.text = QStringLiteral("A build is already running (started ") +
-                 record->startedClock() + QStringLiteral(" by the ") + record->frontEnd +
-                 QStringLiteral(", process ") + QString::number(record->pid) +
-                 QStringLiteral(").");
+        h.text = QStringLiteral("A build is already running (started ") + record->startedClock() +
+                 QStringLiteral(" by the ") + record->frontEnd + QStringLiteral(", process ") +
+                 QString::number(record->pid) + QStringLiteral(").");
         return h;
     }
     // Without the lock too: a tool's children that were not handed the lock may run on in
@@ -101,8 +101,7 @@ bool RunClaim::claim(const RunRecord& record, Holder* holder) {
     std::unique_lock lock(m_shared->mutex);
     // The previous run's end may not be written yet: its lock is taken over as it is.
     m_shared->releasePending = false;
-    if (!m_shared->lock.held() &&
-        m_shared->lock.acquire() == BuildLock::Result::busy) {
+    if (!m_shared->lock.held() && m_shared->lock.acquire() == BuildLock::Result::busy) {
         lock.unlock();
         *holder = assess(m_shared->recordPath, true);
         return false;
@@ -148,8 +147,7 @@ RunClaim::Holder RunClaim::probe(const QString& lockPath, const QString& recordP
 
 bool RunClaim::stopStopping(const RunRecord& seen, const QString& recordPath) {
     const std::optional<RunRecord> now = RunRecord::read(recordPath);
-    if (!now || now->started != seen.started || now->group != seen.group ||
-        now->pid != seen.pid)
+    if (!now || now->started != seen.started || now->group != seen.group || now->pid != seen.pid)
         return false;
     if (now->running && now->frontEndAlive() && now->pid != ::getpid()) return false;
     if (!now->groupIsThisRuns()) return false;

@@ -58,7 +58,9 @@ QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(err
 
 }  // namespace
 
-QString RunRecord::defaultPath() { return Paths::support() + QStringLiteral("/setup-build-run.json"); }
+QString RunRecord::defaultPath() {
+    return Paths::support() + QStringLiteral("/setup-build-run.json");
+}
 
 QString RunRecord::outcomeWord(Outcome outcome) {
     for (const OutcomeName& o : kOutcomes)

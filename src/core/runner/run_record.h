@@ -22,11 +22,11 @@ struct RunRecord {
         signalled,       // ended by signal `signal` without being asked to stop
     };
 
-    QString started;   // UTC, "2025-03-01 14:05:09 +0000", as in the log's header
-    QString frontEnd;  // "window" or "command line"
-    pid_t pid = 0;     // the front end's process
-    std::optional<quint64> pidStart;  // when it started (see proc::startTime)
-    pid_t group = 0;                  // the build tool's process group (its pid); 0 before
+    QString started;                    // UTC, "2025-03-01 14:05:09 +0000", as in the log's header
+    QString frontEnd;                   // "window" or "command line"
+    pid_t pid = 0;                      // the front end's process
+    std::optional<quint64> pidStart;    // when it started (see proc::startTime)
+    pid_t group = 0;                    // the build tool's process group (its pid); 0 before
     std::optional<quint64> groupStart;  // when the tool (the group's leader) started
     QString buildFolder;
     bool dryRun = false;
