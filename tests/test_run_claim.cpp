@@ -89,6 +89,11 @@ private slots:
             << "The previous build is still stopping (stage 7 of 13: lift). It will be ready to "
                "resume when it has stopped."
             << true;
+        QTest::newRow("what is left of a previous run's group, without the lock")
+            << "unlocked"
+            << "The previous build is still stopping (stage 7 of 13: lift). It will be ready to "
+               "resume when it has stopped."
+            << true;
     }
     void aHeldBuildStartsNothingUntilItIsFree() {
         QFETCH(QString, mode);
