@@ -111,7 +111,11 @@ void Model::checkOtherBuild() {
     if (m_claim->probing) return;
     m_claim->probing = true;
     Pool::runThenCallBack(
-        this, [] { return RunClaim::probe(); },
+        // The paths are read here: the environment is not for other threads to read.
+        this,
+        [lock = BuildLock::defaultPath(), record = RunRecord::defaultPath()] {
+            return RunClaim::probe(lock, record);
+        },
         [this](const RunClaim::Holder& holder) {
             m_claim->probing = false;
             // A run of our own holds the build now: nothing else can.
@@ -130,7 +134,10 @@ void Model::checkOtherBuild() {
 void Model::stopOtherBuild() {
     if (!m_canStopOtherBuild || !m_claim->holder) return;
     Pool::runThenCallBack(
-        this, [seen = *m_claim->holder] { return RunClaim::stopStopping(seen); },
+        this,
+        [seen = *m_claim->holder, record = RunRecord::defaultPath()] {
+            return RunClaim::stopStopping(seen, record);
+        },
         [this](bool) {
             m_claim->poll.stop();
             checkOtherBuild();
