@@ -147,6 +147,36 @@ private slots:
         QVERIFY(shown(page.showLogButton()));
     }
 
+    // While the build is held elsewhere the page says who holds it under the status; a
+    // previous run that is still stopping can be stopped from here. The notice goes with it.
+    void aBuildHeldElsewhereIsShown_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("stoppable");
+        QTest::newRow("another front end")
+            << "A build is already running (started 14:02 by the command line, process 4711)."
+            << false;
+        QTest::newRow("a previous run stopping")
+            << "The previous build is still stopping (stage 7 of 13: lift). It will be ready to "
+               "resume when it has stopped."
+            << true;
+    }
+    void aBuildHeldElsewhereIsShown() {
+        QFETCH(QString, text);
+        QFETCH(bool, stoppable);
+        PageFixture f;
+        BuildPage page(&f.model);
+        showPage(page);
+        QVERIFY(!page.otherBuildNotice()->isVisible());
+        f.model.setOtherBuild(text, stoppable);
+        QVERIFY(page.otherBuildNotice()->isVisible());
+        QCOMPARE(page.otherBuildNotice()->text(), text);
+        QCOMPARE(page.stopOtherButton()->isVisible(), stoppable);
+        QVERIFY(shown(page.startButton()));
+        f.model.setOtherBuild(QString(), false);
+        QVERIFY(!page.otherBuildNotice()->isVisible());
+        QVERIFY(!page.stopOtherButton()->isVisible());
+    }
+
     void continueGoesToDone() {
         PageFixture f;
         f.model.setStep(Step::build);

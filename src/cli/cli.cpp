@@ -7,6 +7,7 @@
 #include "core/model/paths.h"
 #include "core/platform/process.h"
 #include "core/platform/signal_pipe.h"
+#include "core/runner/run_record.h"
 #include "core/runner/stages.h"
 
 #include <QCommandLineParser>
@@ -33,7 +34,13 @@ namespace kvn::cli {
 namespace {
 
 constexpr int kExitBadInput = 2;
+// The tool said it succeeded, but there is no Korvane.app in the build folder.
+constexpr int kExitNoApp = 70;
+// Another build is running, or a previous one still stopping: nothing was started.
+constexpr int kExitBusy = 75;
 constexpr int kExitCouldNotStart = 127;
+// How long an exiting build waits for its run record to reach the disk.
+constexpr int kRecordFlushMs = 10000;
 
 const QString kDescription = QStringLiteral(
     "Builds Korvane from your own game files in a terminal: the same steps, saved choices\n"
@@ -48,9 +55,11 @@ const QString kDescription = QStringLiteral(
     "          the current step (the tool gets SIGINT, SIGTERM 15 s later and SIGKILL 15 s\n"
     "          after that); a second Ctrl-C stops it at once (SIGTERM), a third kills it.\n"
     "          The tool reads its input from /dev/null: it runs in a process group of its\n"
-    "          own, which cannot read the terminal.\n"
-    "  status  The last run read from the log file (when it started, how it ended, the\n"
-    "          stages done) and the saved choices.\n"
+    "          own, which cannot read the terminal. One build runs at a time: while the\n"
+    "          window or another build runs one, this says so and starts nothing.\n"
+    "  status  The last run from its run record (when and where it started, whether it\n"
+    "          is still running and at which stage, or how it ended) and the saved\n"
+    "          choices.\n"
     "\n"
     "The options below set the same choices as the window's pages and are saved for later\n"
     "runs, from the window or from here. A build refused for bad input starts nothing and\n"
@@ -58,10 +67,14 @@ const QString kDescription = QStringLiteral(
     "\n"
     "Exit status: 0 done; 1 check: a required prerequisite is missing; 2 bad command line\n"
     "or input, nothing started. build otherwise ends with the build tool's own status,\n"
-    "128+N when signal N ended the tool, and 127 when the tool could not be started.\n"
+    "128+N when signal N ended the tool, 127 when the tool could not be started, 70\n"
+    "when the tool exited 0 but left no Korvane.app, and 75 when another build is\n"
+    "running or still stopping (nothing started).\n"
     "\n"
     "Files: ~/Korvane/setup-build.log (every run's output, after a dated header);\n"
-    "~/Korvane/build (the default build folder). Environment: KVN_SETUP_KIT (the kit\n"
+    "~/Korvane/setup-build-run.json (the last run's record); ~/Korvane/setup-build.lock\n"
+    "(held while a build runs); ~/Korvane/build (the default build folder). Environment: "
+    "KVN_SETUP_KIT (the kit\n"
     "folder to build with), KVN_SETUP_DRY_RUN=1 (as --dry-run).");
 
 // The Options page's resolutions: the value stored, and the words accepted for it.
@@ -174,6 +187,8 @@ int exitStatusFor(const Model& model) {
     if (!s.is(BuildState::Kind::failed)) return kExitCouldNotStart;
     if (s.status == -1) return kExitCouldNotStart;
     if (model.endedBySignal()) return 128 + s.status;
+    // An exit status of 0 that the model still calls a failure: no app was left.
+    if (s.status == 0) return kExitNoApp;
     return s.status;
 }
 
@@ -281,51 +296,95 @@ int build(Model& model, GivenChoices& given) {
     });
 
     model.startBuild();
+    if (!model.runInProgress() && !model.otherBuildText().isEmpty()) {
+        // Refused like bad input: nothing started, the earlier choices kept.
+        err(model.otherBuildText());
+        given.restore();
+        return kExitBusy;
+    }
     if (model.state().is(BuildState::Kind::idle))
         err(QStringLiteral("could not start the build: no Python 3 interpreter was found"));
     if (model.runInProgress()) QCoreApplication::exec();
     console.clearStatus();
+    // The run's end is on the disk before this process goes, so that status tells it.
+    model.flushRunRecord(kRecordFlushMs);
     return exitStatusFor(model);
 }
 
 // --- status -----------------------------------------------------------------------------
 
-QString outcomeOf(const LastRun& run, const Model& model) {
-    if (!run.found) return QStringLiteral("none");
-    if (!run.lastError.isEmpty()) return QStringLiteral("failed");
-    if (run.stageName == stageNames().last() && QFileInfo::exists(model.appPath()))
-        return QStringLiteral("finished");
-    return QStringLiteral("incomplete");
+// Where the recorded run stands now: "running" while its front end runs it, "stopping"
+// while its tool outlives a front end that has gone, "interrupted" when both have gone
+// without an end being written, else "ended".
+QString liveState(const RunRecord& run) {
+    if (!run.running) return QStringLiteral("ended");
+    if (run.frontEndAlive()) return QStringLiteral("running");
+    if (run.groupAlive() && run.groupIsThisRuns()) return QStringLiteral("stopping");
+    return QStringLiteral("interrupted");
 }
 
-QStringList inStageOrder(const QSet<QString>& done) {
-    QStringList list;
-    for (const QString& name : stageNames())
-        if (done.contains(name)) list.append(name);
-    return list;
+// The outcome in a word or a few, as status gives it.
+QString outcomeOf(const RunRecord& run, const QString& state) {
+    if (state == QLatin1String("ended")) return run.outcomeText();
+    return state;
+}
+
+// One line: "running (stage 7 of 13: lift, process 4711)", "failed (exit 3)", ...
+QString outcomeLine(const RunRecord& run, const QString& state, const Model& model) {
+    if (state == QLatin1String("running"))
+        return QStringLiteral("running (") + run.stageText() + QStringLiteral(", process ") +
+               QString::number(run.pid) + QLatin1Char(')');
+    if (state == QLatin1String("stopping"))
+        return QStringLiteral("stopping (") + run.stageText() + QStringLiteral("; the ") +
+               run.frontEnd + QStringLiteral(" that started it has quit, its build tool (group ") +
+               QString::number(run.group) + QStringLiteral(") has not ended yet)");
+    if (state == QLatin1String("interrupted"))
+        return QStringLiteral("interrupted (") + run.stageText() + QStringLiteral("; the ") +
+               run.frontEnd + QStringLiteral(" that started it quit before it ended)");
+    if (run.outcome == RunRecord::Outcome::finished)
+        return QStringLiteral("finished; the app is at ") + model.appPath();
+    if (run.outcome == RunRecord::Outcome::failed && run.exitStatus == 0)
+        return run.outcomeText() + QStringLiteral(": the tool left no Korvane.app");
+    return run.outcomeText();
 }
 
 int status(Model& model, bool json) {
     const QString logPath = Paths::buildLog();
-    LastRun run = readLastRun(logPath);
-    const QString outcome = outcomeOf(run, model);
-    // A finished run has every stage done, as after a build in the window.
-    if (outcome == QLatin1String("finished"))
-        run.stagesDone = QSet<QString>(stageNames().cbegin(), stageNames().cend());
-    const QStringList done = inStageOrder(run.stagesDone);
+    const QString recordPath = RunRecord::defaultPath();
+    const std::optional<RunRecord> record = RunRecord::read(recordPath);
+    const QString state = record ? liveState(*record) : QString();
+    // The log's last run adds its last lines, when it is the recorded run.
+    LastRun fromLog = readLastRun(logPath);
+    if (!record || fromLog.started != record->started) fromLog = LastRun();
 
     if (json) {
         QJsonObject doc;
         doc.insert("logFile", logPath);
-        if (run.found) {
-            doc.insert("lastRun", QJsonObject{{"started", run.started},
-                                              {"outcome", outcome},
-                                              {"stageIndex", run.stageIndex},
-                                              {"stageName", run.stageName},
-                                              {"stagesDone", QJsonArray::fromStringList(done)},
-                                              {"progress", double(done.size()) / 13.0},
-                                              {"lastError", run.lastError},
-                                              {"lastLine", run.lastLine}});
+        doc.insert("runRecord", recordPath);
+        if (record) {
+            const RunRecord& r = *record;
+            const auto orNull = [](const auto& v) {
+                return v ? QJsonValue(qint64(*v)) : QJsonValue(QJsonValue::Null);
+            };
+            doc.insert("lastRun",
+                       QJsonObject{{"started", r.started},
+                                   {"ended", r.ended.isEmpty() ? QJsonValue(QJsonValue::Null)
+                                                               : QJsonValue(r.ended)},
+                                   {"state", state},
+                                   {"outcome", outcomeOf(r, state)},
+                                   {"exitStatus", orNull(r.exitStatus)},
+                                   {"signal", orNull(r.signal)},
+                                   {"frontEnd", r.frontEnd},
+                                   {"pid", qint64(r.pid)},
+                                   {"processGroup", qint64(r.group)},
+                                   {"buildFolder", r.buildFolder},
+                                   {"dryRun", r.dryRun},
+                                   {"stageIndex", r.stageIndex},
+                                   {"stageName", r.stageName},
+                                   {"stagesDone", QJsonArray::fromStringList(r.stagesDone)},
+                                   {"progress", double(r.stagesDone.size()) / 13.0},
+                                   {"lastError", fromLog.lastError},
+                                   {"lastLine", fromLog.lastLine}});
         } else {
             doc.insert("lastRun", QJsonValue::Null);
         }
@@ -343,25 +402,25 @@ int status(Model& model, bool json) {
         return 0;
     }
 
-    if (!run.found) {
-        out(QStringLiteral("Last run:     none yet (no build in ") + logPath + QStringLiteral(")"));
+    if (!record) {
+        out(QStringLiteral("Last run:     none recorded (no ") + recordPath + QStringLiteral(")"));
     } else {
-        out(QStringLiteral("Last run:     started ") + run.started);
-        if (outcome == QLatin1String("finished"))
-            out(QStringLiteral("Outcome:      finished; the app is at ") + model.appPath());
-        else if (outcome == QLatin1String("failed"))
-            out(QStringLiteral("Outcome:      failed: ") + run.lastError);
-        else
-            out(QStringLiteral("Outcome:      stopped before the end, or still running"));
-        if (!run.stageName.isEmpty())
-            out(QStringLiteral("Last stage:   ") + QString::number(run.stageIndex) +
-                QStringLiteral(" of 13: ") + run.stageName);
-        out(QStringLiteral("Stages done:  ") + QString::number(done.size()) +
+        const RunRecord& r = *record;
+        out(QStringLiteral("Last run:     started ") + r.started + QStringLiteral(" by the ") +
+            r.frontEnd + (r.dryRun ? QStringLiteral(" (dry run)") : QString()));
+        out(QStringLiteral("Folder:       ") + r.buildFolder);
+        out(QStringLiteral("Outcome:      ") + outcomeLine(r, state, model));
+        if (!r.stageName.isEmpty())
+            out(QStringLiteral("Last stage:   ") + QString::number(r.stageIndex) +
+                QStringLiteral(" of 13: ") + r.stageName);
+        out(QStringLiteral("Stages done:  ") + QString::number(r.stagesDone.size()) +
             QStringLiteral(" of 13") +
-            (done.isEmpty()
+            (r.stagesDone.isEmpty()
                  ? QString()
-                 : QStringLiteral(" (") + done.join(QStringLiteral(", ")) + QLatin1Char(')')));
-        if (!run.lastLine.isEmpty()) out(QStringLiteral("Last line:    ") + run.lastLine);
+                 : QStringLiteral(" (") + r.stagesDone.join(QStringLiteral(", ")) +
+                       QLatin1Char(')')));
+        if (!fromLog.lastError.isEmpty()) out(QStringLiteral("Last error:   ") + fromLog.lastError);
+        if (!fromLog.lastLine.isEmpty()) out(QStringLiteral("Last line:    ") + fromLog.lastLine);
         out(QStringLiteral("Log file:     ") + logPath);
     }
     out(QString());
@@ -497,6 +556,7 @@ int run(int argc, char** argv) {
     qunsetenv("KVN_SETUP_AUTOSTART");
     CliDesktop desktop;
     Model model(&desktop);
+    model.setFrontEndName(QStringLiteral("command line"));
     if (autostart) qputenv("KVN_SETUP_AUTOSTART", *autostart);
 
     GivenChoices given(model, values);

@@ -140,7 +140,8 @@ class CliTest(unittest.TestCase):
             text = r.stdout.decode()
             self.assertTrue(text.startswith("Usage: korvane-setup --cli [options] check|build|status\n"))
             for word in ("check", "build", "status", "--nsp", "--keys", "--title-keys", "--fonts",
-                         "--out", "--render-res", "--dry-run", "--json", "Ctrl-C", "128+N", "127"):
+                         "--out", "--render-res", "--dry-run", "--json", "Ctrl-C", "128+N", "127",
+                         "70", "75", "setup-build.lock", "setup-build-run.json"):
                 self.assertIn(word, text)
         r = w.run("--version")
         self.assertEqual(r.returncode, 0)
@@ -161,7 +162,7 @@ class CliTest(unittest.TestCase):
             self.assertTrue(any(spelled in e for e in entries), f"--{name} has no entry in the manual")
         for command in ("check", "build", "status"):
             self.assertRegex(manual, rf"\n\.TP\n\.B {command}\n", f"{command} has no entry in the manual")
-        for status in ("0", "1", "2", "127", "128+"):
+        for status in ("0", "1", "2", "70", "75", "127", "128+"):
             self.assertRegex(manual, rf"\n\.TP\n\.BI? {re.escape(status)}", f"exit status {status}")
         if shutil.which("man"):
             page = os.path.join(self.world().home, "korvane-setup.1")
@@ -275,6 +276,7 @@ class CliTest(unittest.TestCase):
     def test_choices_are_saved_as_the_pages_save_them(self):
         w = self.world("tool_stages.py")
         os.makedirs(os.path.join(w.home, "fonts"))
+        os.makedirs(os.path.join(w.home, "out dir", "Korvane.app"))  # what a real tool leaves
         r = w.run("build", "--nsp", "dumps/../dumps/game.nsp", "--keys", "dumps/prod.keys",
                   "--title-keys", "dumps/prod.keys", "--fonts", "fonts/", "--out", "out dir",
                   "--render-res", "2560x1440")
@@ -322,6 +324,7 @@ class CliTest(unittest.TestCase):
     def test_dry_run_reaches_the_tool(self):
         w = self.world("tool_env.py")
         probe = os.path.join(w.home, "argv.json")
+        os.makedirs(os.path.join(w.home, "Korvane", "build", "Korvane.app"))  # what a real tool leaves
         for flag, expected in ((["--dry-run"], True), ([], False)):
             with self.subTest(flag=flag):
                 r = w.run(*w.build_args(), *flag, env={"TOOL_DUMP": probe})
@@ -338,13 +341,17 @@ class CliTest(unittest.TestCase):
              "The build stopped (exit 9). Fix what the message above says, then press Resume."),
             ("killed by SIGKILL", "tool_signal.py", {}, 128 + 9,
              "The build stopped (exit 9). Fix what the message above says, then press Resume."),
+            # `build && open ...` must stop here: there is nothing to open.
+            ("exit 0 without the app", "tool_stages.py", {}, 70,
+             "The build tool reported success, but there is no Korvane.app in {out}."),
         ]
         for name, tool, env, status, closing in cases:
             with self.subTest(name):
                 w = self.world(tool)
                 r = w.run(*w.build_args(), env=env)
                 self.assertEqual(r.returncode, status, r.stderr)
-                self.assertEqual(r.stdout.decode().splitlines()[-1], closing)
+                out = os.path.join(w.home, "Korvane", "build")
+                self.assertEqual(r.stdout.decode().splitlines()[-1], closing.format(out=out))
 
     def test_a_tool_that_cannot_start_gives_127(self):
         # An interpreter that cannot be executed: in a mount namespace of its own, a file
@@ -518,51 +525,98 @@ class CliTest(unittest.TestCase):
 
     # --- status --------------------------------------------------------------------------
 
-    def test_status_reads_the_last_run_from_the_log(self):
-        header = b"\n=== Korvane Setup build started 2025-03-01 14:05:09 +0000 ===\n"
-        older = header.replace(b"14:05:09", b"13:00:00")
-        finished_run = b"".join(b"[%d/13] %s: ok\n" % (i, n.encode()) for i, n in enumerate(STAGES, 1))
+    def test_status_reads_the_run_record(self):
+        out_dir = lambda w: os.path.join(w.home, "Korvane", "build")
         cases = [
-            ("no log", None, "none", 0, []),
-            ("failed", older + finished_run + header +
-             b"[1/13] preflight: already done\n[2/13] workspace: ok\n[3/13] upstream: x\r\n"
-             b"error: the download failed\r\nmore\n", "failed", 3, STAGES[:2]),
-            ("stopped", header + b"[1/13] preflight: ok\n[2/13] workspace: waiting", "incomplete", 2,
-             STAGES[:1]),
-            ("finished", header + finished_run + b"finished\n", "finished", 13, STAGES),
-            ("last stage reached, app missing", header + finished_run, "incomplete", 13, STAGES[:12]),
+            # name, tool, extra args, env, app left, status text, outcome, exit, signal, stages
+            ("finished", "tool_stages.py", [], {}, True,
+             "Outcome:      finished; the app is at {out}/Korvane.app", "finished", 0, None, 13),
+            ("dry run", "tool_stages.py", ["--dry-run"], {}, False,
+             "Outcome:      dry run finished", "dry run finished", 0, None, 13),
+            ("no app", "tool_stages.py", [], {}, False,
+             "Outcome:      failed (exit 0): the tool left no Korvane.app", "failed (exit 0)", 0, None, 12),
+            ("failed", "tool_exit.py", [], {"TOOL_EXIT": "3"}, False,
+             "Outcome:      failed (exit 3)", "failed (exit 3)", 3, None, 2),
+            ("killed", "tool_signal.py", [], {}, False,
+             "Outcome:      stopped by signal 9", "stopped by signal 9", None, 9, 1),
         ]
-        for name, log, outcome, index, done in cases:
+        for name, tool, extra, env, app, line, outcome, exit_status, sig, stages in cases:
             with self.subTest(name):
-                w = self.world()
-                w.write_settings(nsp=w.nsp, keys=w.keys, renderRes="1920x1080")
-                if log is not None:
-                    w.file("Korvane/setup-build.log", log)
-                if name == "finished":
-                    os.makedirs(os.path.join(w.home, "Korvane", "build", "Korvane.app"))
-                # The window's launch switch must not start a build from here.
+                w = self.world(tool)
+                if app:
+                    os.makedirs(os.path.join(out_dir(w), "Korvane.app"))
+                w.run(*w.build_args(), *extra, env=env)
+                # Another run's lines in the shared log say nothing about this run.
+                with open(w.log_path, "ab") as f:
+                    f.write(b"\n=== Korvane Setup build started 2099-01-01 00:00:00 +0000 ===\n"
+                            b"[13/13] app: x\nerror: someone else's run\n")
+                text = w.run("status").stdout.decode()
+                self.assertIn(line.format(out=out_dir(w)), text)
+                self.assertIn("by the command line", text)
+                self.assertNotIn("someone else", text)
                 r = w.run("status", "--json", env={"KVN_SETUP_AUTOSTART": "1"})
                 self.assertEqual(r.returncode, 0, r.stderr)
-                doc = json.loads(r.stdout)
-                self.assertEqual(w.log(), log)
-                self.assertEqual(doc["choices"], {"nsp": w.nsp, "keys": w.keys, "titleKeys": "",
-                                                  "fonts": "", "out": os.path.join(w.home, "Korvane", "build"),
-                                                  "renderRes": "1920x1080"})
-                if log is None:
-                    self.assertIsNone(doc["lastRun"])
-                    continue
-                run = doc["lastRun"]
-                self.assertEqual(run["started"], "2025-03-01 14:05:09 +0000")
+                run = json.loads(r.stdout)["lastRun"]
+                self.assertEqual(run["state"], "ended")
                 self.assertEqual(run["outcome"], outcome)
-                self.assertEqual(run["stageIndex"], index)
-                self.assertEqual(run["stagesDone"], done)
-                if outcome == "failed":
-                    self.assertEqual(run["lastError"], "error: the download failed")
+                self.assertEqual(run["exitStatus"], exit_status)
+                self.assertEqual(run["signal"], sig)
+                self.assertEqual(run["frontEnd"], "command line")
+                self.assertEqual(run["buildFolder"], out_dir(w))
+                self.assertEqual(run["dryRun"], name == "dry run")
+                self.assertEqual(len(run["stagesDone"]), stages)
+                self.assertEqual(run["stagesDone"], STAGES[:stages])
+                self.assertEqual(run["lastError"], "")
+                self.assertRegex(run["started"], r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d \+0000$")
+                self.assertTrue(run["ended"])
 
-                text = w.run("status").stdout.decode()
-                self.assertIn("Last run:     started 2025-03-01 14:05:09 +0000", text)
-                self.assertIn(f"Stages done:  {len(done)} of 13", text)
-                self.assertIn("--render-res  1920x1080", text)
+    def test_status_without_a_record(self):
+        w = self.world()
+        # A log alone (an older version's, or another run's) is not a record.
+        w.file("Korvane/setup-build.log",
+               b"\n=== Korvane Setup build started 2025-03-01 14:05:09 +0000 ===\n[1/13] preflight: ok\n")
+        doc = json.loads(w.run("status", "--json").stdout)
+        self.assertIsNone(doc["lastRun"])
+        self.assertIn("Last run:     none recorded", w.run("status").stdout.decode())
+
+    def test_one_build_at_a_time(self):
+        w = self.world("tool_slow_stop.py")
+        first = w.start(*w.build_args(), env={"TOOL_STOP_SECONDS": "0"})
+        self.addCleanup(first.kill)
+        seen = b""
+        end = time.monotonic() + 20
+        while not re.search(rb"ready (\d+)\n", seen) and time.monotonic() < end:
+            seen += read_until(first.stdout, b"\n")
+        ready = re.search(rb"ready (\d+)\n", seen)
+        self.assertTrue(ready, seen)
+        tool = int(ready.group(1))
+        # Running: status says so, with the stage and the process, from the record.
+        run = json.loads(w.run("status", "--json").stdout)["lastRun"]
+        self.assertEqual((run["state"], run["outcome"]), ("running", "running"))
+        self.assertEqual((run["pid"], run["processGroup"]), (first.pid, tool))
+        self.assertEqual((run["stageIndex"], run["stageName"]), (7, "lift"))
+        self.assertIn(f"Outcome:      running (stage 7 of 13: lift, process {first.pid})",
+                      w.run("status").stdout.decode())
+        # A second build is refused: it says who holds the build and starts nothing.
+        log_before = w.log()
+        settings_before = w.settings()
+        second = w.run(*w.build_args(), "--render-res", "1920x1080")
+        self.assertEqual(second.returncode, 75, second.stderr)
+        self.assertEqual(w.settings(), settings_before, "a refused build keeps the choices")
+        self.assertRegex(second.stderr.decode(),
+                         rf"^A build is already running \(started \d\d:\d\d by the command line, "
+                         rf"process {first.pid}\)\.\n$")
+        self.assertEqual(second.stdout, b"")
+        self.assertEqual(w.log(), log_before)
+        # Cancelled: the record says so, and the next build goes ahead.
+        first.send_signal(signal.SIGINT)
+        first.communicate(timeout=30)
+        run = json.loads(w.run("status", "--json").stdout)["lastRun"]
+        self.assertEqual((run["state"], run["outcome"]), ("ended", "cancelled"))
+        self.assertIn("Outcome:      cancelled", w.run("status").stdout.decode())
+        w.env["KVN_SETUP_KIT"] = w.kit
+        shutil.copy(os.path.join(FIXTURES, "tool_exit.py"), os.path.join(w.kit, "tools", "kvn_setup_cmd.py"))
+        self.assertEqual(w.run(*w.build_args()).returncode, 3)
 
     def test_status_finds_the_header_across_read_blocks(self):
         # A long last run: its header lies several read blocks before the end of the file.
@@ -572,10 +626,18 @@ class CliTest(unittest.TestCase):
         w.file("Korvane/setup-build.log",
                header.replace(b"14:05", b"10:00") + b"error: old\n" + header +
                b"[5/13] import: ok\n" + filler * 30000)
+        # The recorded run is the log's last one: its last lines come from there.
+        record = {"started": "2025-03-01 14:05:09 +0000", "frontEnd": "window", "pid": 1,
+                  "pidStart": "1", "group": 0, "groupStart": None, "buildFolder": "/b",
+                  "dryRun": False, "stageIndex": 5, "stageName": "import", "stagesDone": [],
+                  "state": "ended", "outcome": "failed", "exitStatus": 1, "signal": None,
+                  "ended": "2025-03-01 14:06:00 +0000"}
+        w.file("Korvane/setup-build-run.json", json.dumps(record).encode())
         run = json.loads(w.run("status", "--json").stdout)["lastRun"]
         self.assertEqual(run["started"], "2025-03-01 14:05:09 +0000")
         self.assertEqual(run["stageName"], "import")
         self.assertEqual(run["lastError"], "")
+        self.assertEqual(run["lastLine"], "x" * 99)
 
 
 if __name__ == "__main__":

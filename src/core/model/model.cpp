@@ -1,6 +1,7 @@
 #include "core/model/model.h"
 
 #include "core/model/model_comforts.h"
+#include "core/model/model_run_claim.h"
 #include "core/model/path_text.h"
 #include "core/model/paths.h"
 #include "core/runner/stages.h"
@@ -50,6 +51,11 @@ Model::Model(Desktop* desktop, QObject* parent)
                 setChecking(false);
             });
     m_comforts = std::make_unique<ComfortsState>(this);
+    m_claim = std::make_unique<ClaimState>();
+    connect(&m_claim->poll, &QTimer::timeout, this, &Model::checkOtherBuild);
+    // A build held elsewhere (another front end's, or one still stopping after its front
+    // end has gone) shows before anyone presses Start build.
+    QMetaObject::invokeMethod(this, &Model::checkOtherBuild, Qt::QueuedConnection);
     // Queued: a test replaces the free-space source right after construction.
     QMetaObject::invokeMethod(this, &Model::checkOutSpace, Qt::QueuedConnection);
 
@@ -129,6 +135,10 @@ void Model::setLowSpaceText(const QString& v) {
 }
 void Model::setOutSpaceWarning(const QString& v) {
     assign(m_outSpaceWarning, v, &Model::outSpaceWarningChanged);
+}
+void Model::setOtherBuild(const QString& text, bool stoppable) {
+    m_canStopOtherBuild = stoppable;
+    assign(m_otherBuildText, text, &Model::otherBuildTextChanged);
 }
 
 QString Model::appPath() const {

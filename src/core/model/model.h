@@ -22,6 +22,7 @@ namespace kvn {
 class Desktop;
 class DesktopComforts;
 struct ComfortsState;
+struct ClaimState;
 struct StageMarker;
 
 // The assistant's single state object. Every published field has a NOTIFY signal that is
@@ -137,6 +138,23 @@ public:
     // outcome on as its own exit status needs to tell the two apart).
     bool endedBySignal() const { return m_endedBySignal; }
 
+    // --- one build at a time, across front ends and launches (model_run_claim.cpp) ----------
+    // Which front end this is, for the run record and another front end's message: "window"
+    // (the default) or "command line".
+    void setFrontEndName(const QString& name);
+    // While another front end's build, or a previous run that is still stopping, holds the
+    // build: the sentence that says so ("A build is already running (started 14:02 by the
+    // command line, process 4711)."), and a start does nothing. Empty when a build may start;
+    // watched (off the main thread) until then.
+    QString otherBuildText() const { return m_otherBuildText; }
+    // The holder is a previous run whose front end has gone: stopOtherBuild() can end it.
+    bool canStopOtherBuild() const { return m_canStopOtherBuild; }
+    // Ends that run at once: SIGKILL to its process group, after checking that the group is
+    // still that run's. Off the main thread; the text follows when it has ended.
+    void stopOtherBuild();
+    // Waits at most `timeoutMs` for the run record to be on the disk (before exiting).
+    bool flushRunRecord(int timeoutMs);
+
     // The build runner this model drives (the prerequisite check stays private); a test
     // reaches the runner's timing here.
     BuildRunner& buildRunner() { return m_runner; }
@@ -164,6 +182,7 @@ signals:
     void stallTextChanged();
     void lowSpaceTextChanged();
     void outSpaceWarningChanged();
+    void otherBuildTextChanged();  // also for canStopOtherBuild
     // The log: `count` lines added at the end / removed from the front / all removed.
     void logAppended(int count);
     void logTrimmed(int count);
@@ -189,6 +208,7 @@ protected:
     void setStallText(const QString& v);
     void setLowSpaceText(const QString& v);
     void setOutSpaceWarning(const QString& v);
+    void setOtherBuild(const QString& text, bool stoppable);
     // Where free space is read, and the steady clock (milliseconds) of the run timer.
     void setFreeSpaceSourceForTesting(FreeSpaceSource source);
     void setClockForTesting(std::function<qint64()> nowMs);
@@ -219,6 +239,14 @@ private:
     void comfortsRunEnded(bool cancelRequested);
     void checkLowSpace();
     void checkOutSpace();
+    // The run record and the build lock follow the run through these (model_run_claim.cpp).
+    // claimBuild: false (and otherBuildText says why) when the build is held elsewhere.
+    bool claimBuild();
+    QString runStartedText() const;  // the run's start as the log header and record give it
+    void recordRunStarted(pid_t toolPid);
+    void recordStage();
+    void recordRunEnded(bool cancelRequested, bool bySignal);
+    void checkOtherBuild();
     template <class T>
     void assign(T& field, const T& value, void (Model::*notify)());
     void assignChoice(QString& field, const QString& value, void (Model::*notify)(),
@@ -244,6 +272,9 @@ private:
     bool m_lastRunDry = false;
     QString m_buildTimeText, m_stallText, m_lowSpaceText, m_outSpaceWarning;
     std::unique_ptr<ComfortsState> m_comforts;
+    QString m_otherBuildText;
+    bool m_canStopOtherBuild = false;
+    std::unique_ptr<ClaimState> m_claim;
 
     // The running tool's process, output buffer and log file live in the runner.
     BuildRunner m_runner;

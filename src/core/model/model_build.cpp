@@ -2,6 +2,7 @@
 // stage tracker. The run itself (process, output, log file) is the BuildRunner's.
 #include "core/model/model.h"
 
+#include "core/model/model_run_claim.h"
 #include "core/model/paths.h"
 #include "core/platform/process.h"
 #include "core/runner/stages.h"
@@ -37,6 +38,8 @@ void Model::startBuild() {
     if (m_runner.inProgress()) return;
     const std::optional<QString> python = Paths::helperPython(true);
     if (!python) return;
+    // Another front end's build, or a previous run still stopping: nothing starts.
+    if (!claimBuild()) return;
 
     m_lastRunDry = helperArgs(QStringLiteral("run")).contains(QStringLiteral("--dry-run"));
     m_endedBySignal = false;
@@ -47,24 +50,23 @@ void Model::startBuild() {
     setState(BuildState::running());
 
     // Without the folder or the file the build simply runs without a log file.
-    QDir().mkpath(Paths::support());
     BuildRunner::Request request;
     request.program = *python;
     request.args = helperArgs(QStringLiteral("run"));
     request.env = proc::environmentWith("PYTHONUNBUFFERED", "1");
     request.logPath = Paths::buildLog();
-    request.logHeader =
-        "\n=== Korvane Setup build started " +
-        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8() +
-        " +0000 ===\n";
+    request.logHeader = "\n=== Korvane Setup build started " + runStartedText().toUtf8() + " ===\n";
+    request.passFd = m_claim->claim.lockFd();
 
     QString error;
     if (!m_runner.start(request, &error)) {
         append(QStringLiteral("could not start the build: ") + error);
         setState(BuildState::failed(-1));
+        recordRunEnded(false, false);
         return;
     }
     append(QStringLiteral("Building in ") + m_out);
+    recordRunStarted(m_runner.pid());
     comfortsRunStarted(m_runner.pid());
 }
 
@@ -102,7 +104,8 @@ void Model::escalated(int signal, bool byTimer) {
 void Model::finished(qint32 status, bool bySignal) {
     // Once the outcome below is set: awake released, the notification, the times kept.
     const auto endComforts =
-        qScopeGuard([this, cancelRequested = m_state.is(BuildState::Kind::cancelling)] {
+        qScopeGuard([this, bySignal, cancelRequested = m_state.is(BuildState::Kind::cancelling)] {
+            recordRunEnded(cancelRequested, bySignal);
             comfortsRunEnded(cancelRequested);
         });
     // Before the state changes: whoever reacts to it reads this too.
@@ -156,6 +159,7 @@ void Model::parseStage(const QString& line) {
         setStagesDone(done);
     }
     comfortsMarker(*marker);
+    recordStage();
 }
 
 }  // namespace kvn

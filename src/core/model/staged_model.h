@@ -24,6 +24,7 @@ public:
     using Model::setFreeSpaceSourceForTesting;
     using Model::setLowSpaceText;
     using Model::setMovedApp;
+    using Model::setOtherBuild;
     using Model::setOutSpaceWarning;
     using Model::setPrereqs;
     using Model::setStageIndex;

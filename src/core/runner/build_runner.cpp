@@ -145,6 +145,7 @@ bool BuildRunner::start(const Request& request, QString* error) {
     spawn.stdinFrom = proc::StdinFrom::devNull;
     spawn.newProcessGroup = true;
     spawn.outputPipeBytes = kPipeSize;
+    spawn.passFd = request.passFd;
 
     m_outputClosed = false;
     m_exitStatus.reset();

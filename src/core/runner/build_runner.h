@@ -48,6 +48,7 @@ public:
         std::optional<QByteArrayList> env;  // "NAME=value" entries; nothing: inherit ours
         QString logPath;       // appended to; empty, or a file that cannot be opened: no log
         QByteArray logHeader;  // written to the log file before the tool's bytes
+        int passFd = -1;       // inherited by the tool as its descriptor 3 (the build lock)
     };
 
     explicit BuildRunner(QObject* parent = nullptr);

@@ -67,6 +67,17 @@ BuildPage::BuildPage(Model* model, QWidget* parent) : QWidget(parent), m_model(m
     column->addWidget(m_lowSpace);
     revealWhenShown(m_stall);
     revealWhenShown(m_lowSpace);
+    // While the build is held elsewhere: who holds it, and for a previous run that is still
+    // stopping, a way to end it now.
+    m_otherBuildRow = new QWidget(this);
+    auto* otherLine = new QHBoxLayout(m_otherBuildRow);
+    otherLine->setContentsMargins(0, 0, 0, 0);
+    m_otherBuild = makeLabel(QString(), warningFont, Theme::orange(), true, m_otherBuildRow);
+    m_stopOther = new SecondaryButton(QStringLiteral("Stop it now"), m_otherBuildRow);
+    otherLine->addWidget(m_otherBuild, 1);
+    otherLine->addWidget(m_stopOther, 0, Qt::AlignTop);
+    column->addWidget(m_otherBuildRow);
+    revealWhenShown(m_otherBuildRow);
 
     m_progress = new QProgressBar(this);
     m_progress->setRange(0, kStageCount);
@@ -123,6 +134,7 @@ BuildPage::BuildPage(Model* model, QWidget* parent) : QWidget(parent), m_model(m
     connect(m_cancel, &QPushButton::clicked, model, [this] { m_model->cancel(); });
     connect(m_continue, &QPushButton::clicked, model, [this] { m_model->setStep(Step::done); });
     connect(m_resume, &QPushButton::clicked, model, [this] { m_model->startBuild(); });
+    connect(m_stopOther, &QPushButton::clicked, model, [this] { m_model->stopOtherBuild(); });
     connect(m_copyReport, &QPushButton::clicked, model, [this] { m_model->copyProblemReport(); });
     connect(m_showLog, &QPushButton::clicked, model, [this] {
         // Revealed whether or not the file exists yet.
@@ -146,6 +158,15 @@ BuildPage::BuildPage(Model* model, QWidget* parent) : QWidget(parent), m_model(m
     updateControls();
     updateProgress();
     updateComforts();
+    connect(model, &Model::otherBuildTextChanged, this, &BuildPage::updateOtherBuild);
+    updateOtherBuild();
+}
+
+void BuildPage::updateOtherBuild() {
+    const QString text = m_model->otherBuildText();
+    if (m_otherBuild->text() != text) m_otherBuild->setText(text);
+    m_stopOther->setVisible(m_model->canStopOtherBuild());
+    m_otherBuildRow->setVisible(!text.isEmpty());
 }
 
 void BuildPage::updateStatus() {

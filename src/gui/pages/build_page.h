@@ -36,18 +36,25 @@ public:
     QLabel* timeLine() const { return m_time; }
     QLabel* stallNotice() const { return m_stall; }
     QLabel* lowSpaceNotice() const { return m_lowSpace; }
+    // Another build holds the build (another front end's, or a previous one still stopping).
+    QLabel* otherBuildNotice() const { return m_otherBuild; }
+    QPushButton* stopOtherButton() const { return m_stopOther; }
 
 private:
     void updateStatus();
     void updateControls();
     void updateProgress();
     void updateComforts();
+    void updateOtherBuild();
 
     Model* m_model;
     PageTitle* m_title;
     QLabel* m_time;
     QLabel* m_stall;
     QLabel* m_lowSpace;
+    QWidget* m_otherBuildRow;
+    QLabel* m_otherBuild;
+    QPushButton* m_stopOther;
     QProgressBar* m_progress;
     StageChips* m_chips;
     LogView* m_log;

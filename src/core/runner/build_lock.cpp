@@ -1,0 +1,78 @@
+#include "core/runner/build_lock.h"
+
+#include "core/model/paths.h"
+
+#include <QFile>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+namespace kvn {
+
+namespace {
+
+QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// Opens the lock file without ever blocking (a FIFO put in its place would block a plain
+// open until a writer came) and without following a link put in its place.
+int openLockFile(const QString& path, bool create, QString* error) {
+    const int fd =
+        ::open(QFile::encodeName(path).constData(),
+               O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | (create ? O_CREAT : 0), 0600);
+    if (fd < 0) {
+        if (error) *error = systemError(errno);
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (error) *error = QStringLiteral("not a regular file");
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+QString BuildLock::defaultPath() { return Paths::support() + QStringLiteral("/setup-build.lock"); }
+
+BuildLock::BuildLock(QString path) : m_path(std::move(path)) {}
+
+BuildLock::~BuildLock() { release(); }
+
+BuildLock::Result BuildLock::take(bool create, QString* error) {
+    if (error) error->clear();
+    if (m_fd >= 0) return Result::acquired;
+    const int fd = openLockFile(m_path, create, error);
+    if (fd < 0) return Result::failed;
+    int rc;
+    while ((rc = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {}
+    if (rc != 0) {
+        const int saved = errno;
+        ::close(fd);
+        if (saved == EWOULDBLOCK) return Result::busy;
+        if (error) *error = systemError(saved);
+        return Result::failed;
+    }
+    m_fd = fd;
+    return Result::acquired;
+}
+
+void BuildLock::release() {
+    if (m_fd < 0) return;
+    ::close(m_fd);  // the tool may still hold its copy: the lock goes with the last one
+    m_fd = -1;
+}
+
+bool BuildLock::isHeld(const QString& path) {
+    // Without creating it: a probe leaves no file behind where no build ever ran.
+    BuildLock probe(path);
+    return probe.take(false, nullptr) == Result::busy;
+}
+
+}  // namespace kvn
