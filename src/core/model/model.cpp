@@ -5,6 +5,7 @@
 #include "core/model/paths.h"
 #include "core/runner/stages.h"
 
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QRegularExpression>
 
@@ -40,6 +41,11 @@ Model::Model(Desktop* desktop, QObject* parent)
     m_renderRes = m_settings.value(QStringLiteral("renderRes")).toString();
     connect(&m_runner, &BuildRunner::outputLine, this, &Model::append);
     connect(&m_runner, &BuildRunner::ended, this, &Model::finished);
+    // Said once, where the build is watched; the build itself goes on.
+    connect(&m_runner, &BuildRunner::logFailed, this, [this](const QString& reason) {
+        append(QStringLiteral("The log file could not be written: ") + reason +
+               QStringLiteral("."));
+    });
     connect(&m_prereqCheck, &PrereqCheck::published, this,
             [this](bool clt, const QList<Prereq>& list) {
                 setCltInstalled(clt);
@@ -76,14 +82,30 @@ void Model::assign(T& field, const T& value, void (Model::*notify)()) {
 
 // A persisted choice is also written to the user defaults at every assignment. Empty text is
 // stored as empty text, never removed; synced at once so that a crash or a kill loses no
-// choice.
+// choice, and checked, so that a choice that could not be saved is never taken for saved.
 void Model::assignChoice(QString& field, const QString& value, void (Model::*notify)(),
                          const char* key) {
     field = value;
     emit(this->*notify)();
-    m_settings.setValue(QLatin1String(key), value);
-    m_settings.sync();
+    // A handle of its own for each write: QSettings keeps the first error it ever met, so a
+    // long-lived one could not tell a later write that succeeds.
+    QSettings settings(kOrganisation, kApplication);
+    settings.setValue(QLatin1String(key), value);
+    settings.sync();
+    // An empty file after a "successful" write is a full disk that Qt did not report.
+    if (settings.status() == QSettings::NoError && QFileInfo(settings.fileName()).size() > 0)
+        m_unsavedChoices.clear();  // the write carries every earlier choice too
+    else
+        m_unsavedChoices.insert(QLatin1String(key));
     emit changed();
+}
+
+QString Model::unsavedChoicesText() const {
+    if (m_unsavedChoices.isEmpty()) return {};
+    return QStringLiteral("Your choice could not be saved in ") + m_settings.fileName() +
+           QStringLiteral(
+               ", so it holds only until Korvane Setup quits. Check that the file and "
+               "its folder can be written and that the disk has room.");
 }
 
 void Model::setStep(Step s) { assign(m_step, s, &Model::stepChanged); }
