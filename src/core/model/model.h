@@ -73,6 +73,13 @@ public:
     QString renderRes() const { return m_renderRes; }
     void setRenderRes(const QString& v);
 
+    // The choices, by user-defaults key ("nsp", "out", ...), whose latest assignment could not
+    // be written to the user defaults (a read-only file or folder, a full disk). They stay in
+    // use until quit; the next write that succeeds saves them all.
+    const QSet<QString>& unsavedChoices() const { return m_unsavedChoices; }
+    // What the page that made such a choice, or the terminal, says about it.
+    QString unsavedChoicesText() const;
+
     // The on-screen log (at most 4000 lines). Views follow it incrementally through
     // logAppended / logTrimmed / logCleared instead of re-reading it whole.
     const QStringList& log() const { return m_log; }
@@ -219,6 +226,7 @@ private:
     bool m_checking = false;
     bool m_cltInstalled = false;
     QString m_nsp, m_keys, m_titleKeys, m_fonts, m_out, m_renderRes;
+    QSet<QString> m_unsavedChoices;
     QStringList m_log;
     BuildState m_state;
     qint64 m_stageIndex = 0;
