@@ -4,8 +4,10 @@
 // write fail on any file system, as any user, exactly where a full disk would.
 #include "core/comforts/build_history.h"
 #include "core/model/model.h"
+#include "gui/pages/build_page.h"
 #include "gui/pages/files_page.h"
 #include "gui/pages/options_page.h"
+#include "gui/widgets/theme.h"
 #include "support/test_support.h"
 #include "test_build_rig.h"
 #include "test_pages_support.h"
@@ -151,6 +153,31 @@ private slots:
         QVERIFY(rig.toolBytes().endsWith("line 10\n"));
     }
 
+    // The Build page keeps the word in sight while the log scrolls on, until the next run.
+    void theBuildPageKeepsTheWordUntilTheNextRun() {
+        BuildRig rig("tool_many.py");
+        const ScopedEnv lines("TOOL_LINES", QByteArray("3000"));
+        BuildPage page(rig.model.get());
+        QVERIFY(page.logFileNotice()->isHidden());
+        QVERIFY(QDir().mkpath(rig.logPath()));  // a folder where the file should be
+
+        rig.model->startBuild();
+        QVERIFY(rig.waitForEnd(60000));
+        const QString told =
+            "The log file could not be written: " + rig.logPath() + " is not a regular file.";
+        QCOMPARE(rig.model->logFileWarning(), told);
+        QVERIFY(!page.logFileNotice()->isHidden());
+        QCOMPARE(page.logFileNotice()->text(), told);
+        QCOMPARE(page.logFileNotice()->palette().color(QPalette::WindowText), Theme::orange());
+
+        QVERIFY(QDir(rig.logPath()).removeRecursively());
+        rig.model->startBuild();
+        QVERIFY(page.logFileNotice()->isHidden());
+        QVERIFY(rig.waitForEnd(60000));
+        QVERIFY(rig.model->logFileWarning().isEmpty());
+        QVERIFY(page.logFileNotice()->isHidden());
+    }
+
     // --- the log path holds something else: the open never waits --------------------------
 
     void aLogPathThatIsNotAFileNeverBlocks_data() {
@@ -193,7 +220,8 @@ private slots:
 
         QVERIFY(rig.waitForEnd(60000));
         QCOMPARE(rig.model->state(), BuildState::finished());
-        const QString told = "The log file could not be written: " + log + " is not a regular file.";
+        const QString told =
+            "The log file could not be written: " + log + " is not a regular file.";
         QCOMPARE(countOf(rig.model->log(), told), 1);
         QVERIFY(rig.logContains("line 3"));
         if (reader >= 0) {

@@ -41,10 +41,13 @@ Model::Model(Desktop* desktop, QObject* parent)
     m_renderRes = m_settings.value(QStringLiteral("renderRes")).toString();
     connect(&m_runner, &BuildRunner::outputLine, this, &Model::append);
     connect(&m_runner, &BuildRunner::ended, this, &Model::finished);
-    // Said once, where the build is watched; the build itself goes on.
+    // Said once, in the log where it happened (and so in the terminal) and on the Build page
+    // until the next run; the build itself goes on.
     connect(&m_runner, &BuildRunner::logFailed, this, [this](const QString& reason) {
-        append(QStringLiteral("The log file could not be written: ") + reason +
-               QStringLiteral("."));
+        const QString text =
+            QStringLiteral("The log file could not be written: ") + reason + QStringLiteral(".");
+        assign(m_logFileWarning, text, &Model::logFileWarningChanged);
+        append(text);
     });
     connect(&m_prereqCheck, &PrereqCheck::published, this,
             [this](bool clt, const QList<Prereq>& list) {
@@ -171,6 +174,9 @@ void Model::append(const QString& line) {
 void Model::clearLog() {
     m_log.clear();
     emit logCleared();
+    // The warning is about the run whose log this was.
+    if (!m_logFileWarning.isEmpty())
+        assign(m_logFileWarning, QString(), &Model::logFileWarningChanged);
 }
 
 double Model::progress() const {

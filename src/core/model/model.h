@@ -107,6 +107,9 @@ public:
     // "Only N GB free on this disk; ..." for the build folder, checked off the main thread
     // whenever the folder changes (a network folder may take long to answer).
     QString outSpaceWarning() const { return m_outSpaceWarning; }
+    // "The log file could not be written: REASON." once the run's log file has failed (a full
+    // disk), until the log is cleared for the next run; the build goes on without the file.
+    QString logFileWarning() const { return m_logFileWarning; }
 
     // The desktop's comforts for a run: keeping awake, the notification at its end, launcher
     // progress. Not owned; null (the default) means none.
@@ -166,6 +169,7 @@ signals:
     void stallTextChanged();
     void lowSpaceTextChanged();
     void outSpaceWarningChanged();
+    void logFileWarningChanged();
     // The log: `count` lines added at the end / removed from the front / all removed.
     void logAppended(int count);
     void logTrimmed(int count);
@@ -235,6 +239,7 @@ private:
     std::optional<QString> m_movedApp;
     bool m_lastRunDry = false;
     QString m_buildTimeText, m_stallText, m_lowSpaceText, m_outSpaceWarning;
+    QString m_logFileWarning;
     std::unique_ptr<ComfortsState> m_comforts;
 
     // The running tool's process, output buffer and log file live in the runner.

@@ -27,7 +27,8 @@ bool replaceFile(const QString& path, const QByteArray& bytes, QString* error) {
     struct stat st;
     if (::fstat(file.handle(), &st) != 0) return fail(systemReason(errno));
     if (st.st_size != bytes.size())
-        return fail(QStringLiteral("only %1 of %2 bytes were written").arg(st.st_size).arg(bytes.size()));
+        return fail(
+            QStringLiteral("only %1 of %2 bytes were written").arg(st.st_size).arg(bytes.size()));
     if (!file.commit()) {
         if (error) *error = file.errorString();
         return false;

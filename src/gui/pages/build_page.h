@@ -36,6 +36,7 @@ public:
     QLabel* timeLine() const { return m_time; }
     QLabel* stallNotice() const { return m_stall; }
     QLabel* lowSpaceNotice() const { return m_lowSpace; }
+    QLabel* logFileNotice() const { return m_logFile; }
 
 private:
     void updateStatus();
@@ -48,6 +49,7 @@ private:
     QLabel* m_time;
     QLabel* m_stall;
     QLabel* m_lowSpace;
+    QLabel* m_logFile;  // the log file could not be written
     QProgressBar* m_progress;
     StageChips* m_chips;
     LogView* m_log;
