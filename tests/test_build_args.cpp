@@ -7,6 +7,9 @@
 #include <QJsonObject>
 #include <QtTest>
 
+#include <memory>
+#include <vector>
+
 using namespace kvn;
 using namespace kvn::test;
 
@@ -107,7 +110,45 @@ private slots:
             QVERIFY2(env.contains(name), qPrintable(name));
             QCOMPARE(env[name].toString(), qEnvironmentVariable(name.toUtf8().constData()));
         }
-        QCOMPARE(env.size(), ours.size());
+        // Nothing else, but for what the interpreter adds itself: under the C locale (no
+        // LANG, as over SSH or in a container, or a LANG that is not installed) Python 3.7+
+        // coerces it to UTF-8 and exports LC_CTYPE for its own children.
+        for (auto it = env.begin(); it != env.end(); ++it) {
+            if (ours.contains(it.key()) || it.key() == "PYTHONUNBUFFERED") continue;
+            QVERIFY2(it.key() == "LC_CTYPE", qPrintable(it.key()));
+            QVERIFY2(QStringList({"C.UTF-8", "C.utf8", "UTF-8"}).contains(it.value().toString()),
+                     qPrintable(it.value().toString()));
+        }
+    }
+
+    // The check above holds whatever the caller's locale: the app passes its environment on
+    // unchanged under each of these, and the suite does not depend on the caller's LANG.
+    void theEnvironmentCheckHoldsUnderEveryLocale_data() {
+        QTest::addColumn<QByteArrayList>("unset");
+        QTest::addColumn<QByteArrayList>("set");
+        QTest::newRow("no locale at all")
+            << QByteArrayList{"LANG", "LC_ALL", "LC_CTYPE"} << QByteArrayList{};
+        QTest::newRow("C.UTF-8") << QByteArrayList{"LC_ALL", "LC_CTYPE"}
+                                 << QByteArrayList{"LANG=C.UTF-8"};
+        QTest::newRow("POSIX") << QByteArrayList{"LC_ALL", "LC_CTYPE"}
+                               << QByteArrayList{"LANG=POSIX"};
+        QTest::newRow("LC_ALL=C") << QByteArrayList{"LANG", "LC_CTYPE"}
+                                  << QByteArrayList{"LC_ALL=C"};
+        QTest::newRow("a locale that is not installed")
+            << QByteArrayList{"LC_ALL", "LC_CTYPE"} << QByteArrayList{"LANG=xx_XX.UTF-8"};
+    }
+    void theEnvironmentCheckHoldsUnderEveryLocale() {
+        QFETCH(QByteArrayList, unset);
+        QFETCH(QByteArrayList, set);
+        std::vector<std::unique_ptr<ScopedEnv>> scoped;
+        for (const QByteArray& name : unset)
+            scoped.push_back(std::make_unique<ScopedEnv>(name.constData(), std::nullopt));
+        for (const QByteArray& pair : set) {
+            const QByteArray name = pair.left(pair.indexOf('='));
+            scoped.push_back(
+                std::make_unique<ScopedEnv>(name.constData(), pair.mid(name.size() + 1)));
+        }
+        theToolSeesTheCommandLineAndEnvironment();
     }
 };
 

@@ -389,8 +389,15 @@ int status(Model& model, bool json) {
             doc.insert("lastRun", QJsonValue::Null);
         }
         QJsonObject saved;
-        for (const Choice& c : choices()) saved.insert(QLatin1String(c.key), (model.*c.get)());
+        QJsonArray unsaved;
+        for (const Choice& c : choices()) {
+            saved.insert(QLatin1String(c.key), (model.*c.get)());
+            if (model.unsavedChoices().contains(QLatin1String(c.key)))
+                unsaved.append(QLatin1String(c.key));
+        }
         doc.insert("choices", saved);
+        // Given on this command line and in use, but not in the user defaults.
+        doc.insert("unsavedChoices", unsaved);
         const auto orNull = [](const std::optional<QString>& v) {
             return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null);
         };
@@ -429,7 +436,9 @@ int status(Model& model, bool json) {
         const QString value = (model.*c.get)();
         const QString shown = c.isPath ? (value.isEmpty() ? QStringLiteral("(none)") : value)
                                        : resolutionLabel(value);
-        out(QStringLiteral("  --") + QString::fromLatin1(c.option).leftJustified(12) + shown);
+        const bool unsaved = model.unsavedChoices().contains(QLatin1String(c.key));
+        out(QStringLiteral("  --") + QString::fromLatin1(c.option).leftJustified(12) + shown +
+            (unsaved ? QStringLiteral("  (not saved)") : QString()));
     }
     const auto verdict = [](const std::optional<QString>& problem) {
         return problem ? *problem : QStringLiteral("ok");
@@ -560,6 +569,15 @@ int run(int argc, char** argv) {
     if (autostart) qputenv("KVN_SETUP_AUTOSTART", *autostart);
 
     GivenChoices given(model, values);
+    // Said before anything else: the command goes on with the choices, for this run only.
+    if (!model.unsavedChoices().isEmpty()) {
+        QStringList options;
+        for (const Choice& c : choices())
+            if (model.unsavedChoices().contains(QLatin1String(c.key)))
+                options.append(QStringLiteral("--") + QLatin1String(c.option));
+        err(QStringLiteral("Not saved: ") + options.join(QStringLiteral(", ")) +
+            QStringLiteral(". ") + model.unsavedChoicesText());
+    }
     if (command == QLatin1String("check")) return check(model, parser.isSet(json));
     if (command == QLatin1String("status")) return status(model, parser.isSet(json));
     return build(model, given);

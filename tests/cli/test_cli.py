@@ -6,10 +6,12 @@ Every run gets its own home folder (user defaults, build log) and its own kit, w
 tool is one of the fixtures; DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are removed, so a
 run that tried to open a display or load a platform plugin would fail.
 """
+import errno
 import json
 import os
 import pty
 import re
+import resource
 import select
 import shutil
 import signal
@@ -297,6 +299,72 @@ class CliTest(unittest.TestCase):
         self.assertEqual(doc["choices"]["out"], os.path.join(w.home, "from window"))
         self.assertEqual(doc["choices"]["renderRes"], "3840x2160")
         self.assertIsNone(doc["fileError"])
+
+    def test_a_choice_that_cannot_be_saved_is_said_so_and_not_listed_as_saved(self):
+        w = self.world("tool_stages.py")
+        w.write_settings(keys=w.keys)
+        # The settings folder cannot be made: a file is in its place (this holds as root too).
+        conf_dir = os.path.join(w.home, ".config", "Korvane")
+        shutil.rmtree(conf_dir)
+        with open(conf_dir, "w"):
+            pass
+        r = w.run("status", "--nsp", w.nsp)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        err = r.stderr.decode()
+        self.assertIn("Not saved: --nsp. Your choice could not be saved in ", err)
+        lines = r.stdout.decode().splitlines()
+        self.assertIn("  --nsp         " + w.nsp + "  (not saved)", lines)
+        self.assertFalse(any(line.startswith("  --keys") and "not saved" in line for line in lines))
+        doc = json.loads(w.run("status", "--json", "--nsp", w.nsp).stdout)
+        self.assertEqual(doc["unsavedChoices"], ["nsp"])
+        self.assertEqual(doc["choices"]["nsp"], w.nsp)
+        # A build goes on with the choice, for this run only.
+        r = w.run(*w.build_args(), "--dry-run")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("Not saved: --nsp, --keys.", r.stderr.decode())
+        self.assertIn("Dry run finished", r.stdout.decode())
+        # Once the defaults can be written, nothing is said and the choice is kept.
+        os.remove(conf_dir)
+        r = w.run("status", "--json", "--nsp", w.nsp)
+        self.assertEqual(r.stderr, b"")
+        self.assertEqual(json.loads(r.stdout)["unsavedChoices"], [])
+        self.assertEqual(w.settings()["nsp"], w.nsp)
+
+    def test_a_log_file_that_cannot_be_written_is_said_once_and_the_build_goes_on(self):
+        told = "The log file could not be written: "
+        for case in ("full disk", "a folder in its place", "a FIFO in its place"):
+            with self.subTest(case=case):
+                w = self.world("tool_stages.py")
+                os.makedirs(os.path.dirname(w.log_path))
+                preexec = None
+                reason = os.strerror(errno.EFBIG)
+                if case == "full disk":
+                    with open(w.log_path, "wb") as f:
+                        f.write(b"earlier runs\n")
+                    size = os.path.getsize(w.log_path)
+
+                    def preexec():
+                        # Files may not grow: a write fails as on a full disk (EFBIG, as
+                        # ENOSPC would), for any user on any file system.
+                        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+                        resource.setrlimit(resource.RLIMIT_FSIZE, (size, resource.RLIM_INFINITY))
+                elif case == "a folder in its place":
+                    os.makedirs(w.log_path)
+                    reason = w.log_path + " is not a regular file"
+                else:
+                    os.mkfifo(w.log_path)
+                    reason = w.log_path + " is not a regular file"
+                full = dict(w.env, PYTHONDONTWRITEBYTECODE="1")
+                r = subprocess.run([EXE, "--cli", *w.build_args(), "--dry-run"], env=full,
+                                   cwd=w.home, capture_output=True, timeout=60,
+                                   preexec_fn=preexec)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                lines = r.stdout.decode().splitlines()
+                self.assertEqual(lines.count(told + reason + "."), 1, lines)
+                self.assertEqual(sum(1 for line in lines if line.startswith(told)), 1)
+                self.assertIn("Dry run finished", lines[-1])
+                if case == "full disk":
+                    self.assertEqual(w.log(), b"earlier runs\n")
 
     # --- build: a run --------------------------------------------------------------------
 

@@ -76,8 +76,12 @@ std::optional<QString> FakeDesktop::choosePath(const QString& message, bool dire
     panels.append({message, directory, startFolder});
     if (whilePanelOpen) whilePanelOpen();
     if (panelAnswers.empty()) return std::nullopt;
-    auto answer = panelAnswers.front();
+    // The text is copied only from an answer that holds one: copying the whole optional,
+    // empty or not, had GCC 12 warn that its text may be read uninitialized.
+    const bool chosen = panelAnswers.front().has_value();
+    const QString answer = chosen ? *panelAnswers.front() : QString();
     panelAnswers.pop_front();
+    if (!chosen) return std::nullopt;
     return answer;
 }
 void FakeDesktop::setClipboardText(const QString& text) { clipboard.append(text); }

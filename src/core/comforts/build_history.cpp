@@ -1,13 +1,13 @@
 #include "core/comforts/build_history.h"
 
 #include "core/model/paths.h"
+#include "core/platform/atomic_file.h"
 #include "core/runner/stages.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -45,13 +45,8 @@ bool BuildHistory::save(const QString& path, QString* error) const {
             o.insert(it.key(), double(it.value()));
         runs.append(o);
     }
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(QJsonDocument(QJsonObject{{QStringLiteral("runs"), runs}}).toJson());
-        if (file.commit()) return true;
-    }
-    if (error) *error = file.errorString();
-    return false;
+    return replaceFile(path, QJsonDocument(QJsonObject{{QStringLiteral("runs"), runs}}).toJson(),
+                       error);
 }
 
 void BuildHistory::addRun(const StageDurations& stages) {

@@ -24,7 +24,8 @@ public:
 
     // A missing, unreadable or malformed file gives an empty history (it is only a hint).
     static BuildHistory load(const QString& path);
-    // Writes atomically; false with a description when the file cannot be written.
+    // Writes atomically: on any failure (a full disk) the old file stays as it was. False
+    // with a description when the file cannot be written.
     bool save(const QString& path, QString* error = nullptr) const;
 
     // Adds one run (nothing when it has no stages), dropping the oldest beyond maxRuns.

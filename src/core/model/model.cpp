@@ -6,6 +6,7 @@
 #include "core/model/paths.h"
 #include "core/runner/stages.h"
 
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QRegularExpression>
 
@@ -43,6 +44,14 @@ Model::Model(Desktop* desktop, QObject* parent)
     connect(&m_runner, &BuildRunner::strayLine, this, &Model::appendStray);
     connect(&m_runner, &BuildRunner::escalated, this, &Model::escalated);
     connect(&m_runner, &BuildRunner::ended, this, &Model::finished);
+    // Said once, in the log where it happened (and so in the terminal) and on the Build page
+    // until the next run; the build itself goes on.
+    connect(&m_runner, &BuildRunner::logFailed, this, [this](const QString& reason) {
+        const QString text =
+            QStringLiteral("The log file could not be written: ") + reason + QStringLiteral(".");
+        assign(m_logFileWarning, text, &Model::logFileWarningChanged);
+        append(text);
+    });
     connect(&m_prereqCheck, &PrereqCheck::published, this,
             [this](bool clt, const QList<Prereq>& list, const QString& message) {
                 setCheckMessage(message);
@@ -85,14 +94,30 @@ void Model::assign(T& field, const T& value, void (Model::*notify)()) {
 
 // A persisted choice is also written to the user defaults at every assignment. Empty text is
 // stored as empty text, never removed; synced at once so that a crash or a kill loses no
-// choice.
+// choice, and checked, so that a choice that could not be saved is never taken for saved.
 void Model::assignChoice(QString& field, const QString& value, void (Model::*notify)(),
                          const char* key) {
     field = value;
     emit(this->*notify)();
-    m_settings.setValue(QLatin1String(key), value);
-    m_settings.sync();
+    // A handle of its own for each write: QSettings keeps the first error it ever met, so a
+    // long-lived one could not tell a later write that succeeds.
+    QSettings settings(kOrganisation, kApplication);
+    settings.setValue(QLatin1String(key), value);
+    settings.sync();
+    // An empty file after a "successful" write is a full disk that Qt did not report.
+    if (settings.status() == QSettings::NoError && QFileInfo(settings.fileName()).size() > 0)
+        m_unsavedChoices.clear();  // the write carries every earlier choice too
+    else
+        m_unsavedChoices.insert(QLatin1String(key));
     emit changed();
+}
+
+QString Model::unsavedChoicesText() const {
+    if (m_unsavedChoices.isEmpty()) return {};
+    return QStringLiteral("Your choice could not be saved in ") + m_settings.fileName() +
+           QStringLiteral(
+               ", so it holds only until Korvane Setup quits. Check that the file and "
+               "its folder can be written and that the disk has room.");
 }
 
 void Model::setStep(Step s) { assign(m_step, s, &Model::stepChanged); }
@@ -176,6 +201,9 @@ void Model::clearLog() {
     m_log.clear();
     m_logStray.clear();
     emit logCleared();
+    // The warning is about the run whose log this was.
+    if (!m_logFileWarning.isEmpty())
+        assign(m_logFileWarning, QString(), &Model::logFileWarningChanged);
 }
 
 double Model::progress() const {

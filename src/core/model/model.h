@@ -77,6 +77,13 @@ public:
     QString renderRes() const { return m_renderRes; }
     void setRenderRes(const QString& v);
 
+    // The choices, by user-defaults key ("nsp", "out", ...), whose latest assignment could not
+    // be written to the user defaults (a read-only file or folder, a full disk). They stay in
+    // use until quit; the next write that succeeds saves them all.
+    const QSet<QString>& unsavedChoices() const { return m_unsavedChoices; }
+    // What the page that made such a choice, or the terminal, says about it.
+    QString unsavedChoicesText() const;
+
     // The on-screen log (at most 4000 lines). Views follow it incrementally through
     // logAppended / logTrimmed / logCleared instead of re-reading it whole.
     const QStringList& log() const { return m_log; }
@@ -104,6 +111,9 @@ public:
     // "Only N GB free on this disk; ..." for the build folder, checked off the main thread
     // whenever the folder changes (a network folder may take long to answer).
     QString outSpaceWarning() const { return m_outSpaceWarning; }
+    // "The log file could not be written: REASON." once the run's log file has failed (a full
+    // disk), until the log is cleared for the next run; the build goes on without the file.
+    QString logFileWarning() const { return m_logFileWarning; }
 
     // The desktop's comforts for a run: keeping awake, the notification at its end, launcher
     // progress. Not owned; null (the default) means none.
@@ -183,6 +193,7 @@ signals:
     void lowSpaceTextChanged();
     void outSpaceWarningChanged();
     void otherBuildTextChanged();  // also for canStopOtherBuild
+    void logFileWarningChanged();
     // The log: `count` lines added at the end / removed from the front / all removed.
     void logAppended(int count);
     void logTrimmed(int count);
@@ -262,6 +273,7 @@ private:
     bool m_cltInstalled = false;
     QString m_checkMessage;
     QString m_nsp, m_keys, m_titleKeys, m_fonts, m_out, m_renderRes;
+    QSet<QString> m_unsavedChoices;
     QStringList m_log;
     QList<bool> m_logStray;  // beside m_log: which of its lines came from a finished run
     BuildState m_state;
@@ -271,6 +283,7 @@ private:
     std::optional<QString> m_movedApp;
     bool m_lastRunDry = false;
     QString m_buildTimeText, m_stallText, m_lowSpaceText, m_outSpaceWarning;
+    QString m_logFileWarning;
     std::unique_ptr<ComfortsState> m_comforts;
     QString m_otherBuildText;
     bool m_canStopOtherBuild = false;

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cerrno>
@@ -98,6 +99,36 @@ void reap(pid_t pid) {
     while (::waitpid(pid, nullptr, WNOHANG) < 0 && errno == EINTR) {}
 }
 
+QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// Opens the log for appending, close-on-exec (no child may inherit it), without ever waiting:
+// a FIFO put in its place would block a plain open() on the main thread until a reader came,
+// and a later write whenever the reader lagged. So the open does not wait, and anything but a
+// regular file is refused. -1 with the reason in `problem` when it cannot be used.
+int openLog(const QString& path, QString* problem) {
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(),
+                          O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
+    const int openError = errno;
+    // A FIFO without a reader fails the open with ENXIO, which says nothing to a user: what is
+    // in the way is named whenever the path can still be looked at.
+    struct stat st;
+    const bool seen = fd >= 0 ? ::fstat(fd, &st) == 0 : ::stat(name.constData(), &st) == 0;
+    if (seen && !S_ISREG(st.st_mode)) {
+        *problem = path + QStringLiteral(" is not a regular file");
+        if (fd >= 0) ::close(fd);
+        return -1;
+    }
+    if (fd < 0 || !seen) {
+        *problem = systemReason(fd < 0 ? openError : errno);
+        if (fd >= 0) ::close(fd);
+        return -1;
+    }
+    // A regular file never waits; the flag is cleared so that the descriptor is an ordinary one.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 }  // namespace
 
 BuildRunner::BuildRunner(QObject* parent) : BuildRunner(Timing{}, parent) {}
@@ -127,12 +158,14 @@ bool BuildRunner::start(const Request& request, QString* error) {
     if (inProgress()) return false;
 
     if (m_logFd >= 0) ::close(m_logFd);
-    // Close-on-exec: neither the build tool nor any other child may inherit the log.
-    m_logFd = request.logPath.isEmpty() ? -1
-                                        : ::open(QFile::encodeName(request.logPath).constData(),
-                                                 O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (m_logFd >= 0 && !request.logHeader.isEmpty())
-        (void)proc::writeAll(m_logFd, request.logHeader.constData(), request.logHeader.size());
+    QString logProblem;
+    m_logFd = request.logPath.isEmpty() ? -1 : openLog(request.logPath, &logProblem);
+    if (m_logFd >= 0 && !request.logHeader.isEmpty() &&
+        !proc::writeAll(m_logFd, request.logHeader.constData(), request.logHeader.size())) {
+        logProblem = systemReason(errno);
+        ::close(m_logFd);
+        m_logFd = -1;
+    }
 
     proc::SpawnRequest spawn;
     spawn.program = request.program;
@@ -166,6 +199,15 @@ bool BuildRunner::start(const Request& request, QString* error) {
     m_output = std::make_shared<RunOutput>();
     g_currentBuildPID = child.pid;
     watch(child.outFd);
+    // Posted, so that the caller's word about the start comes first; it still comes before
+    // any output of the run, which is posted later.
+    if (!logProblem.isEmpty())
+        QMetaObject::invokeMethod(
+            this,
+            [this, runId = m_runId, logProblem] {
+                if (runId == m_runId) emit logFailed(logProblem);
+            },
+            Qt::QueuedConnection);
     return true;
 }
 
@@ -231,10 +273,16 @@ void BuildRunner::watch(int outFd) {
 
 void BuildRunner::chunkStep(quint64 runId, RunOutput& out, const QByteArray& chunk) {
     // Only the run in progress writes to the log file; output that arrives after its finish
-    // (a process the tool started kept the pipe open) is shown but not written. A failed
-    // write (a full disk) loses that chunk from the file only; the run goes on.
-    if (runId == m_runId && inProgress() && m_logFd >= 0)
-        (void)proc::writeAll(m_logFd, chunk.constData(), chunk.size());
+    // (a process the tool started kept the pipe open) is shown but not written, and does not
+    // count as this run's. After a failed write (a full disk) the file is left alone for the
+    // rest of the run, so that it never holds a gap; the run goes on.
+    if (runId == m_runId && inProgress() && m_logFd >= 0 &&
+        !proc::writeAll(m_logFd, chunk.constData(), chunk.size())) {
+        const QString reason = systemReason(errno);
+        ::close(m_logFd);
+        m_logFd = -1;
+        emit logFailed(reason);
+    }
     const bool ours = runId == m_runId && inProgress();
     out.lines.feed(chunk, [this, ours](const QString& line) {
         if (ours)

@@ -46,7 +46,7 @@ public:
         QString program;                    // absolute path of the executable
         QStringList args;                   // arguments after the program name
         std::optional<QByteArrayList> env;  // "NAME=value" entries; nothing: inherit ours
-        QString logPath;       // appended to; empty, or a file that cannot be opened: no log
+        QString logPath;       // appended to; empty: no log; one that fails: see logFailed
         QByteArray logHeader;  // written to the log file before the tool's bytes
         int passFd = -1;       // inherited by the tool as its descriptor 3 (the build lock)
     };
@@ -91,6 +91,10 @@ signals:
     // The run is over: its exit has been seen and its output has ended (or the fallback
     // delay passed). `status` is the exit code, or the number of the signal that ended it.
     void ended(qint32 status, bool bySignal);
+    // The log file could not be opened or written (`reason`: the system's words, or that the
+    // path is not a regular file). At most once per run, after the run's start; the run goes
+    // on without the file.
+    void logFailed(const QString& reason);
 
 private:
     // Main-thread steps, posted by the run's reader and waiter threads and by timers. Each

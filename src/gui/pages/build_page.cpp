@@ -65,6 +65,8 @@ BuildPage::BuildPage(Model* model, QWidget* parent) : QWidget(parent), m_model(m
     column->addWidget(m_stall);
     m_lowSpace = makeLabel(QString(), warningFont, Theme::orange(), true, this);
     column->addWidget(m_lowSpace);
+    m_logFile = makeLabel(QString(), warningFont, Theme::orange(), true, this);
+    column->addWidget(m_logFile);
     revealWhenShown(m_stall);
     revealWhenShown(m_lowSpace);
     // While the build is held elsewhere: who holds it, and for a previous run that is still
@@ -78,6 +80,7 @@ BuildPage::BuildPage(Model* model, QWidget* parent) : QWidget(parent), m_model(m
     otherLine->addWidget(m_stopOther, 0, Qt::AlignTop);
     column->addWidget(m_otherBuildRow);
     revealWhenShown(m_otherBuildRow);
+    revealWhenShown(m_logFile);
 
     m_progress = new QProgressBar(this);
     m_progress->setRange(0, kStageCount);
@@ -154,6 +157,7 @@ BuildPage::BuildPage(Model* model, QWidget* parent) : QWidget(parent), m_model(m
     connect(model, &Model::buildTimeTextChanged, this, &BuildPage::updateComforts);
     connect(model, &Model::stallTextChanged, this, &BuildPage::updateComforts);
     connect(model, &Model::lowSpaceTextChanged, this, &BuildPage::updateComforts);
+    connect(model, &Model::logFileWarningChanged, this, &BuildPage::updateComforts);
     updateStatus();
     updateControls();
     updateProgress();
@@ -189,7 +193,8 @@ void BuildPage::updateControls() {
 void BuildPage::updateComforts() {
     for (const auto& [label, text] :
          {std::pair{m_time, m_model->buildTimeText()}, std::pair{m_stall, m_model->stallText()},
-          std::pair{m_lowSpace, m_model->lowSpaceText()}}) {
+          std::pair{m_lowSpace, m_model->lowSpaceText()},
+          std::pair{m_logFile, m_model->logFileWarning()}}) {
         if (label->text() != text) label->setText(text);
         label->setVisible(!text.isEmpty());
     }

@@ -39,6 +39,7 @@ public:
     // Another build holds the build (another front end's, or a previous one still stopping).
     QLabel* otherBuildNotice() const { return m_otherBuild; }
     QPushButton* stopOtherButton() const { return m_stopOther; }
+    QLabel* logFileNotice() const { return m_logFile; }
 
 private:
     void updateStatus();
@@ -55,6 +56,7 @@ private:
     QWidget* m_otherBuildRow;
     QLabel* m_otherBuild;
     QPushButton* m_stopOther;
+    QLabel* m_logFile;  // the log file could not be written
     QProgressBar* m_progress;
     StageChips* m_chips;
     LogView* m_log;

@@ -44,6 +44,10 @@ FilesPage::FilesPage(Model* model, QWidget* parent) : QWidget(parent), m_model(m
     // Why Continue is disabled must be seen, also when the page scrolls.
     revealWhenShown(m_message);
     column->addWidget(m_message);
+    m_unsaved =
+        makeLabel(QString(), Theme::system(12, QFont::DemiBold), Theme::orange(), true, this);
+    revealWhenShown(m_unsaved);
+    column->addWidget(m_unsaved);
     column->addStretch(1);
 
     // The message depends on the files on disk as well as the fields: it is judged afresh at
@@ -63,6 +67,14 @@ void FilesPage::updateMessage() {
     const bool show = error && (!m_model->nsp().isEmpty() || !m_model->keys().isEmpty());
     if (show && m_message->text() != *error) m_message->setText(*error);
     m_message->setVisible(show);
+
+    // Said here only for a choice made on this page.
+    bool unsaved = false;
+    for (const char* key : {"nsp", "keys", "titleKeys", "fonts"})
+        unsaved = unsaved || m_model->unsavedChoices().contains(QLatin1String(key));
+    const QString text = unsaved ? m_model->unsavedChoicesText() : QString();
+    if (m_unsaved->text() != text) m_unsaved->setText(text);
+    m_unsaved->setVisible(unsaved);
 }
 
 }  // namespace kvn

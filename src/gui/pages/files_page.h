@@ -17,6 +17,7 @@ public:
     explicit FilesPage(Model* model, QWidget* parent = nullptr);
     const QList<PathRow*>& rows() const { return m_rows; }
     QLabel* message() const { return m_message; }
+    QLabel* unsavedMessage() const { return m_unsaved; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -27,6 +28,7 @@ private:
     Model* m_model;
     QList<PathRow*> m_rows;
     QLabel* m_message;
+    QLabel* m_unsaved;  // a choice made here could not be saved
 };
 
 }  // namespace kvn

@@ -95,6 +95,8 @@ OptionsPage::OptionsPage(Model* model, QWidget* parent) : QWidget(parent), m_mod
     // Why Continue is disabled (or a warning about the folder) must be seen when it appears.
     revealWhenShown(m_spaces);
     revealWhenShown(m_outError);
+    m_unsaved = makeLabel(QString(), warningFont, Theme::orange(), true, this);
+    revealWhenShown(m_unsaved);
 
     column->addWidget(new Divider(Theme::white(0.3), this));
     column->addWidget(
@@ -139,6 +141,8 @@ OptionsPage::OptionsPage(Model* model, QWidget* parent) : QWidget(parent), m_mod
     column->addWidget(makeLabel(QStringLiteral("Higher internal resolutions are tested through "
                                                "the opening only and use more memory."),
                                 Theme::system(11.5), Theme::white(0.6), true, this));
+    // Both choices of this page are saved the same way, so one word under both serves.
+    column->addWidget(m_unsaved);
     column->addStretch(1);
 
     connect(m_useDefault, &QPushButton::clicked, model,
@@ -169,6 +173,13 @@ void OptionsPage::updateFolder() {
     const QString space = m_model->outSpaceWarning();
     if (m_lowSpace->text() != space) m_lowSpace->setText(space);
     m_lowSpace->setVisible(!space.isEmpty());
+
+    // Said here only for a choice made on this page.
+    const bool unsaved = m_model->unsavedChoices().contains(QStringLiteral("out")) ||
+                         m_model->unsavedChoices().contains(QStringLiteral("renderRes"));
+    const QString text = unsaved ? m_model->unsavedChoicesText() : QString();
+    if (m_unsaved->text() != text) m_unsaved->setText(text);
+    m_unsaved->setVisible(unsaved);
 }
 
 void OptionsPage::updateResolution() {

@@ -31,6 +31,7 @@ public:
     QLabel* spacesWarning() const { return m_spaces; }
     QLabel* outMessage() const { return m_outError; }
     QLabel* freeSpaceWarning() const { return m_lowSpace; }
+    QLabel* unsavedMessage() const { return m_unsaved; }
     QComboBox* resolutionPicker() const { return m_picker; }
 
 protected:
@@ -47,6 +48,7 @@ private:
     QLabel* m_spaces;
     QLabel* m_outError;
     QLabel* m_lowSpace;
+    QLabel* m_unsaved;  // a choice made here could not be saved
     QComboBox* m_picker;
 };
 

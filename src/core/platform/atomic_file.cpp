@@ -1,0 +1,39 @@
+#include "core/platform/atomic_file.h"
+
+#include <QSaveFile>
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstring>
+
+namespace kvn {
+
+namespace {
+QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+}  // namespace
+
+bool replaceFile(const QString& path, const QByteArray& bytes, QString* error) {
+    QSaveFile file(path);
+    const auto fail = [&](const QString& reason) {
+        if (error) *error = reason;
+        file.cancelWriting();  // the temporary file goes; the old file is never touched
+        return false;
+    };
+    if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());
+    if (file.write(bytes) != bytes.size() || !file.flush()) return fail(file.errorString());
+    // Some file systems report a full disk only when the data is written out.
+    if (::fsync(file.handle()) != 0) return fail(systemReason(errno));
+    struct stat st;
+    if (::fstat(file.handle(), &st) != 0) return fail(systemReason(errno));
+    if (st.st_size != bytes.size())
+        return fail(
+            QStringLiteral("only %1 of %2 bytes were written").arg(st.st_size).arg(bytes.size()));
+    if (!file.commit()) {
+        if (error) *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace kvn

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace kvn {
+
+// Replaces the file at `path` with `bytes` in one step: a reader sees either the old file or
+// the whole new one, and when anything fails on the way (a full disk, a read-only folder) the
+// old file stays as it was. False with the system's reason in `error`.
+//
+// QSaveFile alone is not enough: its commit() reports success when the flush of its last
+// buffered bytes fails (seen with Qt 6.4 on a full disk), and then renames an empty or cut
+// file over the old one. Here every byte is flushed, synced to the disk and counted before
+// the rename.
+bool replaceFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
+}  // namespace kvn
