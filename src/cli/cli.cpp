@@ -7,6 +7,7 @@
 #include "core/model/paths.h"
 #include "core/platform/process.h"
 #include "core/platform/signal_pipe.h"
+#include "core/prereqs/visible_text.h"
 #include "core/runner/stages.h"
 
 #include <QCommandLineParser>
@@ -178,8 +179,16 @@ int exitStatusFor(const Model& model) {
 // --- check ------------------------------------------------------------------------------
 
 int check(Model& model, bool json) {
-    QObject::connect(&model, &Model::checkingChanged, &model, [&model] {
-        if (!model.checking()) QCoreApplication::quit();
+    // Two answers come back: the check's list, and whether others can change the kit.
+    bool listed = false;
+    bool kitLooked = false;
+    QObject::connect(&model, &Model::checkingChanged, &model, [&] {
+        listed = listed || !model.checking();
+        if (listed && kitLooked) QCoreApplication::quit();
+    });
+    QObject::connect(&model, &Model::kitWarningChanged, &model, [&] {
+        kitLooked = true;
+        if (listed && kitLooked) QCoreApplication::quit();
     });
     model.refresh();
     QCoreApplication::exec();
@@ -194,18 +203,24 @@ int check(Model& model, bool json) {
                                     {"required", p.required},
                                     {"detail", p.detail},
                                     {"fix", p.fix}});
-        const QJsonObject doc{
-            {"ok", ok}, {"cltInstalled", model.cltInstalled()}, {"prereqs", list}};
+        const QJsonObject doc{{"ok", ok},
+                              {"cltInstalled", model.cltInstalled()},
+                              {"prereqs", list},
+                              {"kitWarning", model.kitWarning()}};
         writeTo(STDOUT_FILENO,
                 QString::fromUtf8(QJsonDocument(doc).toJson(QJsonDocument::Indented)));
         return ok ? 0 : 1;
     }
+    // The kit's texts in their visible form: an escape sequence in them is shown, never
+    // acted on by the terminal.
     for (const Prereq& p : model.prereqs()) {
         out((p.ok ? QStringLiteral("present  ") : QStringLiteral("missing  ")) +
-            (p.required ? QStringLiteral("required  ") : QStringLiteral("optional  ")) + p.title +
-            QStringLiteral(": ") + p.detail);
-        if (!p.ok && !p.fix.isEmpty()) out(QStringLiteral("                   fix: ") + p.fix);
+            (p.required ? QStringLiteral("required  ") : QStringLiteral("optional  ")) +
+            visibleText(p.title) + QStringLiteral(": ") + visibleText(p.detail));
+        if (!p.ok && !p.fix.isEmpty())
+            out(QStringLiteral("                   fix: ") + visibleText(p.fix));
     }
+    if (!model.kitWarning().isEmpty()) out(visibleText(model.kitWarning()));
     out(ok ? QStringLiteral("Every required prerequisite is present.")
            : QStringLiteral("A required prerequisite is missing: install it with the command "
                             "shown, then check again."));

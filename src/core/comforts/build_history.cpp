@@ -1,6 +1,7 @@
 #include "core/comforts/build_history.h"
 
 #include "core/model/paths.h"
+#include "core/platform/private_files.h"
 #include "core/runner/stages.h"
 
 #include <QFile>
@@ -45,6 +46,7 @@ bool BuildHistory::save(const QString& path, QString* error) const {
             o.insert(it.key(), double(it.value()));
         runs.append(o);
     }
+    privateFiles::prepareFile(path);
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly)) {
         file.write(QJsonDocument(QJsonObject{{QStringLiteral("runs"), runs}}).toJson());

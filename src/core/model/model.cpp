@@ -3,6 +3,8 @@
 #include "core/model/model_comforts.h"
 #include "core/model/path_text.h"
 #include "core/model/paths.h"
+#include "core/platform/platform_table.h"
+#include "core/platform/private_files.h"
 #include "core/runner/stages.h"
 
 #include <QMetaObject>
@@ -81,6 +83,7 @@ void Model::assignChoice(QString& field, const QString& value, void (Model::*not
                          const char* key) {
     field = value;
     emit(this->*notify)();
+    if (platform().userDefaultsFile) privateFiles::prepareFile(m_settings.fileName());
     m_settings.setValue(QLatin1String(key), value);
     m_settings.sync();
     emit changed();
@@ -91,6 +94,7 @@ void Model::setAccepted(bool v) { assign(m_accepted, v, &Model::acceptedChanged)
 void Model::setPrereqs(const QList<Prereq>& v) { assign(m_prereqs, v, &Model::prereqsChanged); }
 void Model::setChecking(bool v) { assign(m_checking, v, &Model::checkingChanged); }
 void Model::setCltInstalled(bool v) { assign(m_cltInstalled, v, &Model::cltInstalledChanged); }
+void Model::setKitWarning(const QString& v) { assign(m_kitWarning, v, &Model::kitWarningChanged); }
 void Model::setNsp(const QString& v) { assignChoice(m_nsp, v, &Model::nspChanged, "nsp"); }
 void Model::setKeys(const QString& v) { assignChoice(m_keys, v, &Model::keysChanged, "keys"); }
 void Model::setTitleKeys(const QString& v) {

@@ -22,6 +22,7 @@ namespace kvn {
 class Desktop;
 class DesktopComforts;
 struct ComfortsState;
+struct ProblemReportInput;
 struct StageMarker;
 
 // The assistant's single state object. Every published field has a NOTIFY signal that is
@@ -33,6 +34,7 @@ class Model : public QObject {
     Q_PROPERTY(bool accepted READ accepted WRITE setAccepted NOTIFY acceptedChanged)
     Q_PROPERTY(bool checking READ checking WRITE setChecking NOTIFY checkingChanged)
     Q_PROPERTY(bool cltInstalled READ cltInstalled WRITE setCltInstalled NOTIFY cltInstalledChanged)
+    Q_PROPERTY(QString kitWarning READ kitWarning WRITE setKitWarning NOTIFY kitWarningChanged)
     Q_PROPERTY(QString nsp READ nsp WRITE setNsp NOTIFY nspChanged)
     Q_PROPERTY(QString keys READ keys WRITE setKeys NOTIFY keysChanged)
     Q_PROPERTY(QString titleKeys READ titleKeys WRITE setTitleKeys NOTIFY titleKeysChanged)
@@ -58,6 +60,9 @@ public:
     const QList<Prereq>& prereqs() const { return m_prereqs; }
     bool checking() const { return m_checking; }
     bool cltInstalled() const { return m_cltInstalled; }
+    // "The kit folder ... can be changed by other users." when they can (kit_access.h), else
+    // empty; found again by every refresh(), off the main thread.
+    QString kitWarning() const { return m_kitWarning; }
 
     // The six persisted choices: every assignment also writes the user defaults.
     QString nsp() const { return m_nsp; }
@@ -105,7 +110,8 @@ public:
     // progress. Not owned; null (the default) means none.
     void setDesktopComforts(DesktopComforts* comforts);
     // Plain text describing the latest run for a bug report: stage, exit status, the first
-    // error line, the last lines, the options, the prerequisites and the versions.
+    // error line, the last lines, the options, the prerequisites and the versions. It
+    // resolves paths (problem_report.h), so it may wait on the file system.
     QString problemReportText() const;
 
     // --- operations ---------------------------------------------------------------------
@@ -144,6 +150,7 @@ signals:
     void prereqsChanged();
     void checkingChanged();
     void cltInstalledChanged();
+    void kitWarningChanged();
     void nspChanged();
     void keysChanged();
     void titleKeysChanged();
@@ -174,6 +181,7 @@ protected:
     void setPrereqs(const QList<Prereq>& v);
     void setChecking(bool v);
     void setCltInstalled(bool v);
+    void setKitWarning(const QString& v);
     void setState(const BuildState& s);
     void setStageIndex(qint64 v);
     void setStageName(const QString& v);
@@ -197,6 +205,7 @@ protected:
 
 private:
     void finished(qint32 status, bool bySignal);
+    ProblemReportInput problemReportInput() const;
     void openInTerminal(const QString& command);
     // The comforts follow the run through these (model_comforts.cpp).
     void comfortsRunStarted(qint64 toolPid);
@@ -218,6 +227,7 @@ private:
     QList<Prereq> m_prereqs;
     bool m_checking = false;
     bool m_cltInstalled = false;
+    QString m_kitWarning;
     QString m_nsp, m_keys, m_titleKeys, m_fonts, m_out, m_renderRes;
     QStringList m_log;
     BuildState m_state;

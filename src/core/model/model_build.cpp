@@ -3,6 +3,7 @@
 #include "core/model/model.h"
 
 #include "core/model/paths.h"
+#include "core/platform/private_files.h"
 #include "core/platform/process.h"
 #include "core/runner/stages.h"
 
@@ -45,7 +46,7 @@ void Model::startBuild() {
     setState(BuildState::running());
 
     // Without the folder or the file the build simply runs without a log file.
-    QDir().mkpath(Paths::support());
+    privateFiles::makeFolder(Paths::support());
     BuildRunner::Request request;
     request.program = *python;
     request.args = helperArgs(QStringLiteral("run"));

@@ -27,6 +27,7 @@ const PlatformTable& macPlatformTable() {
         .freedesktopTrash = false,
         .framelessWindow = false,
         .privateTempVariable = QStringLiteral("TMPDIR"),
+        .userDefaultsFile = false,
         .openProgram = QStringLiteral("/usr/bin/open"),
         .revealArgs = {QStringLiteral("-R")},
     };
@@ -67,6 +68,7 @@ const PlatformTable& linuxPlatformTable() {
         .freedesktopTrash = true,
         .framelessWindow = true,
         .privateTempVariable = QStringLiteral("XDG_RUNTIME_DIR"),
+        .userDefaultsFile = true,
         .openProgram = {},
         .revealArgs = {},
     };

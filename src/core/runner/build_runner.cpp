@@ -1,6 +1,7 @@
 #include "core/runner/build_runner.h"
 
 #include "core/platform/pool.h"
+#include "core/platform/private_files.h"
 #include "core/platform/process.h"
 #include "core/runner/line_splitter.h"
 
@@ -128,9 +129,7 @@ bool BuildRunner::start(const Request& request, QString* error) {
 
     if (m_logFd >= 0) ::close(m_logFd);
     // Close-on-exec: neither the build tool nor any other child may inherit the log.
-    m_logFd = request.logPath.isEmpty() ? -1
-                                        : ::open(QFile::encodeName(request.logPath).constData(),
-                                                 O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    m_logFd = request.logPath.isEmpty() ? -1 : privateFiles::openForAppend(request.logPath);
     if (m_logFd >= 0 && !request.logHeader.isEmpty())
         (void)proc::writeAll(m_logFd, request.logHeader.constData(), request.logHeader.size());
 

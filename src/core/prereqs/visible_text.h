@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+namespace kvn {
+
+// A kit's text (a record's title, detail or install command) as it may be shown to the user:
+// every character that a terminal or a text view would act on or hide instead of showing is
+// written out as an escape. C0 controls other than line feed and tab, DEL and C1 controls
+// become "\xHH" (carriage return "\r"); invisible format characters (bidirectional
+// overrides, zero-width characters, the soft hyphen, line and paragraph separators) and
+// unpaired surrogates become "\uHHHH" (beyond the basic plane "\UHHHHHHHH"). Lower-case
+// hex. Line feeds stay, so a command of several lines reads on several lines. Everything
+// else, backslashes included, is unchanged: a text without such characters comes back as it
+// was.
+QString visibleText(const QString& text);
+
+}  // namespace kvn
