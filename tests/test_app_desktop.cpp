@@ -16,15 +16,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
-#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
-#include <QTextBlock>
-#include <QScopeGuard>
 #include <QStandardPaths>
+#include <QTextBlock>
 #include <QTimer>
 #include <QTreeView>
 #include <QtTest>
@@ -258,9 +258,10 @@ private slots:
         QTest::newRow("hostile, Escape") << hostile << "Escape" << 2;
         QTest::newRow("hostile, Return with the field focused") << hostile << "field Return" << 2;
         QTest::newRow("hostile, Open Terminal pressed") << hostile << "Open Terminal" << 0;
-        QTest::newRow("ordinary, Return") << "brew install cmake" << "Return" << 2;
-        QTest::newRow("ordinary, Copy Command pressed") << "brew install cmake" << "Copy Command"
-                                                        << 1;
+        QTest::newRow("ordinary, Return") << "brew install cmake"
+                                          << "Return" << 2;
+        QTest::newRow("ordinary, Copy Command pressed") << "brew install cmake"
+                                                        << "Copy Command" << 1;
         QTest::newRow("one very long line") << QString("x").repeated(5000) << "Return" << 2;
     }
     void commandAlertKeepsEverythingInReach() {

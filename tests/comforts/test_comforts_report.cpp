@@ -232,23 +232,36 @@ void TestComfortsReport::reportHidesEverySpellingOfThePaths_data() {
     QTest::addColumn<QStringList>("absent");   // anywhere in the report
 
     QTest::newRow("the disk record names the home without a slash")
-        << "/home/bob" << "" << "" << "/home/bob/Korvane/build"
+        << "/home/bob"
+        << ""
+        << ""
+        << "/home/bob/Korvane/build"
         << "77.6 GB free in /home/bob (1 GB needed)" << QStringList{"error: no room in /home/bob"}
         << QStringList{"  [ok] Disk: 77.6 GB free in ~ (1 GB needed)",
                        "First error: error: no room in ~", "  Build folder: ~/Korvane/build"}
         << QStringList{"/home/bob"};
     QTest::newRow("the home given with a trailing slash")
-        << "/home/bob/" << "" << "" << "" << "in /home/bob/"
-        << QStringList{"cd /home/bob", "ls /home/bob/x", "end of /home/bob."}
+        << "/home/bob/"
+        << ""
+        << ""
+        << ""
+        << "in /home/bob/" << QStringList{"cd /home/bob", "ls /home/bob/x", "end of /home/bob."}
         << QStringList{"  [ok] Disk: in ~/", "cd ~", "ls ~/x", "end of ~."}
         << QStringList{"/home/bob"};
     QTest::newRow("a path the home is a prefix of is another user's")
-        << "/home/al" << "" << "" << "" << ""
-        << QStringList{"see /home/alice/x and /mnt/home/al/y and /home/al.old and /home/al"}
+        << "/home/al"
+        << ""
+        << ""
+        << ""
+        << "" << QStringList{"see /home/alice/x and /mnt/home/al/y and /home/al.old and /home/al"}
         << QStringList{"see /home/alice/x and /mnt/home/al/y and /home/al.old and ~"}
         << QStringList{};
     QTest::newRow("a home reached through a link: both spellings")
-        << "%L" << "%L/keys/prod.keys" << "" << "%R/Korvane/build" << "free in %R"
+        << "%L"
+        << "%L/keys/prod.keys"
+        << ""
+        << "%R/Korvane/build"
+        << "free in %R"
         << QStringList{"error: cannot read %R/keys/prod.keys", "reading %L/keys/prod.keys",
                        "writing %R/Korvane/build/x"}
         << QStringList{"First error: error: cannot read prod.keys", "reading prod.keys",
@@ -256,19 +269,28 @@ void TestComfortsReport::reportHidesEverySpellingOfThePaths_data() {
                        "  [ok] Disk: free in ~"}
         << QStringList{"%R", "%L", "/keys/"};
     QTest::newRow("a linked home given with a slash, lines as it resolves")
-        << "%L/" << "" << "" << "" << ""
-        << QStringList{"error: %R/Korvane/kit is missing"}
-        << QStringList{"First error: error: ~/Korvane/kit is missing"}
-        << QStringList{"%R", "%L"};
+        << "%L/"
+        << ""
+        << ""
+        << ""
+        << "" << QStringList{"error: %R/Korvane/kit is missing"}
+        << QStringList{"First error: error: ~/Korvane/kit is missing"} << QStringList{"%R", "%L"};
     QTest::newRow("a game file reached through a link, outside the home")
-        << "/home/bob" << "" << "%X/dumps/game.nsp" << "" << ""
-        << QStringList{"error: bad header in %X/store/real.nsp", "%X/dumps/game.nsp.part"}
+        << "/home/bob"
+        << ""
+        << "%X/dumps/game.nsp"
+        << ""
+        << "" << QStringList{"error: bad header in %X/store/real.nsp", "%X/dumps/game.nsp.part"}
         << QStringList{"First error: error: bad header in game.nsp", "game.nsp.part",
                        "  Game file: game.nsp"}
         << QStringList{"%X"};
     QTest::newRow("a file name that reads like a back-reference")
-        << "/home/bob" << "/k/a\\1$0.keys" << "" << "" << "" << QStringList{"open /k/a\\1$0.keys"}
-        << QStringList{"open a\\1$0.keys"} << QStringList{"/k/"};
+        << "/home/bob"
+        << "/k/a\\1$0.keys"
+        << ""
+        << ""
+        << "" << QStringList{"open /k/a\\1$0.keys"} << QStringList{"open a\\1$0.keys"}
+        << QStringList{"/k/"};
 }
 
 void TestComfortsReport::reportHidesEverySpellingOfThePaths() {

@@ -70,8 +70,8 @@ int FakeDesktop::alert(const QString& message, const QString& informative,
     return answer == kEscape ? cancelIndex : answer;
 }
 int FakeDesktop::commandAlert(const CommandAlert& a) {
-    const int answer = alert(a.message, a.before + "\n\n" + a.command + "\n\n" + a.after,
-                             a.buttons, a.cancelIndex);
+    const int answer = alert(a.message, a.before + "\n\n" + a.command + "\n\n" + a.after, a.buttons,
+                             a.cancelIndex);
     alerts.last().defaultIndex = a.defaultIndex;
     alerts.last().command = a.command;
     return answer;

@@ -84,7 +84,8 @@ private:
     // the text follows it. A game file's name hides whatever follows it ("prod.keys.bak").
     void add(const QString& path, const QString& replacement, bool wholeName) {
         static const QString separator = QStringLiteral("[\\s/\"'`:;,()<>\\[\\]{}|=]");
-        QString pattern = QStringLiteral("(?<=^|%1)").arg(separator) + QRegularExpression::escape(path);
+        QString pattern =
+            QStringLiteral("(?<=^|%1)").arg(separator) + QRegularExpression::escape(path);
         if (wholeName) pattern += QStringLiteral("(?=$|%1|\\.(?:$|\\s))").arg(separator);
         m_rules.append({path, QRegularExpression(pattern), replacement});
     }

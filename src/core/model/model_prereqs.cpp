@@ -3,8 +3,8 @@
 
 #include "core/model/paths.h"
 #include "core/platform/desktop.h"
-#include "core/platform/pool.h"
 #include "core/platform/platform_table.h"
+#include "core/platform/pool.h"
 #include "core/prereqs/install_script.h"
 #include "core/prereqs/kit_access.h"
 #include "core/prereqs/visible_text.h"
@@ -20,7 +20,8 @@ void Model::refresh() {
     // Whether others can change what the check and the build run: a few file-system calls,
     // which may wait on a network folder, so not on the main thread.
     Pool::runThenCallBack(
-        this, [kit = Paths::kit(), tool = Paths::helper()] { return kitChangeableWarning(kit, tool); },
+        this,
+        [kit = Paths::kit(), tool = Paths::helper()] { return kitChangeableWarning(kit, tool); },
         [this](const QString& warning) { setKitWarning(warning); });
 }
 

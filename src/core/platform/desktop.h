@@ -11,11 +11,11 @@ namespace kvn {
 // between two texts, all of it reachable however long it is, and every text is shown as
 // plain text. The caller hands the command over in its visible form (visible_text.h).
 struct CommandAlert {
-    QString message;      // the question
-    QString before;       // the text above the command
-    QString command;      // the command, shown as given
-    QString after;        // the text below it
-    QStringList buttons;  // in this order
+    QString message;       // the question
+    QString before;        // the text above the command
+    QString command;       // the command, shown as given
+    QString after;         // the text below it
+    QStringList buttons;   // in this order
     int defaultIndex = 0;  // the button that Return presses
     int cancelIndex = 0;   // the button that Escape, or closing the alert, answers with
 };

@@ -48,8 +48,7 @@ QString notPrivateBecause(const QString& path) {
                    "Remove the link, then press Install again.")
             .arg(path);
     if (!S_ISDIR(st.st_mode))
-        return QStringLiteral("%1 is not a folder. Remove it, then press Install again.")
-            .arg(path);
+        return QStringLiteral("%1 is not a folder. Remove it, then press Install again.").arg(path);
     if (st.st_uid != ::geteuid())
         return QStringLiteral(
                    "%1 belongs to another user, who could change the script before it runs. "

@@ -25,10 +25,10 @@ Open openToOthers(const QString& path, bool stickyCounts) {
 QString warning(const QString& kit, const QString& path, Open open) {
     QString text = QStringLiteral("The kit folder %1 can be changed by other users.").arg(kit);
     if (path != kit)
-        text += QLatin1Char(' ') + (open == Open::owner
-                                        ? QStringLiteral("%1 belongs to another user.")
-                                        : QStringLiteral("%1 is writable by others."))
-                                       .arg(path);
+        text +=
+            QLatin1Char(' ') + (open == Open::owner ? QStringLiteral("%1 belongs to another user.")
+                                                    : QStringLiteral("%1 is writable by others."))
+                                   .arg(path);
     return text;
 }
 

@@ -106,8 +106,10 @@ void CommandAlertDialog::fitCommandField() {
     const QFontMetrics fm(m_command->font());
     const int line = fm.lineSpacing();
     int maxLines = kMaxLines;
-    const QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
-    if (screen) maxLines = std::clamp(screen->availableGeometry().height() / line - 16, 2, kMaxLines);
+    const QScreen* screen =
+        parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    if (screen)
+        maxLines = std::clamp(screen->availableGeometry().height() / line - 16, 2, kMaxLines);
 
     const int width = kTextWidth - 2 * m_command->frameWidth() -
                       int(m_command->document()->documentMargin() * 2) -
