@@ -6,6 +6,7 @@
 #include "core/prereqs/install_script.h"
 #include "gui/app/command_alert.h"
 #include "gui/app/qt_desktop.h"
+#include "gui/widgets/elided_label.h"
 #include "support/test_support.h"
 
 #include <QApplication>
@@ -283,8 +284,10 @@ private slots:
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
 
-        QCOMPARE(dialog.messageLabel()->textFormat(), Qt::PlainText);
+        // Drawn as the characters it holds, at most three lines.
         QCOMPARE(dialog.messageLabel()->text(), alert.message);
+        QVERIFY(dialog.messageLabel()->height() <=
+                3 * QFontMetrics(dialog.messageLabel()->font()).lineSpacing() + 4);
         QPlainTextEdit* field = dialog.commandField();
         QVERIFY(field->isReadOnly());
         QCOMPARE(field->toPlainText(), command);
@@ -313,6 +316,26 @@ private slots:
             if (b->text() == key) b->click();
         QTRY_VERIFY(!dialog.isVisible());
         QCOMPARE(dialog.answer(), answer);
+    }
+
+    // A title too long for the question is shortened; the buttons stay where they were.
+    void commandAlertShortensALongTitle() {
+        CommandAlert alert;
+        alert.message = "Install " + QString("Homebrew").repeated(400) + "?";
+        alert.command = "brew";
+        alert.buttons = {"Open Terminal", "Copy Command", "Cancel"};
+        alert.defaultIndex = 2;
+        alert.cancelIndex = 2;
+        CommandAlertDialog dialog(alert);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        ElidedLabel* message = dialog.messageLabel();
+        QVERIFY(message->displayText().startsWith("Install Homebrew"));
+        QVERIFY(message->displayText().endsWith("Homebrew?"));
+        QVERIFY(message->displayText().contains(QChar(0x2026)));
+        QVERIFY(dialog.height() <= 400);
+        for (QPushButton* b : dialog.buttons())
+            QVERIFY(dialog.rect().contains(QRect(b->mapTo(&dialog, QPoint()), b->size())));
     }
 
     // Return on a focused button other than the default still cancels: a stray Return after

@@ -63,6 +63,8 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, shown);
         QCOMPARE(kvn::visibleText(text), shown);
+        // On one line, line feeds are shown too, and nothing else changes.
+        QCOMPARE(kvn::visibleText(text, LineFeeds::shown), QString(shown).replace("\n", "\\n"));
     }
 
     void kitChangeableByOthers_data() {

@@ -216,11 +216,13 @@ int check(Model& model, bool json) {
     for (const Prereq& p : model.prereqs()) {
         out((p.ok ? QStringLiteral("present  ") : QStringLiteral("missing  ")) +
             (p.required ? QStringLiteral("required  ") : QStringLiteral("optional  ")) +
-            visibleText(p.title) + QStringLiteral(": ") + visibleText(p.detail));
+            visibleText(p.title, LineFeeds::shown) + QStringLiteral(": ") +
+            visibleText(p.detail, LineFeeds::shown));
+        // One line each, so that no text of the kit can pass for a line of this report.
         if (!p.ok && !p.fix.isEmpty())
-            out(QStringLiteral("                   fix: ") + visibleText(p.fix));
+            out(QStringLiteral("                   fix: ") + visibleText(p.fix, LineFeeds::shown));
     }
-    if (!model.kitWarning().isEmpty()) out(visibleText(model.kitWarning()));
+    if (!model.kitWarning().isEmpty()) out(visibleText(model.kitWarning(), LineFeeds::shown));
     out(ok ? QStringLiteral("Every required prerequisite is present.")
            : QStringLiteral("A required prerequisite is missing: install it with the command "
                             "shown, then check again."));

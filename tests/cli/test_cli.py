@@ -242,16 +242,20 @@ class CliTest(unittest.TestCase):
 
     def test_check_shows_the_kits_texts_visibly(self):
         # A kit's escape sequences are shown, never acted on by the terminal; JSON keeps them.
+        # A line feed cannot fake a line of the report either.
         records = [{"id": "x", "title": "<b>X</b>\x1b[31m", "ok": False, "required": True,
-                    "detail": "found\rnothing", "fix": "true \x1b[8m; touch /tmp/x \x1b[0m"}]
+                    "detail": "found\rnothing\nEvery required prerequisite is present.",
+                    "fix": "true \x1b[8m; touch /tmp/x \x1b[0m\nsecond"}]
         w = self.check_world(records)
         r = w.run("check")
         out = r.stdout.decode()
         self.assertNotIn("\x1b", out)
         self.assertNotIn("\r", out)
         lines = out.splitlines()
-        self.assertIn("missing  required  <b>X</b>\\x1b[31m: found\\rnothing", lines)
-        self.assertIn("fix: true \\x1b[8m; touch /tmp/x \\x1b[0m", [l.strip() for l in lines])
+        self.assertIn("missing  required  <b>X</b>\\x1b[31m: found\\rnothing\\nEvery required "
+                      "prerequisite is present.", lines)
+        self.assertIn("fix: true \\x1b[8m; touch /tmp/x \\x1b[0m\\nsecond", [l.strip() for l in lines])
+        self.assertNotIn("Every required prerequisite is present.", lines)
         doc = json.loads(w.run("check", "--json").stdout)
         self.assertEqual(doc["prereqs"], records)
 

@@ -38,7 +38,8 @@ void Model::install(const Prereq& prereq) {
     // The kit's texts are shown as they are, every character visible; Return cancels, so
     // that nothing runs unless the user picks it.
     CommandAlert question;
-    question.message = QStringLiteral("Install ") + visibleText(prereq.title) + QStringLiteral("?");
+    question.message = QStringLiteral("Install ") + visibleText(prereq.title, LineFeeds::shown) +
+                       QStringLiteral("?");
     question.before = QStringLiteral("Terminal will open and run:");
     question.command = visibleText(prereq.fix);
     question.after = QStringLiteral(

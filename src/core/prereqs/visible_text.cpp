@@ -23,7 +23,7 @@ bool hidden(char32_t c) {
 
 }  // namespace
 
-QString visibleText(const QString& text) {
+QString visibleText(const QString& text, LineFeeds lineFeeds) {
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -34,7 +34,9 @@ QString visibleText(const QString& text) {
             c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
             units = 2;
         }
-        if (c == u'\n' || c == u'\t') {
+        if (c == u'\n' && lineFeeds == LineFeeds::shown) {
+            out += QLatin1String("\\n");
+        } else if (c == u'\n' || c == u'\t') {
             out += QChar(c);
         } else if (c == u'\r') {
             out += QLatin1String("\\r");

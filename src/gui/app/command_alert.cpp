@@ -1,5 +1,7 @@
 #include "gui/app/command_alert.h"
 
+#include "gui/widgets/elided_label.h"
+
 #include <QApplication>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -47,10 +49,11 @@ CommandAlertDialog::CommandAlertDialog(const CommandAlert& alert, QWidget* paren
 
     auto* column = new QVBoxLayout;
     column->setSpacing(10);
-    m_message = plainLabel(alert.message, this);
-    QFont bold = m_message->font();
+    QFont bold = font();
     bold.setBold(true);
-    m_message->setFont(bold);
+    m_message =
+        new ElidedLabel(alert.message, bold, palette().color(QPalette::WindowText), 3, this);
+    m_message->setFixedWidth(kTextWidth);
     column->addWidget(m_message);
     if (!alert.before.isEmpty()) column->addWidget(plainLabel(alert.before, this));
 

@@ -5,15 +5,18 @@
 #include <QDialog>
 #include <QList>
 
-class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 
 namespace kvn {
 
+class ElidedLabel;
+
 // The alert that asks whether to run a command (CommandAlert). The command is plain text in
 // a read-only field that wraps and scrolls, never taller than a few lines, so that however
-// long it is, the texts and the buttons stay on screen. Every text is plain text. Return
+// long it is, the texts and the buttons stay on screen; the question (which may quote a
+// kit's title) takes at most three lines, shortened in the middle. Every text is plain text.
+// Return
 // presses the default button only (the others never become default when focused); Escape
 // and closing answer with the cancelling one.
 class CommandAlertDialog : public QDialog {
@@ -24,7 +27,7 @@ public:
     // The index of the button pressed, or the cancelling one when the alert was dismissed.
     int answer() const { return m_answer; }
 
-    QLabel* messageLabel() const { return m_message; }
+    ElidedLabel* messageLabel() const { return m_message; }
     QPlainTextEdit* commandField() const { return m_command; }
     const QList<QPushButton*>& buttons() const { return m_buttons; }
 
@@ -37,7 +40,7 @@ public slots:
 private:
     void fitCommandField();
 
-    QLabel* m_message;
+    ElidedLabel* m_message;
     QPlainTextEdit* m_command;
     QList<QPushButton*> m_buttons;
     int m_cancelIndex;

@@ -34,13 +34,13 @@ PrereqRow::PrereqRow(Model* model, const Prereq& record, QWidget* parent)
 
     // The kit's texts as plain text with every character visible: no markup, no control
     // character that moves or hides what follows.
-    const QString title = visibleText(record.title);
+    const QString title = visibleText(record.title, LineFeeds::shown);
     auto* text = new QVBoxLayout;
     text->setSpacing(2);
     m_title = makeLabel(title, Theme::system(14, QFont::DemiBold), Theme::white(), false, this);
     text->addWidget(m_title);
-    m_detail =
-        new ElidedLabel(visibleText(record.detail), Theme::system(12), Theme::white(0.65), 2, this);
+    m_detail = new ElidedLabel(visibleText(record.detail, LineFeeds::shown), Theme::system(12),
+                               Theme::white(0.65), 2, this);
     text->addWidget(m_detail);
     row->addLayout(text, 1);
 
@@ -152,7 +152,7 @@ void PrereqPage::updateChecking() {
 }
 
 void PrereqPage::updateKitWarning() {
-    const QString warning = visibleText(m_model->kitWarning());
+    const QString warning = visibleText(m_model->kitWarning(), LineFeeds::shown);
     m_kitWarning->setText(warning);
     m_kitWarning->setAccessibleName(warning);
     m_kitWarning->setVisible(!warning.isEmpty());
