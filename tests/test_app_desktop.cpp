@@ -301,6 +301,13 @@ private slots:
             QVERIFY(dialog.rect().contains(QRect(b->mapTo(&dialog, QPoint()), b->size())));
             QCOMPARE(b->isDefault(), b->text() == "Cancel");
         }
+        // A command taller than the field says so; one that fits does not.
+        const bool tall = command.size() > 100;
+        QCOMPARE(dialog.moreNote()->isVisible(), tall);
+        if (command.contains('\n'))
+            QCOMPARE(dialog.moreNote()->text(),
+                     QString("The command has 81 lines; scroll to read all of them before you "
+                             "run it."));
         // All of it can be reached: the last line is the end of the field's document.
         field->verticalScrollBar()->setValue(field->verticalScrollBar()->maximum());
         QVERIFY(field->document()->lastBlock().text().endsWith(command.section('\n', -1)));

@@ -339,6 +339,7 @@ private slots:
             QRegularExpression("^/tmp/korvane-setup-[A-Za-z0-9]{6}$").match(*folder).hasMatch(),
             qPrintable(*folder));
         QCOMPARE(installScriptFolder(), folder);
+        QVERIFY(QDir().rmdir(*folder));  // empty: nothing was written to it
     }
 
     // Without a private base another user can make the folder a guessable name would take
@@ -365,7 +366,8 @@ private slots:
         QVERIFY(second);
         QVERIFY(*second != *first);
         QCOMPARE(modeOf(*second), 0700);
-        QDir().rmdir(*first);
+        QVERIFY(QDir().rmdir(*first));
+        QVERIFY(QDir().rmdir(*second));
     }
 
     // No terminal to run the script: it is removed, and the user is told and offered the

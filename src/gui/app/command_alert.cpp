@@ -71,6 +71,11 @@ CommandAlertDialog::CommandAlertDialog(const CommandAlert& alert, QWidget* paren
     m_command->setTabChangesFocus(true);
     m_command->setFixedWidth(kTextWidth);
     column->addWidget(m_command);
+    // A command taller than the field may look empty or harmless at its top (blank lines
+    // first): the note says there is more.
+    m_more = plainLabel(QString(), this);
+    m_more->setObjectName(QStringLiteral("kvnCommandMore"));
+    column->addWidget(m_more);
     if (!alert.after.isEmpty()) column->addWidget(plainLabel(alert.after, this));
 
     auto* row = new QHBoxLayout;
@@ -121,6 +126,13 @@ void CommandAlertDialog::fitCommandField() {
     for (QTextBlock b = m_command->document()->begin(); b.isValid() && lines <= maxLines;
          b = b.next())
         lines += std::max(1, (fm.horizontalAdvance(b.text()) + width - 1) / std::max(1, width));
+    const int blocks = m_command->document()->blockCount();
+    m_more->setVisible(lines > maxLines);
+    m_more->setText(blocks > 1 ? QStringLiteral("The command has %1 lines; scroll to read all of "
+                                                "them before you run it.")
+                                     .arg(blocks)
+                               : QStringLiteral("The command is longer than the field; scroll to "
+                                                "read all of it before you run it."));
     lines = std::clamp(lines, 2, maxLines);
     m_command->setFixedHeight(lines * line + 2 * m_command->frameWidth() +
                               int(m_command->document()->documentMargin() * 2) + 2);

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QList>
 
+class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -29,6 +30,8 @@ public:
 
     ElidedLabel* messageLabel() const { return m_message; }
     QPlainTextEdit* commandField() const { return m_command; }
+    // "The command has N lines; scroll ...", shown when the command is taller than the field.
+    QLabel* moreNote() const { return m_more; }
     const QList<QPushButton*>& buttons() const { return m_buttons; }
 
     // The most lines of the command shown at once; more scroll.
@@ -42,6 +45,7 @@ private:
 
     ElidedLabel* m_message;
     QPlainTextEdit* m_command;
+    QLabel* m_more;
     QList<QPushButton*> m_buttons;
     int m_cancelIndex;
     int m_answer;
