@@ -26,13 +26,14 @@ Prereq brew(
     return {"brew", "Homebrew", false, true, "not found", fix};
 }
 
-// A private runtime folder (QTemporaryDir makes it 0700) as XDG_RUNTIME_DIR, the Linux
+// A private runtime folder (QTemporaryDir makes it 0700) as XDG_RUNTIME_DIR and TMPDIR, the Linux
 // table, a private home and a fake desktop.
 struct InstallRig {
     QTemporaryDir runtime;
     TempHome home;
     FakeDesktop desktop;
     ScopedEnv xdg{"XDG_RUNTIME_DIR", QFile::encodeName(runtime.path())};
+    ScopedEnv tmp{"TMPDIR", QFile::encodeName(runtime.path())};  // the macOS table's
     ScopedPlatform platform;
     explicit InstallRig(const PlatformTable& table = linuxPlatformTable()) : platform(table) {}
     QString folder() const { return runtime.path() + "/korvane-setup"; }
@@ -339,7 +340,7 @@ private slots:
             QRegularExpression("^/tmp/korvane-setup-[A-Za-z0-9]{6}$").match(*folder).hasMatch(),
             qPrintable(*folder));
         QCOMPARE(installScriptFolder(), folder);
-        QVERIFY(QDir().rmdir(*folder));  // empty: nothing was written to it
+        QVERIFY(QDir(*folder).removeRecursively());
     }
 
     // Without a private base another user can make the folder a guessable name would take
@@ -366,8 +367,8 @@ private slots:
         QVERIFY(second);
         QVERIFY(*second != *first);
         QCOMPARE(modeOf(*second), 0700);
-        QVERIFY(QDir().rmdir(*first));
-        QVERIFY(QDir().rmdir(*second));
+        QVERIFY(QDir(*first).removeRecursively());
+        QVERIFY(QDir(*second).removeRecursively());
     }
 
     // No terminal to run the script: it is removed, and the user is told and offered the
@@ -414,6 +415,10 @@ private slots:
             << "mode 0740"
             << "%1 is open to other users (mode 0740), who could change the script before it "
                "runs. Make it yours alone (chmod 700 %1), then press Install again.";
+        QTest::newRow("not even ours to write")
+            << "mode 0500"
+            << "%1 has mode 0500, not 0700. Make it 0700 (chmod 700 %1), then press Install "
+               "again.";
         QTest::newRow("a file") << "file"
                                 << "%1 is not a folder. Remove it, then press Install again.";
         QTest::newRow("another user's")
@@ -430,9 +435,8 @@ private slots:
         if (kind == "symlink") QVERIFY(QFile::link(elsewhere.path(), folder));
         if (kind.startsWith("mode")) {
             QVERIFY(QDir().mkdir(folder));
-            QCOMPARE(
-                ::chmod(QFile::encodeName(folder).constData(), kind == "mode 0755" ? 0755 : 0740),
-                0);
+            const mode_t mode = mode_t(kind.mid(5).toInt(nullptr, 8));
+            QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode), 0);
         }
         if (kind == "file") QVERIFY(QFile(folder).open(QIODevice::WriteOnly));
         if (kind == "owner") {

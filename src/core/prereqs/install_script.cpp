@@ -40,7 +40,7 @@ namespace {
 QString notPrivateBecause(const QString& path) {
     struct stat st {};
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return QStringLiteral("%1 could not be created (%2).")
+        return QStringLiteral("%1 could not be read (%2).")
             .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
     if (S_ISLNK(st.st_mode))
         return QStringLiteral(
@@ -55,11 +55,17 @@ QString notPrivateBecause(const QString& path) {
                    "Remove it (this may need an administrator), then press Install again.")
             .arg(path);
     const int mode = int(st.st_mode & 07777);
-    if (mode != 0700)
+    const QString octal = QString::number(mode, 8).rightJustified(4, u'0');
+    if (mode & 077)
         return QStringLiteral(
                    "%1 is open to other users (mode %2), who could change the script before it "
                    "runs. Make it yours alone (chmod 700 %1), then press Install again.")
-            .arg(path, QString::number(mode, 8).rightJustified(4, u'0'));
+            .arg(path, octal);
+    if (mode != 0700)
+        return QStringLiteral(
+                   "%1 has mode %2, not 0700. Make it 0700 (chmod 700 %1), then press "
+                   "Install again.")
+            .arg(path, octal);
     return {};
 }
 
@@ -92,7 +98,11 @@ std::optional<QString> installScriptFolder(QString* problem) {
         // judged by the same test as a new one.
         // A narrow umask cannot take the owner's own access away from a folder made here.
         const QByteArray native = QFile::encodeName(folder);
-        if (::mkdir(native.constData(), 0700) == 0) ::chmod(native.constData(), 0700);
+        if (::mkdir(native.constData(), 0700) == 0)
+            ::chmod(native.constData(), 0700);
+        else if (errno != EEXIST)
+            return refused(problem, QStringLiteral("%1 could not be created (%2).")
+                                        .arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
         if (const QString why = notPrivateBecause(folder); !why.isEmpty())
             return refused(problem, why);
         return folder;
