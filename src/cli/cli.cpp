@@ -7,6 +7,7 @@
 #include "core/model/paths.h"
 #include "core/platform/process.h"
 #include "core/platform/signal_pipe.h"
+#include "core/prereqs/visible_text.h"
 #include "core/runner/run_record.h"
 #include "core/runner/stages.h"
 
@@ -195,8 +196,16 @@ int exitStatusFor(const Model& model) {
 // --- check ------------------------------------------------------------------------------
 
 int check(Model& model, bool json) {
-    QObject::connect(&model, &Model::checkingChanged, &model, [&model] {
-        if (!model.checking()) QCoreApplication::quit();
+    // Two answers come back: the check's list, and whether others can change the kit.
+    bool listed = false;
+    bool kitLooked = false;
+    QObject::connect(&model, &Model::checkingChanged, &model, [&] {
+        listed = listed || !model.checking();
+        if (listed && kitLooked) QCoreApplication::quit();
+    });
+    QObject::connect(&model, &Model::kitWarningChanged, &model, [&] {
+        kitLooked = true;
+        if (listed && kitLooked) QCoreApplication::quit();
     });
     model.refresh();
     QCoreApplication::exec();
@@ -215,18 +224,25 @@ int check(Model& model, bool json) {
         const QJsonObject doc{{"ok", ok},
                               {"cltInstalled", model.cltInstalled()},
                               {"message", message.isEmpty() ? QJsonValue() : QJsonValue(message)},
-                              {"prereqs", list}};
+                              {"prereqs", list},
+                              {"kitWarning", model.kitWarning()}};
         writeTo(STDOUT_FILENO,
                 QString::fromUtf8(QJsonDocument(doc).toJson(QJsonDocument::Indented)));
         return ok ? 0 : 1;
     }
     if (!model.checkMessage().isEmpty()) err(model.checkMessage());
+    // The kit's texts in their visible form: an escape sequence in them is shown, never
+    // acted on by the terminal.
     for (const Prereq& p : model.prereqs()) {
         out((p.ok ? QStringLiteral("present  ") : QStringLiteral("missing  ")) +
-            (p.required ? QStringLiteral("required  ") : QStringLiteral("optional  ")) + p.title +
-            QStringLiteral(": ") + p.detail);
-        if (!p.ok && !p.fix.isEmpty()) out(QStringLiteral("                   fix: ") + p.fix);
+            (p.required ? QStringLiteral("required  ") : QStringLiteral("optional  ")) +
+            visibleText(p.title, LineFeeds::shown) + QStringLiteral(": ") +
+            visibleText(p.detail, LineFeeds::shown));
+        // One line each, so that no text of the kit can pass for a line of this report.
+        if (!p.ok && !p.fix.isEmpty())
+            out(QStringLiteral("                   fix: ") + visibleText(p.fix, LineFeeds::shown));
     }
+    if (!model.kitWarning().isEmpty()) out(visibleText(model.kitWarning(), LineFeeds::shown));
     out(ok ? QStringLiteral("Every required prerequisite is present.")
            : QStringLiteral("A required prerequisite is missing: install it with the command "
                             "shown, then check again."));

@@ -18,6 +18,12 @@ int CliDesktop::alert(const QString& message, const QString& informative, const 
     return -1;
 }
 
+int CliDesktop::commandAlert(const CommandAlert& a) {
+    say(a.message + QLatin1Char('\n') + a.before + QLatin1Char('\n') + a.command +
+        QLatin1Char('\n') + a.after);
+    return -1;
+}
+
 void CliDesktop::errorAlert(const QString& description) { say(description); }
 
 std::optional<QString> CliDesktop::choosePath(const QString&, bool, const QString&) {

@@ -10,6 +10,7 @@ class CliDesktop : public Desktop {
 public:
     int alert(const QString& message, const QString& informative, const QStringList& buttons,
               int cancelIndex) override;
+    int commandAlert(const CommandAlert& alert) override;
     void errorAlert(const QString& description) override;
     std::optional<QString> choosePath(const QString& message, bool directory,
                                       const QString& startFolder) override;

@@ -243,6 +243,63 @@ class CliTest(unittest.TestCase):
         self.assertEqual(doc["prereqs"][0]["id"], "clt")
         self.assertEqual(doc["ok"], doc["prereqs"][0]["ok"])
 
+    def test_check_shows_the_kits_texts_visibly(self):
+        # A kit's escape sequences are shown, never acted on by the terminal; JSON keeps them.
+        # A line feed cannot fake a line of the report either.
+        records = [{"id": "x", "title": "<b>X</b>\x1b[31m", "ok": False, "required": True,
+                    "detail": "found\rnothing\nEvery required prerequisite is present.",
+                    "fix": "true \x1b[8m; touch /tmp/x \x1b[0m\nsecond"}]
+        w = self.check_world(records)
+        r = w.run("check")
+        out = r.stdout.decode()
+        self.assertNotIn("\x1b", out)
+        self.assertNotIn("\r", out)
+        lines = out.splitlines()
+        self.assertIn("missing  required  <b>X</b>\\x1b[31m: found\\rnothing\\nEvery required "
+                      "prerequisite is present.", lines)
+        self.assertIn("fix: true \\x1b[8m; touch /tmp/x \\x1b[0m\\nsecond", [l.strip() for l in lines])
+        self.assertNotIn("Every required prerequisite is present.", lines)
+        doc = json.loads(w.run("check", "--json").stdout)
+        self.assertEqual(doc["prereqs"], records)
+
+    def test_check_warns_once_when_others_can_change_the_kit(self):
+        cases = [("kit folder", "", 0o777, ""), ("tools folder", "tools", 0o775, " {kit}/tools is writable by others."),
+                 ("build tool", "tools/kvn_setup_cmd.py", 0o666,
+                  " {kit}/tools/kvn_setup_cmd.py is writable by others."), ("closed", "", 0o755, None)]
+        for name, relative, mode, tail in cases:
+            with self.subTest(name):
+                w = self.check_world([self.record("a", True, True)])
+                os.chmod(os.path.join(w.kit, relative) if relative else w.kit, mode)
+                r = w.run("check")
+                self.assertEqual(r.returncode, 0, r.stderr)
+                warning = "" if tail is None else \
+                    f"The kit folder {w.kit} can be changed by other users." + tail.format(kit=w.kit)
+                lines = r.stdout.decode().splitlines()
+                self.assertEqual(sum("can be changed by other users" in l for l in lines), 1 if warning else 0)
+                if warning:
+                    self.assertIn(warning, lines)
+                doc = json.loads(w.run("check", "--json").stdout)
+                self.assertEqual(doc["kitWarning"], warning)
+
+    def test_what_it_writes_is_private_whatever_the_umask(self):
+        w = self.world("tool_stages.py")
+        r = subprocess.run([EXE, "--cli", *w.build_args()], env=w.env, cwd=w.home,
+                           capture_output=True, timeout=60, preexec_fn=lambda: os.umask(0))
+        self.assertEqual(r.returncode, 0, r.stderr)
+        config = os.path.join(w.home, ".config")
+        modes = {
+            config: 0o700,
+            os.path.join(config, "Korvane"): 0o700,
+            os.path.join(config, "Korvane", "Korvane Setup.conf"): 0o600,
+            os.path.join(w.home, "Korvane"): 0o700,
+            w.log_path: 0o600,
+        }
+        history = os.path.join(w.home, "Korvane", "setup-build-history.json")
+        if os.path.exists(history):
+            modes[history] = 0o600
+        for path, mode in modes.items():
+            self.assertEqual(oct(os.stat(path).st_mode & 0o7777), oct(mode), path)
+
     # --- build: input --------------------------------------------------------------------
 
     def test_bad_input_gives_the_pages_messages_and_keeps_the_choices(self):

@@ -21,6 +21,8 @@ private slots:
     void problemReport_data();
     void problemReport();
     void reportKeepsTheLastFiftyLines();
+    void reportHidesEverySpellingOfThePaths_data();
+    void reportHidesEverySpellingOfThePaths();
 };
 
 void TestComfortsReport::freeSpaceWarnings_data() {
@@ -214,6 +216,123 @@ void TestComfortsReport::reportKeepsTheLastFiftyLines() {
     QVERIFY(tail.startsWith("Last 50 lines\nline 71\n"));
     QVERIFY(tail.endsWith("line 120\n"));
     QCOMPARE(tail.count(u'\n'), 51);
+}
+
+// Every spelling of the home folder and the chosen paths is hidden, wherever it stands. In
+// the inputs, %R is a real folder and %L a symbolic link to it (a home reached through a
+// link); %X is a folder outside it holding a game file reached through a link.
+void TestComfortsReport::reportHidesEverySpellingOfThePaths_data() {
+    QTest::addColumn<QString>("home");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("nsp");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("detail");  // a prerequisite's detail
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("present");  // lines of the report
+    QTest::addColumn<QStringList>("absent");   // anywhere in the report
+
+    QTest::newRow("the disk record names the home without a slash")
+        << "/home/bob"
+        << ""
+        << ""
+        << "/home/bob/Korvane/build"
+        << "77.6 GB free in /home/bob (1 GB needed)" << QStringList{"error: no room in /home/bob"}
+        << QStringList{"  [ok] Disk: 77.6 GB free in ~ (1 GB needed)",
+                       "First error: error: no room in ~", "  Build folder: ~/Korvane/build"}
+        << QStringList{"/home/bob"};
+    QTest::newRow("the home given with a trailing slash")
+        << "/home/bob/"
+        << ""
+        << ""
+        << ""
+        << "in /home/bob/" << QStringList{"cd /home/bob", "ls /home/bob/x", "end of /home/bob."}
+        << QStringList{"  [ok] Disk: in ~/", "cd ~", "ls ~/x", "end of ~."}
+        << QStringList{"/home/bob"};
+    QTest::newRow("a path the home is a prefix of is another user's")
+        << "/home/al"
+        << ""
+        << ""
+        << ""
+        << "" << QStringList{"see /home/alice/x and /mnt/home/al/y and /home/al.old and /home/al"}
+        << QStringList{"see /home/alice/x and /mnt/home/al/y and /home/al.old and ~"}
+        << QStringList{};
+    QTest::newRow("a home reached through a link: both spellings")
+        << "%L"
+        << "%L/keys/prod.keys"
+        << ""
+        << "%R/Korvane/build"
+        << "free in %R"
+        << QStringList{"error: cannot read %R/keys/prod.keys", "reading %L/keys/prod.keys",
+                       "writing %R/Korvane/build/x"}
+        << QStringList{"First error: error: cannot read prod.keys", "reading prod.keys",
+                       "writing ~/Korvane/build/x", "  Build folder: ~/Korvane/build",
+                       "  [ok] Disk: free in ~"}
+        << QStringList{"%R", "%L", "/keys/"};
+    QTest::newRow("a linked home given with a slash, lines as it resolves")
+        << "%L/"
+        << ""
+        << ""
+        << ""
+        << "" << QStringList{"error: %R/Korvane/kit is missing"}
+        << QStringList{"First error: error: ~/Korvane/kit is missing"} << QStringList{"%R", "%L"};
+    QTest::newRow("a game file reached through a link, outside the home")
+        << "/home/bob"
+        << ""
+        << "%X/dumps/game.nsp"
+        << ""
+        << "" << QStringList{"error: bad header in %X/store/real.nsp", "%X/dumps/game.nsp.part"}
+        << QStringList{"First error: error: bad header in game.nsp", "game.nsp.part",
+                       "  Game file: game.nsp"}
+        << QStringList{"%X"};
+    QTest::newRow("a file name that reads like a back-reference")
+        << "/home/bob"
+        << "/k/a\\1$0.keys"
+        << ""
+        << ""
+        << "" << QStringList{"open /k/a\\1$0.keys"} << QStringList{"open a\\1$0.keys"}
+        << QStringList{"/k/"};
+}
+
+void TestComfortsReport::reportHidesEverySpellingOfThePaths() {
+    QFETCH(QString, home);
+    QFETCH(QString, keys);
+    QFETCH(QString, nsp);
+    QFETCH(QString, out);
+    QFETCH(QString, detail);
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, present);
+    QFETCH(QStringList, absent);
+
+    QTemporaryDir dir;
+    const QString base = QDir(dir.path()).canonicalPath();
+    const QString real = base + "/real-home";
+    const QString link = base + "/home-link";
+    const QString elsewhere = base + "/elsewhere";
+    QVERIFY(QDir().mkpath(real + "/keys"));
+    QVERIFY(QDir().mkpath(real + "/Korvane/build"));
+    QVERIFY(QFile::link(real, link));
+    QVERIFY(QDir().mkpath(elsewhere + "/store"));
+    QVERIFY(QDir().mkpath(elsewhere + "/dumps"));
+    QFile(real + "/keys/prod.keys").open(QIODevice::WriteOnly);
+    QFile(elsewhere + "/store/real.nsp").open(QIODevice::WriteOnly);
+    QVERIFY(QFile::link(elsewhere + "/store/real.nsp", elsewhere + "/dumps/game.nsp"));
+    const auto fill = [&](QString s) {
+        return s.replace("%R", real).replace("%L", link).replace("%X", elsewhere);
+    };
+
+    ProblemReportInput in;
+    in.home = fill(home);
+    in.keys = fill(keys);
+    in.nsp = fill(nsp);
+    in.out = fill(out);
+    for (const QString& line : lines) in.lines << fill(line);
+    in.prereqs = {Prereq{"disk", "Disk", true, true, fill(detail), ""}};
+    const QString report = kvn::problemReport(in);
+    const QStringList reportLines = report.split('\n');
+    for (const QString& line : present)
+        QVERIFY2(reportLines.contains(fill(line)), qPrintable(fill(line) + "\n---\n" + report));
+    for (const QString& part : absent)
+        QVERIFY2(!report.contains(fill(part)), qPrintable(fill(part) + "\n---\n" + report));
 }
 
 QTEST_GUILESS_MAIN(TestComfortsReport)

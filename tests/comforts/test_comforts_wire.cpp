@@ -376,7 +376,8 @@ private slots:
         QVERIFY(!page.copyReportButton()->isHidden());
         QCOMPARE(page.copyReportButton()->text(), "Copy problem report");
         page.copyReportButton()->click();
-        QCOMPARE(rig.desktop.clipboard.size(), 1);
+        // Made off the main thread (it resolves paths), then put on the clipboard.
+        QTRY_COMPARE_WITH_TIMEOUT(rig.desktop.clipboard.size(), 1, 10000);
         const QString report = rig.desktop.clipboard.first();
         for (const char* part :
              {"Failing stage: upstream (stage 3 of 13)", "Exit status: 3",

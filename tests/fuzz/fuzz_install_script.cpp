@@ -1,6 +1,7 @@
 // Every install script of a valid command is valid bash, and its echo line prints any
-// command literally.
+// command literally, in its visible form: no control character reaches the terminal.
 #include "core/prereqs/install_script.h"
+#include "core/prereqs/visible_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,7 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (end < 0) std::abort();
     write(script.left(end + 1));
     const auto printed = runBash({path});
-    const QByteArray expected = "Korvane Setup will run:\n  " + command.toUtf8() + "\n";
+    const QByteArray shown = kvn::visibleText(command).toUtf8();
+    const QByteArray expected = "Korvane Setup will run:\n  " + shown + "\n";
     if (!printed || *printed != expected) std::abort();
+    for (const char c : shown)
+        if ((c >= 0 && c < 0x20 && c != '\n' && c != '\t') || c == 0x7f) std::abort();
     return 0;
 }

@@ -70,6 +70,13 @@ int FakeDesktop::alert(const QString& message, const QString& informative,
     alertAnswers.pop_front();
     return answer == kEscape ? cancelIndex : answer;
 }
+int FakeDesktop::commandAlert(const CommandAlert& a) {
+    const int answer = alert(a.message, a.before + "\n\n" + a.command + "\n\n" + a.after, a.buttons,
+                             a.cancelIndex);
+    alerts.last().defaultIndex = a.defaultIndex;
+    alerts.last().command = a.command;
+    return answer;
+}
 void FakeDesktop::errorAlert(const QString& description) { errorAlerts.append(description); }
 std::optional<QString> FakeDesktop::choosePath(const QString& message, bool directory,
                                                const QString& startFolder) {

@@ -63,6 +63,8 @@ public:
         QString informative;
         QStringList buttons;
         int cancelIndex;
+        int defaultIndex = 0;
+        QString command;  // a command alert's command field
     };
     QList<Alert> alerts;
     // An answer that presses Escape: the alert answers with its cancelling button.
@@ -90,6 +92,9 @@ public:
 
     int alert(const QString& message, const QString& informative, const QStringList& buttons,
               int cancelIndex) override;
+    // Recorded as an alert whose informative text is the two texts and the command, joined
+    // by blank lines, as one text would read.
+    int commandAlert(const CommandAlert& alert) override;
     void errorAlert(const QString& description) override;
     std::optional<QString> choosePath(const QString& message, bool directory,
                                       const QString& startFolder) override;

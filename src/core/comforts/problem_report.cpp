@@ -1,6 +1,7 @@
 #include "core/comforts/problem_report.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -20,22 +21,81 @@ QString folder(const QString& path, const QString& home) {
 
 QString orUnknown(const QString& s) { return s.isEmpty() ? QStringLiteral("unknown") : s; }
 
-// Free text (output lines, prerequisite details) may quote the game files' paths or the
-// home folder: the game files become their file names and the home folder "~", as above.
-QString scrubbed(QString text, const ProblemReportInput& in) {
-    for (const QString* path : {&in.nsp, &in.keys, &in.titleKeys})
-        if (!path->isEmpty()) text.replace(*path, QFileInfo(*path).fileName());
-    QString h = in.home;
-    while (h.size() > 1 && h.endsWith(QLatin1Char('/'))) h.chop(1);
-    if (h.size() > 1) text.replace(h + QLatin1Char('/'), QStringLiteral("~/"));
-    return text;
+QString withoutTrailingSlashes(QString path) {
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
+    return path;
 }
+
+// A path, and what it resolves to when that differs (and the path exists).
+QStringList spellings(const QString& path) {
+    QStringList all;
+    const QString given = withoutTrailingSlashes(path);
+    if (given.size() <= 1) return all;  // nothing, or the root: not a path to hide
+    all << given;
+    const QString real = QFileInfo(given).canonicalFilePath();
+    if (real.size() > 1 && real != given) all << real;
+    return all;
+}
+
+// What in the report's text stands for a path the user would not publish, and what it
+// becomes: the game files their file names, the chosen folders and the home folder as the
+// options show them.
+class Scrubber {
+public:
+    explicit Scrubber(const ProblemReportInput& in) {
+        for (const QString* file : {&in.nsp, &in.keys, &in.titleKeys})
+            for (const QString& s : spellings(*file)) add(s, QFileInfo(*file).fileName(), false);
+        for (const QString* dir : {&in.fonts, &in.out})
+            for (const QString& s : spellings(*dir)) add(s, withTilde(*dir, in.home), true);
+        for (const QString& s : spellings(in.home)) add(s, QStringLiteral("~"), true);
+        // The longest first, so that a chosen path is not cut by the home folder it lies in.
+        std::stable_sort(m_rules.begin(), m_rules.end(), [](const Rule& a, const Rule& b) {
+            return a.path.size() > b.path.size();
+        });
+    }
+
+    QString operator()(QString text) const {
+        for (const Rule& rule : m_rules) {
+            // By hand rather than QString::replace, which would read "\\1" in a file name as
+            // a back-reference.
+            QString out;
+            qsizetype at = 0;
+            for (auto it = rule.pattern.globalMatch(text); it.hasNext();) {
+                const QRegularExpressionMatch m = it.next();
+                out += QStringView(text).mid(at, m.capturedStart() - at);
+                out += rule.replacement;
+                at = m.capturedEnd();
+            }
+            out += QStringView(text).mid(at);
+            text = out;
+        }
+        return text;
+    }
+
+private:
+    struct Rule {
+        QString path;
+        QRegularExpression pattern;
+        QString replacement;
+    };
+    // A path stands in the text only where it starts a name: "/home/al" is not the end of
+    // "/mnt/home/al". A folder (`wholeName`) must also end one: "/home/al" is not the start
+    // of "/home/alice"; a full stop ends a sentence, not a name, when a space or the end of
+    // the text follows it. A game file's name hides whatever follows it ("prod.keys.bak").
+    void add(const QString& path, const QString& replacement, bool wholeName) {
+        static const QString separator = QStringLiteral("[\\s/\"'`:;,()<>\\[\\]{}|=]");
+        QString pattern =
+            QStringLiteral("(?<=^|%1)").arg(separator) + QRegularExpression::escape(path);
+        if (wholeName) pattern += QStringLiteral("(?=$|%1|\\.(?:$|\\s))").arg(separator);
+        m_rules.append({path, QRegularExpression(pattern), replacement});
+    }
+    QList<Rule> m_rules;
+};
 
 }  // namespace
 
 QString withTilde(const QString& path, const QString& home) {
-    QString h = home;
-    while (h.size() > 1 && h.endsWith(QLatin1Char('/'))) h.chop(1);
+    const QString h = withoutTrailingSlashes(home);
     if (h.isEmpty() || h == QLatin1String("/")) return path;
     if (path == h) return QStringLiteral("~");
     if (path.startsWith(h + QLatin1Char('/'))) return QLatin1Char('~') + path.mid(h.size());
@@ -53,7 +113,7 @@ QString problemReport(const ProblemReportInput& in) {
     QString firstError = QStringLiteral("(none)");
     for (const QString& line : in.lines) {
         if (line.startsWith(QLatin1String("error"))) {
-            firstError = scrubbed(line, in);
+            firstError = line;
             break;
         }
     }
@@ -77,7 +137,7 @@ QString problemReport(const ProblemReportInput& in) {
                                 : p.required ? QStringLiteral("missing")
                                              : QStringLiteral("optional, missing"),
                                 p.title);
-        if (!p.detail.isEmpty()) line += QStringLiteral(": ") + scrubbed(p.detail, in);
+        if (!p.detail.isEmpty()) line += QStringLiteral(": ") + p.detail;
         r << line;
     }
     r << QString();
@@ -90,8 +150,9 @@ QString problemReport(const ProblemReportInput& in) {
 
     const qsizetype from = std::max<qsizetype>(0, in.lines.size() - lastLinesShown);
     r << QStringLiteral("Last %1 lines").arg(in.lines.size() - from);
-    for (qsizetype i = from; i < in.lines.size(); ++i) r << scrubbed(in.lines[i], in);
-    return r.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    for (qsizetype i = from; i < in.lines.size(); ++i) r << in.lines[i];
+    // Scrubbed as a whole: no part of it (a title, a stage name) can carry a path out.
+    return Scrubber(in)(r.join(QLatin1Char('\n')) + QLatin1Char('\n'));
 }
 
 }  // namespace kvn

@@ -23,8 +23,11 @@ struct ProblemReportInput {
 // Plain text for the clipboard after a failed run: the failing stage, the exit status, the
 // first line beginning with "error", the last 50 lines, the options (game files by file
 // name only, folders under the home folder with "~"), the prerequisites and the versions.
-// Output lines and details are scrubbed the same way, so the report never carries the
-// paths to the user's game files.
+// The whole text is scrubbed the same way, so the report never carries the paths to the
+// user's game files or the home folder: each chosen path, as given and as it resolves
+// (symbolic links followed), becomes what the options show for it, and the home folder, as
+// given and as it resolves, with or without a trailing slash, becomes "~" wherever it stands
+// as a whole folder name. Resolving touches the file system: call it off the main thread.
 QString problemReport(const ProblemReportInput& input);
 
 // The path with the home folder written as "~" (only a whole leading folder matches).

@@ -4,6 +4,8 @@
 #include "core/model/model_run_claim.h"
 #include "core/model/path_text.h"
 #include "core/model/paths.h"
+#include "core/platform/platform_table.h"
+#include "core/platform/private_files.h"
 #include "core/runner/stages.h"
 
 #include <QFileInfo>
@@ -102,6 +104,7 @@ void Model::assignChoice(QString& field, const QString& value, void (Model::*not
     // A handle of its own for each write: QSettings keeps the first error it ever met, so a
     // long-lived one could not tell a later write that succeeds.
     QSettings settings(kOrganisation, kApplication);
+    if (platform().userDefaultsFile) privateFiles::prepareFile(settings.fileName());
     settings.setValue(QLatin1String(key), value);
     settings.sync();
     // An empty file after a "successful" write is a full disk that Qt did not report.
@@ -128,6 +131,7 @@ void Model::setCltInstalled(bool v) { assign(m_cltInstalled, v, &Model::cltInsta
 void Model::setCheckMessage(const QString& v) {
     assign(m_checkMessage, v, &Model::checkMessageChanged);
 }
+void Model::setKitWarning(const QString& v) { assign(m_kitWarning, v, &Model::kitWarningChanged); }
 void Model::setNsp(const QString& v) { assignChoice(m_nsp, v, &Model::nspChanged, "nsp"); }
 void Model::setKeys(const QString& v) { assignChoice(m_keys, v, &Model::keysChanged, "keys"); }
 void Model::setTitleKeys(const QString& v) {

@@ -23,6 +23,7 @@ class Desktop;
 class DesktopComforts;
 struct ComfortsState;
 struct ClaimState;
+struct ProblemReportInput;
 struct StageMarker;
 
 // The assistant's single state object. Every published field has a NOTIFY signal that is
@@ -34,6 +35,7 @@ class Model : public QObject {
     Q_PROPERTY(bool accepted READ accepted WRITE setAccepted NOTIFY acceptedChanged)
     Q_PROPERTY(bool checking READ checking WRITE setChecking NOTIFY checkingChanged)
     Q_PROPERTY(bool cltInstalled READ cltInstalled WRITE setCltInstalled NOTIFY cltInstalledChanged)
+    Q_PROPERTY(QString kitWarning READ kitWarning WRITE setKitWarning NOTIFY kitWarningChanged)
     Q_PROPERTY(QString nsp READ nsp WRITE setNsp NOTIFY nspChanged)
     Q_PROPERTY(QString keys READ keys WRITE setKeys NOTIFY keysChanged)
     Q_PROPERTY(QString titleKeys READ titleKeys WRITE setTitleKeys NOTIFY titleKeysChanged)
@@ -62,6 +64,9 @@ public:
     // Why the last check gave no answer, when it was stopped at its time or size bound
     // ("The prerequisite check did not answer within 60 s."); empty otherwise.
     QString checkMessage() const { return m_checkMessage; }
+    // "The kit folder ... can be changed by other users." when they can (kit_access.h), else
+    // empty; found again by every refresh(), off the main thread.
+    QString kitWarning() const { return m_kitWarning; }
 
     // The six persisted choices: every assignment also writes the user defaults.
     QString nsp() const { return m_nsp; }
@@ -119,7 +124,8 @@ public:
     // progress. Not owned; null (the default) means none.
     void setDesktopComforts(DesktopComforts* comforts);
     // Plain text describing the latest run for a bug report: stage, exit status, the first
-    // error line, the last lines, the options, the prerequisites and the versions.
+    // error line, the last lines, the options, the prerequisites and the versions. It
+    // resolves paths (problem_report.h), so it may wait on the file system.
     QString problemReportText() const;
 
     // --- operations ---------------------------------------------------------------------
@@ -177,6 +183,7 @@ signals:
     void checkingChanged();
     void cltInstalledChanged();
     void checkMessageChanged();
+    void kitWarningChanged();
     void nspChanged();
     void keysChanged();
     void titleKeysChanged();
@@ -210,6 +217,7 @@ protected:
     void setChecking(bool v);
     void setCltInstalled(bool v);
     void setCheckMessage(const QString& v);
+    void setKitWarning(const QString& v);
     void setState(const BuildState& s);
     void setStageIndex(qint64 v);
     void setStageName(const QString& v);
@@ -242,6 +250,7 @@ private:
     void finished(qint32 status, bool bySignal);
     void escalated(int signal, bool byTimer);
     void addLogLine(const QString& line, bool stray);
+    ProblemReportInput problemReportInput() const;
     void openInTerminal(const QString& command);
     // The comforts follow the run through these (model_comforts.cpp).
     void comfortsRunStarted(qint64 toolPid);
@@ -272,6 +281,7 @@ private:
     bool m_checking = false;
     bool m_cltInstalled = false;
     QString m_checkMessage;
+    QString m_kitWarning;
     QString m_nsp, m_keys, m_titleKeys, m_fonts, m_out, m_renderRes;
     QSet<QString> m_unsavedChoices;
     QStringList m_log;

@@ -4,6 +4,7 @@
 
 #include "core/model/model_run_claim.h"
 #include "core/model/paths.h"
+#include "core/platform/private_files.h"
 #include "core/platform/process.h"
 #include "core/runner/stages.h"
 
@@ -50,6 +51,7 @@ void Model::startBuild() {
     setState(BuildState::running());
 
     // Without the folder or the file the build simply runs without a log file.
+    privateFiles::makeFolder(Paths::support());
     BuildRunner::Request request;
     request.program = *python;
     request.args = helperArgs(QStringLiteral("run"));

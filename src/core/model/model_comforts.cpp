@@ -177,7 +177,7 @@ void Model::checkOutSpace() {
     });
 }
 
-QString Model::problemReportText() const {
+ProblemReportInput Model::problemReportInput() const {
     ProblemReportInput in;
     in.stageName = m_stageName;
     in.stageIndex = m_stageIndex;
@@ -199,11 +199,18 @@ QString Model::problemReportText() const {
     in.kitVersion = kitVersion();
     in.osVersion = QSysInfo::prettyProductName();
     in.home = Paths::home();
-    return problemReport(in);
+    return in;
 }
 
+QString Model::problemReportText() const { return problemReport(problemReportInput()); }
+
 void Model::copyProblemReport() {
-    if (m_desktop) m_desktop->setClipboardText(problemReportText());
+    if (!m_desktop) return;
+    // The report resolves paths, which may wait on a network folder: made off the main
+    // thread, put on the clipboard when it is ready.
+    Pool::runThenCallBack(
+        this, [in = problemReportInput()] { return problemReport(in); },
+        [this](const QString& report) { m_desktop->setClipboardText(report); });
 }
 
 }  // namespace kvn

@@ -1,9 +1,13 @@
 // The model's prerequisite operations: the check (refresh) and the install hand-off.
 #include "core/model/model.h"
 
+#include "core/model/paths.h"
 #include "core/platform/desktop.h"
 #include "core/platform/platform_table.h"
+#include "core/platform/pool.h"
 #include "core/prereqs/install_script.h"
+#include "core/prereqs/kit_access.h"
+#include "core/prereqs/visible_text.h"
 
 #include <QFile>
 
@@ -14,6 +18,12 @@ void Model::refresh() {
     // is ended and replaced, so that its late answer cannot overwrite this one's.
     setChecking(true);
     m_prereqCheck.run();
+    // Whether others can change what the check and the build run: a few file-system calls,
+    // which may wait on a network folder, so not on the main thread.
+    Pool::runThenCallBack(
+        this,
+        [kit = Paths::kit(), tool = Paths::helper()] { return kitChangeableWarning(kit, tool); },
+        [this](const QString& warning) { setKitWarning(warning); });
 }
 
 void Model::install(const Prereq& prereq) {
@@ -26,14 +36,20 @@ void Model::install(const Prereq& prereq) {
     }
     if (!m_desktop) return;
 
-    const QString informative =
-        QStringLiteral("Terminal will open and run:\n\n") + prereq.fix +
-        QStringLiteral("\n\nIt may ask for your password. ") +
-        QStringLiteral("When it finishes, come back here and press Check again.");
-    const int answer = m_desktop->alert(
-        QStringLiteral("Install ") + prereq.title + QStringLiteral("?"), informative,
-        {QStringLiteral("Open Terminal"), QStringLiteral("Copy Command"), QStringLiteral("Cancel")},
-        2);
+    // The kit's texts are shown as they are, every character visible; Return cancels, so
+    // that nothing runs unless the user picks it.
+    CommandAlert question;
+    question.message = QStringLiteral("Install ") + visibleText(prereq.title, LineFeeds::shown) +
+                       QStringLiteral("?");
+    question.before = QStringLiteral("Terminal will open and run:");
+    question.command = visibleText(prereq.fix);
+    question.after = QStringLiteral(
+        "It may ask for your password. When it finishes, come back here and press Check again.");
+    question.buttons = {QStringLiteral("Open Terminal"), QStringLiteral("Copy Command"),
+                        QStringLiteral("Cancel")};
+    question.defaultIndex = 2;
+    question.cancelIndex = 2;
+    const int answer = m_desktop->commandAlert(question);
     if (answer == 0)
         openInTerminal(prereq.fix);
     else if (answer == 1)
@@ -41,9 +57,18 @@ void Model::install(const Prereq& prereq) {
 }
 
 void Model::openInTerminal(const QString& command) {
-    // A folder that is not safely ours gets no script, and nothing is opened.
-    const auto folder = installScriptFolder();
-    if (!folder) return;
+    // A folder that is not safely ours gets no script, and nothing is opened: the user is
+    // told why, and may still take the command.
+    QString problem;
+    const auto folder = installScriptFolder(&problem);
+    if (!folder) {
+        if (!m_desktop) return;
+        const int answer = m_desktop->alert(
+            QStringLiteral("The install script could not be written safely."), problem,
+            {QStringLiteral("Copy Command"), QStringLiteral("Cancel")}, 1);
+        if (answer == 0) m_desktop->setClipboardText(command);
+        return;
+    }
     const QString path = *folder + QLatin1Char('/') + installScriptName();
     // A failed write is not reported here: the terminal then shows the missing file.
     writeInstallScript(path, installScriptText(command));

@@ -22,6 +22,7 @@ public:
     using Model::setClockForTesting;
     using Model::setCltInstalled;
     using Model::setFreeSpaceSourceForTesting;
+    using Model::setKitWarning;
     using Model::setLowSpaceText;
     using Model::setMovedApp;
     using Model::setOtherBuild;

@@ -1,5 +1,7 @@
 #include "core/platform/atomic_file.h"
 
+#include "core/platform/private_files.h"
+
 #include <QSaveFile>
 
 #include <sys/stat.h>
@@ -14,6 +16,8 @@ QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(er
 }  // namespace
 
 bool replaceFile(const QString& path, const QByteArray& bytes, QString* error) {
+    // The replacement takes the mode of the file it replaces, so a new one starts private.
+    privateFiles::prepareFile(path);
     QSaveFile file(path);
     const auto fail = [&](const QString& reason) {
         if (error) *error = reason;

@@ -12,7 +12,7 @@ namespace kvn {
 // QSaveFile alone is not enough: its commit() reports success when the flush of its last
 // buffered bytes fails (seen with Qt 6.4 on a full disk), and then renames an empty or cut
 // file over the old one. Here every byte is flushed, synced to the disk and counted before
-// the rename.
+// the rename. A file that is not there yet is made private first (private_files.h).
 bool replaceFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
 }  // namespace kvn

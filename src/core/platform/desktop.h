@@ -7,6 +7,19 @@
 
 namespace kvn {
 
+// An alert that asks whether to run a command: the command stands in a field of its own
+// between two texts, all of it reachable however long it is, and every text is shown as
+// plain text. The caller hands the command over in its visible form (visible_text.h).
+struct CommandAlert {
+    QString message;       // the question
+    QString before;        // the text above the command
+    QString command;       // the command, shown as given
+    QString after;         // the text below it
+    QStringList buttons;   // in this order
+    int defaultIndex = 0;  // the button that Return presses
+    int cancelIndex = 0;   // the button that Escape, or closing the alert, answers with
+};
+
 // Desktop services the model and pages use: modal alerts, open panels, the clipboard,
 // terminals, opening and revealing files, the Trash. The application installs the real
 // one; tests install a recording fake so that no dialog is ever shown.
@@ -19,6 +32,9 @@ public:
     // index of the button pressed, or -1 when the alert was dismissed otherwise.
     virtual int alert(const QString& message, const QString& informative,
                       const QStringList& buttons, int cancelIndex) = 0;
+    // A modal alert that shows a command (CommandAlert); returns the index of the button
+    // pressed, or -1 when the alert was dismissed otherwise.
+    virtual int commandAlert(const CommandAlert& alert) = 0;
     // A modal alert that states an error's description, with one button to dismiss it.
     virtual void errorAlert(const QString& description) = 0;
 

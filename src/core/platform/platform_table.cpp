@@ -28,6 +28,7 @@ const PlatformTable& macPlatformTable() {
         .framelessWindow = false,
         .textBaseDpi = 72,
         .privateTempVariable = QStringLiteral("TMPDIR"),
+        .userDefaultsFile = false,
         .openProgram = QStringLiteral("/usr/bin/open"),
         .revealArgs = {QStringLiteral("-R")},
     };
@@ -69,6 +70,7 @@ const PlatformTable& linuxPlatformTable() {
         .framelessWindow = true,
         .textBaseDpi = 96,
         .privateTempVariable = QStringLiteral("XDG_RUNTIME_DIR"),
+        .userDefaultsFile = true,
         .openProgram = {},
         .revealArgs = {},
     };

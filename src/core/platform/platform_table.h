@@ -70,6 +70,9 @@ struct PlatformTable {
     // The environment variable naming the user's private temporary folder, where install
     // scripts are written.
     QString privateTempVariable;
+    // The user defaults are a file the app writes itself (QSettings' INI file), made private
+    // before its first write (private_files.h); false: the system's preferences store.
+    bool userDefaultsFile = false;
     // The system's opener: opens a path, or reveals it in the file viewer with revealArgs
     // first. Empty: the app starts the bundle itself and asks the file manager over D-Bus.
     QString openProgram;

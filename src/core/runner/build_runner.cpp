@@ -1,6 +1,7 @@
 #include "core/runner/build_runner.h"
 
 #include "core/platform/pool.h"
+#include "core/platform/private_files.h"
 #include "core/platform/process.h"
 #include "core/runner/line_splitter.h"
 
@@ -101,32 +102,20 @@ void reap(pid_t pid) {
 
 QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
-// Opens the log for appending, close-on-exec (no child may inherit it), without ever waiting:
-// a FIFO put in its place would block a plain open() on the main thread until a reader came,
-// and a later write whenever the reader lagged. So the open does not wait, and anything but a
-// regular file is refused. -1 with the reason in `problem` when it cannot be used.
+// Opens the log for appending (private_files.h: never waits, refuses a FIFO or a link). -1
+// with the reason in `problem` when it cannot be used.
 int openLog(const QString& path, QString* problem) {
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(),
-                          O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
+    const int fd = privateFiles::openForAppend(path);
+    if (fd >= 0) return fd;
     const int openError = errno;
-    // A FIFO without a reader fails the open with ENXIO, which says nothing to a user: what is
-    // in the way is named whenever the path can still be looked at.
+    // What is in the way is named whenever the path can still be looked at: a FIFO without a
+    // reader fails with ENXIO, which says nothing to a user.
     struct stat st;
-    const bool seen = fd >= 0 ? ::fstat(fd, &st) == 0 : ::stat(name.constData(), &st) == 0;
-    if (seen && !S_ISREG(st.st_mode)) {
+    if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode))
         *problem = path + QStringLiteral(" is not a regular file");
-        if (fd >= 0) ::close(fd);
-        return -1;
-    }
-    if (fd < 0 || !seen) {
-        *problem = systemReason(fd < 0 ? openError : errno);
-        if (fd >= 0) ::close(fd);
-        return -1;
-    }
-    // A regular file never waits; the flag is cleared so that the descriptor is an ordinary one.
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
+    else
+        *problem = systemReason(openError);
+    return -1;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "core/runner/run_record.h"
 
 #include "core/model/paths.h"
+#include "core/platform/atomic_file.h"
 #include "core/platform/process.h"
 #include "core/platform/process_identity.h"
 #include "core/runner/stages.h"
@@ -53,8 +54,6 @@ bool readOptionalNumber(const QJsonValue& v, std::optional<quint64>* out) {
     *out = v.toString().toULongLong(&ok);
     return ok;
 }
-
-QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 }  // namespace
 
@@ -164,30 +163,7 @@ std::optional<RunRecord> RunRecord::read(const QString& path) {
 }
 
 bool RunRecord::write(const QString& path, QString* error) const {
-    const QByteArray bytes = toJson();
-    QByteArray temp = QFile::encodeName(path) + ".XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        if (error) *error = systemError(errno);
-        return false;
-    }
-    // Every step checked: a full disk may accept the write and fail only at the flush.
-    bool ok = ::fchmod(fd, 0600) == 0 && proc::writeAll(fd, bytes.constData(), bytes.size()) &&
-              ::fsync(fd) == 0;
-    int saved = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        saved = errno;
-    }
-    if (ok && ::rename(temp.constData(), QFile::encodeName(path).constData()) != 0) {
-        ok = false;
-        saved = errno;
-    }
-    if (!ok) {
-        ::unlink(temp.constData());
-        if (error) *error = systemError(saved);
-    }
-    return ok;
+    return replaceFile(path, toJson(), error);
 }
 
 QString RunRecord::outcomeText() const {

@@ -6,6 +6,7 @@
 #include "core/platform/platform_table.h"
 #include "core/platform/terminal_command.h"
 #include "core/platform/trash.h"
+#include "gui/app/command_alert.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -41,8 +42,12 @@ int QtDesktop::alert(const QString& message, const QString& informative, const Q
     QMessageBox box(m_window);
     box.setIcon(QMessageBox::Warning);
     box.setWindowTitle(QGuiApplication::applicationDisplayName());
+    // Plain text: a message may quote a path or a kit's text, which is never markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(message);
     box.setInformativeText(informative);
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        label->setTextFormat(Qt::PlainText);
     // The box sizes itself to the shortest layout it can; a sentence-long question then
     // breaks into a narrow column. Its texts get a readable width.
     box.setStyleSheet(QStringLiteral(
@@ -61,10 +66,17 @@ int QtDesktop::alert(const QString& message, const QString& informative, const Q
     return static_cast<int>(added.indexOf(box.clickedButton()));
 }
 
+int QtDesktop::commandAlert(const CommandAlert& alert) {
+    CommandAlertDialog dialog(alert, m_window);
+    dialog.exec();
+    return dialog.answer();
+}
+
 void QtDesktop::errorAlert(const QString& description) {
     QMessageBox box(m_window);
     box.setIcon(QMessageBox::Critical);
     box.setWindowTitle(QGuiApplication::applicationDisplayName());
+    box.setTextFormat(Qt::PlainText);
     box.setText(description);
     box.addButton(QMessageBox::Ok);
     box.exec();

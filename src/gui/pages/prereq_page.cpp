@@ -1,6 +1,7 @@
 #include "gui/pages/prereq_page.h"
 
 #include "core/model/model.h"
+#include "core/prereqs/visible_text.h"
 #include "gui/pages/page_title.h"
 #include "gui/widgets/buttons.h"
 #include "gui/widgets/elided_label.h"
@@ -31,17 +32,21 @@ PrereqRow::PrereqRow(Model* model, const Prereq& record, QWidget* parent)
     m_status->setAccessibleName(record.ok ? QStringLiteral("Present") : QStringLiteral("Missing"));
     row->addWidget(m_status, 0, Qt::AlignVCenter);
 
+    // The kit's texts as plain text with every character visible: no markup, no control
+    // character that moves or hides what follows.
+    const QString title = visibleText(record.title, LineFeeds::shown);
     auto* text = new QVBoxLayout;
     text->setSpacing(2);
-    text->addWidget(
-        makeLabel(record.title, Theme::system(14, QFont::DemiBold), Theme::white(), false, this));
-    m_detail = new ElidedLabel(record.detail, Theme::system(12), Theme::white(0.65), 2, this);
+    m_title = makeLabel(title, Theme::system(14, QFont::DemiBold), Theme::white(), false, this);
+    text->addWidget(m_title);
+    m_detail = new ElidedLabel(visibleText(record.detail, LineFeeds::shown), Theme::system(12),
+                               Theme::white(0.65), 2, this);
     text->addWidget(m_detail);
     row->addLayout(text, 1);
 
     if (!record.ok) {
         m_install = new SecondaryButton(QStringLiteral("Install"), this);
-        m_install->setAccessibleName(QStringLiteral("Install ") + record.title);
+        m_install->setAccessibleName(QStringLiteral("Install ") + title);
         row->addWidget(m_install, 0, Qt::AlignVCenter);
         connect(m_install, &QPushButton::clicked, model,
                 [model, record] { model->install(record); });
@@ -100,6 +105,9 @@ PrereqPage::PrereqPage(Model* model, QWidget* parent) : QWidget(parent), m_model
         "Continue anyway; the build's own preflight check still stops on anything missing."));
     footer->addWidget(m_skip);
     column->addLayout(footer);
+    // Said once for the whole kit, whatever the rows say.
+    m_kitWarning = makeLabel(QString(), Theme::system(12), Theme::orange(), true, this);
+    column->addWidget(m_kitWarning);
     column->addStretch(1);
 
     connect(m_check, &QPushButton::clicked, model, [this] { m_model->refresh(); });
@@ -118,9 +126,11 @@ PrereqPage::PrereqPage(Model* model, QWidget* parent) : QWidget(parent), m_model
     });
     m_message->setText(m_model->checkMessage());
     m_message->setVisible(!m_model->checkMessage().isEmpty());
+    connect(model, &Model::kitWarningChanged, this, &PrereqPage::updateKitWarning);
     rebuildRows();
     updateChecking();
     updateFooter();
+    updateKitWarning();
 }
 
 void PrereqPage::showEvent(QShowEvent* event) {
@@ -159,6 +169,13 @@ void PrereqPage::updateChecking() {
     // The button stays usable: a check that never ends must not hold the page. Pressed
     // during a check, it ends that one and starts again.
     m_checkingRow->setVisible(m_model->checking() || m_model->prereqs().isEmpty());
+}
+
+void PrereqPage::updateKitWarning() {
+    const QString warning = visibleText(m_model->kitWarning(), LineFeeds::shown);
+    m_kitWarning->setText(warning);
+    m_kitWarning->setAccessibleName(warning);
+    m_kitWarning->setVisible(!warning.isEmpty());
 }
 
 void PrereqPage::updateFooter() {

@@ -23,6 +23,7 @@ public:
     PrereqRow(Model* model, const Prereq& record, QWidget* parent = nullptr);
     const Prereq& record() const { return m_record; }
     SymbolView* status() const { return m_status; }
+    QLabel* title() const { return m_title; }
     ElidedLabel* detail() const { return m_detail; }
     QPushButton* installButton() const { return m_install; }  // null when present
 
@@ -32,6 +33,7 @@ protected:
 private:
     Prereq m_record;
     SymbolView* m_status;
+    QLabel* m_title;
     ElidedLabel* m_detail;
     QPushButton* m_install = nullptr;
 };
@@ -54,6 +56,7 @@ public:
     QPushButton* checkButton() const { return m_check; }
     QLabel* note() const { return m_note; }
     QPushButton* skipButton() const { return m_skip; }
+    QLabel* kitWarning() const { return m_kitWarning; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -62,6 +65,7 @@ private:
     void rebuildRows();
     void updateChecking();
     void updateFooter();
+    void updateKitWarning();
 
     Model* m_model;
     QWidget* m_checkingRow;
@@ -72,6 +76,7 @@ private:
     QPushButton* m_check;
     QLabel* m_note;
     QPushButton* m_skip;
+    QLabel* m_kitWarning;
 };
 
 }  // namespace kvn

@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QTextDocument>
 #include <QTextLayout>
 #include <QTextOption>
 
@@ -85,7 +86,9 @@ void ElidedLabel::resizeEvent(QResizeEvent* event) {
 }
 
 void ElidedLabel::updateToolTip() {
-    const QString tip = displayText() == m_laidOut ? QString() : m_laidOut;
+    QString tip = displayText() == m_laidOut ? QString() : m_laidOut;
+    // A tooltip that looks like markup is taken as markup; the text is shown as it is.
+    if (Qt::mightBeRichText(tip)) tip = Qt::convertFromPlainText(tip, Qt::WhiteSpaceNormal);
     if (toolTip() != tip) setToolTip(tip);
 }
 

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+// What the app writes for itself (its folders, the user defaults file, the build log, the
+// run history) holds the full paths of the user's key files and what the next build will
+// run with, so it is the user's alone from the moment it exists: folders 0700, files 0600,
+// whatever the umask. Only what the app creates is given these modes. A folder or file that
+// is already there keeps its mode: it may be the user's own (a ~/Korvane made by hand, a
+// settings file shared on purpose), and the app does not change what it did not make.
+namespace kvn::privateFiles {
+
+// Creates the folder `path` and the missing folders above it, each with mode 0700. True
+// when `path` is a folder afterwards.
+bool makeFolder(const QString& path);
+
+// Makes sure that the file at `path` exists before a writer that keeps an existing file's
+// mode (QSaveFile, QSettings) writes it: when nothing is there, its folder is made
+// (makeFolder) and an empty file is created with mode 0600. Anything already there is left
+// as it is. True when a file is there afterwards.
+bool prepareFile(const QString& path);
+
+// Opens `path` to append to it, close-on-exec; a missing file is created with mode 0600
+// (and its folder with makeFolder). A symbolic link at `path` is not followed, and anything
+// but a regular file (a FIFO) is refused without waiting: the open fails. Returns the
+// descriptor, or -1 with errno set.
+int openForAppend(const QString& path);
+
+}  // namespace kvn::privateFiles
