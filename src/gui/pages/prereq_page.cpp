@@ -29,6 +29,7 @@ PrereqRow::PrereqRow(Model* model, const Prereq& record, QWidget* parent)
         record.ok ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("xmark.circle.fill"),
         20, record.ok ? Theme::green() : Theme::orange(), 0, this);
     m_status->setAccessibleName(record.ok ? QStringLiteral("Present") : QStringLiteral("Missing"));
+    m_status->setAccessibleDescription(record.title + QStringLiteral(": ") + record.detail);
     row->addWidget(m_status, 0, Qt::AlignVCenter);
 
     auto* text = new QVBoxLayout;
@@ -42,6 +43,8 @@ PrereqRow::PrereqRow(Model* model, const Prereq& record, QWidget* parent)
     if (!record.ok) {
         m_install = new SecondaryButton(QStringLiteral("Install"), this);
         m_install->setAccessibleName(QStringLiteral("Install ") + record.title);
+        // What the check found ("not found"), said with the button the focus reaches.
+        m_install->setAccessibleDescription(record.detail);
         row->addWidget(m_install, 0, Qt::AlignVCenter);
         connect(m_install, &QPushButton::clicked, model,
                 [model, record] { model->install(record); });

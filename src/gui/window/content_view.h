@@ -101,6 +101,7 @@ protected:
 
 private:
     void showStep();
+    void presentPage();
     void holdFocusFor(QWidget* control);
     void releaseHold();
 
