@@ -250,8 +250,15 @@ private:
     }
 };
 
-const char* const kNotice = "kvnNotice";
 const char* const kPageStart = "kvnPageStart";
+
+// The widget a message goes out on: known by its class from the start, as the tree may
+// ask for its view as soon as it exists.
+class NoticeSlot : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+};
 
 // A message shown to assistive tools: a notification, named by its text.
 class NoticeView : public QAccessibleWidget {
@@ -283,12 +290,8 @@ public:
     }
     void say(const QString& text) {
         if (text.isEmpty()) return;
-        // The same message again while it still waits, or just after it went out, adds
-        // nothing.
+        // The same message again while it still waits adds nothing.
         if (!m_waiting.isEmpty() && m_waiting.constLast() == text) return;
-        if (m_waiting.isEmpty() && text == m_last && m_lastAt.isValid() &&
-            m_lastAt.elapsed() < kPace)
-            return;
         m_waiting.append(text);
         while (m_waiting.size() > kWaiting) m_waiting.removeFirst();
         if (!m_pace.isActive()) next();
@@ -305,8 +308,7 @@ private:
         for (Slot& slot : m_slots)
             if (slot.widget && slot.used.elapsed() >= kKeep) return &slot;
         if (m_slots.size() >= kMaxSlots) return nullptr;
-        auto* w = new QWidget(m_window);
-        w->setProperty(kNotice, true);
+        auto* w = new NoticeSlot(m_window);
         w->setAttribute(Qt::WA_TransparentForMouseEvents);
         w->setFocusPolicy(Qt::NoFocus);
         w->setGeometry(0, 0, 1, 1);
@@ -322,12 +324,11 @@ private:
             m_pace.start();
             return;
         }
-        m_last = m_waiting.takeFirst();
-        m_lastAt.start();
+        const QString text = m_waiting.takeFirst();
         slot->used.start();
         QWidget* w = slot->widget;
         w->hide();
-        w->setAccessibleName(m_last);
+        w->setAccessibleName(text);
         w->show();
         w->lower();
         m_pace.start();
@@ -336,8 +337,6 @@ private:
     QWidget* m_window;
     std::vector<Slot> m_slots;
     QStringList m_waiting;
-    QString m_last;
-    QElapsedTimer m_lastAt;
     QTimer m_pace;
 };
 
@@ -385,7 +384,7 @@ private:
 };
 
 QAccessibleInterface* factory(const QString& className, QObject* object) {
-    if (object && object->isWidgetType() && object->property(kNotice).toBool())
+    if (className == QLatin1String("kvn::NoticeSlot") && object && object->isWidgetType())
         return new NoticeView(static_cast<QWidget*>(object));
     // The top level is the application's frame, named by its title (a plain widget would
     // be a nameless filler to a screen reader).
@@ -426,7 +425,6 @@ void markDecorative(QWidget* child) {
 void announce(QWidget* from, const QString& text) {
     if (!from || text.isEmpty()) return;
     installAccessibleViews();
-    if (!QAccessible::isActive()) return;
     Announcer::of(from->window())->say(text);
 }
 
@@ -477,3 +475,5 @@ HeadingLabel::HeadingLabel(const QString& text, QWidget* parent) : QLabel(text, 
 }
 
 }  // namespace kvn
+
+#include "accessibility.moc"

@@ -435,7 +435,7 @@ void LogView::setSelection(Pos anchor, Pos cursor) {
     viewport()->update();
     // A screen reader reads the line, word or character under the caret, and what the
     // selection gained, from these.
-    if (!QAccessible::isActive() || (m_anchor == oldAnchor && m_cursor == oldCursor)) return;
+    if (m_anchor == oldAnchor && m_cursor == oldCursor) return;
     if (m_anchor != oldAnchor || (m_anchor != m_cursor) || (oldAnchor != oldCursor)) {
         QAccessibleTextSelectionEvent selected(this, accessibleOffset(selectionStart()),
                                                accessibleOffset(selectionEnd()));
