@@ -86,7 +86,8 @@ private slots:
             << 2 << true << "Your game files"
             << "Step 3 of 6: Game files. Choose your own dump and keys. Continue is unavailable: "
                "Choose your keys file.";
-        QTest::newRow("build") << 4 << false << "Build" << "Step 5 of 6: Build. Ready.";
+        QTest::newRow("build") << 4 << false << "Build"
+                               << "Step 5 of 6: Build. Ready.";
     }
     void pagesStartAtTheirHeading() {
         QFETCH(int, step);
@@ -115,8 +116,9 @@ private slots:
         QTRY_VERIFY(qobject_cast<QPushButton*>(QApplication::focusWidget()));
         auto* open = static_cast<QPushButton*>(QApplication::focusWidget());
         QCOMPARE(open->text(), QStringLiteral("Open Korvane"));
-        QVERIFY(descriptionOf(open).startsWith("Step 6 of 6: Done. Korvane is ready. Your build "
-                                               "is at "));
+        QVERIFY(
+            descriptionOf(open).startsWith("Step 6 of 6: Done. Korvane is ready. Your build "
+                                           "is at "));
     }
 
     // Messages go out as notifications in order; one given again while it waits is said
@@ -174,7 +176,8 @@ private slots:
             m_model->setStageName(name);
             QCoreApplication::processEvents();
         }
-        QTRY_COMPARE(g_shown, (QStringList{"Stage 1 of 13: preflight", "Stage 2 of 13: workspace"}));
+        QTRY_COMPARE(g_shown,
+                     (QStringList{"Stage 1 of 13: preflight", "Stage 2 of 13: workspace"}));
     }
 
     // When a run ends without the app, the focus goes to Resume, which says the status and
@@ -183,8 +186,7 @@ private slots:
         QTest::addColumn<bool>("cancel");
         QTest::addColumn<QString>("said");
         QTest::addColumn<QStringList>("notices");
-        QTest::newRow("failed") << false
-                                << "Stopped (exit 1). error: the keys do not open the dump"
+        QTest::newRow("failed") << false << "Stopped (exit 1). error: the keys do not open the dump"
                                 << QStringList{};
         QTest::newRow("cancelled")
             << true << "Cancelled. Resume continues; finished stages are skipped."

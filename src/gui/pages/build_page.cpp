@@ -191,8 +191,9 @@ void BuildPage::speakState() {
         const bool cancelled = before == K::cancelling;
         QTimer::singleShot(0, this, [this, cancelled] {
             if (!m_resume->isVisible()) return;
-            QString what = cancelled ? QStringLiteral("Cancelled. Resume continues; finished "
-                                                      "stages are skipped.")
+            QString what = cancelled ? QStringLiteral(
+                                           "Cancelled. Resume continues; finished "
+                                           "stages are skipped.")
                                      : firstSentence(statusText(*m_model));
             if (!cancelled) {
                 const QString error = firstErrorLine();
@@ -229,7 +230,8 @@ void BuildPage::updateComforts() {
          {std::pair{m_time, m_model->buildTimeText()}, std::pair{m_stall, m_model->stallText()},
           std::pair{m_lowSpace, m_model->lowSpaceText()}}) {
         // A warning is said as it appears (the time line is read when asked for).
-        if (label != m_time && isVisible() && label->isHidden() && !text.isEmpty()) announce(this, text);
+        if (label != m_time && isVisible() && label->isHidden() && !text.isEmpty())
+            announce(this, text);
         if (label->text() != text) label->setText(text);
         label->setVisible(!text.isEmpty());
     }

@@ -103,7 +103,9 @@ public:
     int joinedOffset(LogPos pos) const;
     LogPos posOfJoinedOffset(int offset) const;
     // The length of the joined text, and where a line starts in it.
-    int joinedLength() const { return m_charStart.empty() ? 0 : std::max(0, m_charStart.back() - 1); }
+    int joinedLength() const {
+        return m_charStart.empty() ? 0 : std::max(0, m_charStart.back() - 1);
+    }
     int joinedStart(int line) const { return m_charStart[size_t(line)]; }
 
 private:
@@ -111,7 +113,7 @@ private:
     int m_rowHeight = 14;
     int m_cols = 80;
     std::vector<int> m_fullLength;
-    std::vector<int> m_rowStart;  // first row of each line, and the total at the end
+    std::vector<int> m_rowStart;   // first row of each line, and the total at the end
     std::vector<int> m_charStart;  // joined offset of each line, and the total + 1 at the end
 };
 
