@@ -145,8 +145,13 @@ int appRun() {
         });
     });
 
-    // Start once the window is on screen and settled.
+    // Start once the window is on screen and settled. With a screen reader, it reads the
+    // log as the run fills it (the focus there, as a user following the output).
     QTimer::singleShot(300, model, [&] {
+        if (qEnvironmentVariableIsSet("KVN_BENCH_FOCUS_LOG")) {
+            korvane.window()->activateWindow();
+            page->logView()->setFocus(Qt::TabFocusReason);
+        }
         ticker.start();
         startNs = monotonicNs();
         model->startBuild();
@@ -164,6 +169,7 @@ struct Options {
     int startupReps = 9;
     bool xterm = true;
     bool startupOnly = false;
+    bool screenReader = false;  // also the app runs with a screen reader's client listening
 };
 
 double median(std::vector<double> v) {
@@ -190,6 +196,8 @@ public:
 
 private:
     void startup(QTextStream& out, bool haveDisplay);
+    int screenReaderRuns(QTextStream& out, double fileM, double richFileM, double appM,
+                         double richAppM, double stallM);
 
     QProcessEnvironment baseEnv(const QString& home) const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -257,7 +265,8 @@ private:
                      env);
     }
 
-    std::map<QString, double> appRunChild(qint64 lines, bool rich = false) {
+    // The app on the display with its accessibility bridge on, a reader's client listening.
+    std::map<QString, double> appRunChild(qint64 lines, bool rich, bool screenReader) {
         QTemporaryDir home;
         const QString kit = home.filePath(QStringLiteral("kit"));
         QDir().mkpath(kit + QStringLiteral("/tools"));
@@ -267,7 +276,13 @@ private:
         env.insert(QStringLiteral("KVN_BENCH_LINES"), QString::number(lines));
         env.insert(QStringLiteral("KVN_SETUP_KIT"), kit);
         env.insert(QStringLiteral("KVN_SETUP_PAGE"), QStringLiteral("4"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        if (screenReader) {
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+            env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+            env.insert(QStringLiteral("KVN_BENCH_FOCUS_LOG"), QStringLiteral("1"));
+        } else {
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        }
         QByteArray out;
         std::map<QString, double> result;
         if (timed(QCoreApplication::applicationFilePath(), {QStringLiteral("--app-run")}, env,
@@ -278,6 +293,10 @@ private:
             if (kv.size() == 2) result[QString::fromLatin1(kv[0])] = kv[1].toDouble();
         }
         return result;
+    }
+
+    std::map<QString, double> appRunChild(qint64 lines, bool rich = false) {
+        return appRunChild(lines, rich, false);
     }
 
     // Time from exec to the first painted frame, in ms, or -1.
@@ -449,6 +468,15 @@ int Driver::run() {
         << " per second)\n";
     out.flush();
 
+    if (m_o.screenReader) {
+        if (!haveDisplay) {
+            out << "\n5. With a screen reader: skipped (no DISPLAY: run through "
+                   "scripts/bench.sh)\n";
+        } else if (screenReaderRuns(out, fileM, richFileM, appM, richAppM, stallM) != 0) {
+            return 1;
+        }
+    }
+
     startup(out, haveDisplay);
 
     // 4: memory after 1M and 10M lines.
@@ -471,6 +499,70 @@ int Driver::run() {
     return 0;
 }
 
+int Driver::screenReaderRuns(QTextStream& out, double fileM, double richFileM, double appM,
+                             double richAppM, double stallM) {
+    // The reader's client: on the session's accessibility bus (scripts/bench.sh starts both).
+    QProcess listener;
+    listener.setProcessChannelMode(QProcess::SeparateChannels);
+    listener.start(QStringLiteral("/usr/bin/python3"),
+                   {QStringLiteral(KVN_BENCH_DIR "/a11y_listener.py")});
+    if (!listener.waitForReadyRead(30000) || !listener.readLine().startsWith("ready")) {
+        out << "\n5. With a screen reader: the listener did not start (python3-pyatspi, "
+               "the accessibility bus?)\n"
+            << listener.readAllStandardError();
+        listener.kill();
+        listener.waitForFinished();
+        return 1;
+    }
+    std::vector<double> appS, richS, stall, richStall;
+    for (int i = 0; i < m_o.reps; ++i) {
+        const auto rich = appRunChild(m_o.lines, true, true);
+        const auto plain = appRunChild(m_o.lines, false, true);
+        if (rich.empty() || plain.empty() || rich.at(QStringLiteral("status")) != 0 ||
+            plain.at(QStringLiteral("status")) != 0) {
+            out << "the app run with a screen reader failed\n";
+            listener.kill();
+            listener.waitForFinished();
+            return 1;
+        }
+        richS.push_back(rich.at(QStringLiteral("seconds")));
+        richStall.push_back(rich.at(QStringLiteral("stall_ms")));
+        appS.push_back(plain.at(QStringLiteral("seconds")));
+        stall.push_back(plain.at(QStringLiteral("stall_ms")));
+        out << "  screen reader rep " << (i + 1) << ": app " << QString::number(appS.back(), 'f', 3)
+            << " s, rich app " << QString::number(richS.back(), 'f', 3) << " s\n";
+        out.flush();
+    }
+    listener.terminate();
+    listener.waitForFinished(10000);
+    const QByteArray heard = listener.readAllStandardOutput().trimmed();
+    const double a = median(appS), r = median(richS);
+    const double worst = std::max(*std::max_element(stall.begin(), stall.end()),
+                                  *std::max_element(richStall.begin(), richStall.end()));
+    const auto f = [](double v, int d = 3) { return QString::number(v, 'f', d); };
+    out << "\n5. With a screen reader listening (xcb, accessibility bridge on, the log focused,\n"
+           "  a client on the accessibility bus subscribed to text, caret, focus, name and\n"
+           "  showing events, asking the focused text's length and caret line at each)\n";
+    out << "                       plain run (offscreen)    with the screen reader\n";
+    out << "  app / file           " << f(appM / fileM, 2) << "                     "
+        << f(a / fileM, 2) << "   (target <= 1.30: " << (a / fileM <= 1.3 ? "met" : "MISSED")
+        << ")\n";
+    out << "  rich app / rich file " << f(richAppM / richFileM, 2) << "                     "
+        << f(r / richFileM, 2)
+        << "   (target <= 1.50: " << (r / richFileM <= 1.5 ? "met" : "MISSED") << ")\n";
+    out << "  app seconds          " << f(appM) << "                    " << f(a) << "   ["
+        << fmtList(appS, 3) << "]\n";
+    out << "  rich app seconds     " << f(richAppM) << "                    " << f(r) << "   ["
+        << fmtList(richS, 3) << "]\n";
+    out << "  longest stall ms     " << f(stallM, 1) << "                     " << f(worst, 1)
+        << "   [" << fmtList(stall, 1) << " / rich " << fmtList(richStall, 1)
+        << "]   (target <= 50: " << (worst <= 50 ? "met" : "MISSED") << ")\n";
+    out << "  the client: "
+        << QString::fromUtf8(heard).replace(QLatin1Char('\n'), QStringLiteral(", ")) << "\n";
+    out.flush();
+    return 0;
+}
+
 Options parseOptions(const QStringList& args) {
     Options o;
     for (int i = 1; i < args.size(); ++i) {
@@ -488,6 +580,8 @@ Options parseOptions(const QStringList& args) {
             o.xterm = false;
         else if (a == QLatin1String("--startup-only"))
             o.startupOnly = true;
+        else if (a == QLatin1String("--screen-reader"))
+            o.screenReader = true;
     }
     o.lines = std::max<qint64>(o.lines, 100);
     o.bigLines = std::max<qint64>(o.bigLines, o.lines);

@@ -24,6 +24,9 @@ DEBIAN_PACKAGES=(
   # The desktop session tests: a window manager, the session and accessibility buses, a
   # screen reader's view of the tree, and keys typed on the virtual display.
   openbox dbus dbus-daemon at-spi2-core python3-pyatspi xdotool
+  # A real screen reader in the accessibility session test: Orca, speaking through the
+  # speech server's dummy module over libao (no sound device), its utterances logged.
+  orca speech-dispatcher speech-dispatcher-audio-plugins python3-speechd
   # The desktop comforts' tests: stand-in notification, portal and logind services in Python.
   python3-dbus python3-gi
   # Qt's native Wayland support (the package depends on it), and a compositor and the X

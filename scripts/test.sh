@@ -22,7 +22,7 @@ fi
 # sanitizer; the fuzz corpus replays do, and stay in. The desktop session tests (a real
 # display and accessibility bus, timed by an outside driver) and the package check run in
 # the normal stage only.
-skip='^(kit_tool|installed_app|debian_package|desktop_access|desktop_screen_fit|outside_files|comforts_desktop_run)$'
+skip='^(kit_tool|installed_app|debian_package|desktop_access|desktop_screen_fit|desktop_screen_reader|outside_files|comforts_desktop_run)$'
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 scripts/setup.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DKVN_SANITIZE=address,undefined

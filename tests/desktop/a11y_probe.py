@@ -108,8 +108,8 @@ def welcome():
           one("label", "Welcome").description == "done", "the sidebar says done and current")
     wait("the check to finish", lambda: find("push button", "Check again"))
     now = focused()
-    check(now is None or now.name == "Continue",
-          f"the focus stayed with Continue, not Back ({now and now.name})")
+    check(now is not None and now.getRoleName() == "heading" and now.name == "Prerequisites",
+          f"the focus starts at the new page's heading, not on Back ({now and now.name})")
     installs = [n.name for n in find("push button") if n.name.startswith("Install")]
     check(all(n != "Install" for n in installs), f"install buttons say what they install {installs}")
 

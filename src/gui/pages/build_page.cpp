@@ -4,6 +4,7 @@
 #include "core/model/paths.h"
 #include "core/platform/desktop.h"
 #include "core/runner/stages.h"
+#include "gui/pages/accessibility.h"
 #include "gui/pages/log_view.h"
 #include "gui/pages/page_title.h"
 #include "gui/pages/stage_chips.h"
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QShortcut>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -47,7 +49,8 @@ QString BuildPage::statusText(const Model& model) {
     return {};
 }
 
-BuildPage::BuildPage(Model* model, QWidget* parent) : QWidget(parent), m_model(model) {
+BuildPage::BuildPage(Model* model, QWidget* parent)
+    : QWidget(parent), m_model(model), m_lastKind(model->state().kind) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
@@ -58,7 +61,7 @@ BuildPage::BuildPage(Model* model, QWidget* parent) : QWidget(parent), m_model(m
     // Under the status while a run is on: the time, and warnings about a silent tool or a
     // filling disk, in the orange of the page warnings.
     m_time = makeLabel(QString(), Theme::system(12), Theme::white(0.6), false, this);
-    m_time->setAccessibleName(QStringLiteral("Build time"));
+    // No name of its own: a screen reader reads the line itself ("Elapsed 0:08, ...").
     column->addWidget(m_time);
     const QFont warningFont = Theme::system(12, QFont::DemiBold);
     m_stall = makeLabel(QString(), warningFont, Theme::orange(), true, this);
@@ -138,7 +141,10 @@ BuildPage::BuildPage(Model* model, QWidget* parent) : QWidget(parent), m_model(m
     connect(m_continue, &QPushButton::clicked, model, [this] { m_model->setStep(Step::done); });
     connect(m_resume, &QPushButton::clicked, model, [this] { m_model->startBuild(); });
     connect(m_stopOther, &QPushButton::clicked, model, [this] { m_model->stopOtherBuild(); });
-    connect(m_copyReport, &QPushButton::clicked, model, [this] { m_model->copyProblemReport(); });
+    connect(m_copyReport, &QPushButton::clicked, model, [this] {
+        m_model->copyProblemReport();
+        announce(this, QStringLiteral("Problem report copied."));
+    });
     connect(m_showLog, &QPushButton::clicked, model, [this] {
         // Revealed whether or not the file exists yet.
         if (Desktop* desktop = m_model->desktop()) desktop->reveal(Paths::buildLog());
@@ -147,6 +153,7 @@ BuildPage::BuildPage(Model* model, QWidget* parent) : QWidget(parent), m_model(m
     connect(model, &Model::stateChanged, this, [this] {
         updateStatus();
         updateControls();
+        speakState();
     });
     connect(model, &Model::stageNameChanged, this, &BuildPage::updateStatus);
     // The stage's number and name arrive one after the other: the line changes once, when
@@ -176,6 +183,59 @@ void BuildPage::updateOtherBuild() {
 void BuildPage::updateStatus() {
     const QString text = statusText(*m_model);
     if (m_title->subtitle() != text) m_title->setSubtitle(text);
+    // Each stage is said once per run, when its number and name are both there.
+    if (m_model->state().is(BuildState::Kind::running) && !m_model->stageName().isEmpty() &&
+        !m_stagesSaid.contains(m_model->stageIndex())) {
+        m_stagesSaid.insert(m_model->stageIndex());
+        announce(this, text);
+    }
+}
+
+QString BuildPage::firstErrorLine() const {
+    LogLines* lines = m_log->lines();
+    lines->flush();
+    for (int i = 0; i < lines->count(); ++i)
+        if (lines->at(i).mark == LineMark::error) return lines->at(i).text.left(300);
+    return {};
+}
+
+void BuildPage::speakState() {
+    using K = BuildState::Kind;
+    const K kind = m_model->state().kind;
+    const K before = m_lastKind;
+    m_lastKind = kind;
+    if (kind == before) return;
+    switch (kind) {
+    case K::running: m_stagesSaid.clear(); return;
+    case K::cancelling:
+        // The Cancel button is gone; what happens now is said instead.
+        announce(this, QStringLiteral("Cancelling. ") + statusText(*m_model));
+        return;
+    case K::failed: {
+        // The model adds its closing line after the state: read once the loop runs.
+        const bool cancelled = before == K::cancelling;
+        QTimer::singleShot(0, this, [this, cancelled] {
+            if (!m_resume->isVisible()) return;
+            QString what = cancelled ? QStringLiteral(
+                                           "Cancelled. Resume continues; finished "
+                                           "stages are skipped.")
+                                     : firstSentence(statusText(*m_model));
+            if (!cancelled) {
+                const QString error = firstErrorLine();
+                if (!error.isEmpty()) what += QLatin1Char(' ') + error;
+            }
+            // The next step is Resume: the focus goes there and says why.
+            m_resume->setAccessibleDescription(what);
+            static_cast<StyledButton*>(m_resume)->showKeyboardFocus();
+        });
+        return;
+    }
+    case K::finished:
+        // A real run moves on to the Done page, which says the outcome as it opens.
+        if (m_model->lastRunWasDry()) announce(this, statusText(*m_model));
+        return;
+    case K::idle: return;
+    }
 }
 
 void BuildPage::updateControls() {
@@ -195,6 +255,9 @@ void BuildPage::updateComforts() {
          {std::pair{m_time, m_model->buildTimeText()}, std::pair{m_stall, m_model->stallText()},
           std::pair{m_lowSpace, m_model->lowSpaceText()},
           std::pair{m_logFile, m_model->logFileWarning()}}) {
+        // A warning is said as it appears (the time line is read when asked for).
+        if (label != m_time && isVisible() && label->isHidden() && !text.isEmpty())
+            announce(this, text);
         if (label->text() != text) label->setText(text);
         label->setVisible(!text.isEmpty());
     }

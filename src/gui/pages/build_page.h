@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/model/types.h"
+
+#include <QSet>
 #include <QWidget>
 
 class QLabel;
@@ -47,6 +50,9 @@ private:
     void updateProgress();
     void updateComforts();
     void updateOtherBuild();
+    // What a screen reader user hears as the run goes: stages, cancelling, the outcome.
+    void speakState();
+    QString firstErrorLine() const;
 
     Model* m_model;
     PageTitle* m_title;
@@ -67,6 +73,8 @@ private:
     QPushButton* m_resume;
     QPushButton* m_showLog;
     QPushButton* m_copyReport;
+    BuildState::Kind m_lastKind;
+    QSet<int> m_stagesSaid;
 };
 
 }  // namespace kvn

@@ -2,6 +2,7 @@
 
 #include "core/model/model.h"
 #include "core/platform/desktop.h"
+#include "gui/pages/accessibility.h"
 #include "gui/pages/bullet.h"
 #include "gui/pages/page_title.h"
 #include "gui/widgets/buttons.h"
@@ -28,6 +29,8 @@ DonePage::DonePage(Model* model, QWidget* parent) : QWidget(parent), m_model(mod
     buttons->addWidget(m_showFolder);
     buttons->addStretch(1);
     column->addLayout(buttons);
+    // The page starts at its first action: the outcome is said with it.
+    setPageStart(this, m_open);
 
     m_keep = new Bullet(QStringLiteral("externaldrive"), QString(), this);
     column->addWidget(m_keep);

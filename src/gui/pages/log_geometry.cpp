@@ -82,13 +82,18 @@ void LogGeometry::layout(int viewportWidth, std::vector<int> fullLengths) {
     m_fullLength = std::move(fullLengths);
     const int n = lineCount();
     m_rowStart.resize(size_t(n) + 1);
+    m_charStart.resize(size_t(n) + 1);
     int row = 0;
+    int chars = 0;
     for (int i = 0; i < n; ++i) {
         m_rowStart[size_t(i)] = row;
+        m_charStart[size_t(i)] = chars;
         const int len = drawnLength(i);
         row += std::max(1, (len + m_cols - 1) / m_cols);
+        chars += len + 1;
     }
     m_rowStart[size_t(n)] = row;
+    m_charStart[size_t(n)] = chars;
 }
 
 int LogGeometry::visibleRows(int viewportHeight) const {
@@ -148,18 +153,18 @@ LogPos LogGeometry::hitTest(QPoint p, int top) const {
 }
 
 int LogGeometry::joinedOffset(LogPos pos) const {
-    int offset = 0;
-    for (int i = 0; i < pos.line && i < lineCount(); ++i) offset += drawnLength(i) + 1;
-    return offset + pos.offset;
+    if (lineCount() == 0) return pos.offset;
+    if (pos.line >= lineCount()) return m_charStart.back() + pos.offset;
+    return m_charStart[size_t(std::max(0, pos.line))] + pos.offset;
 }
 
 LogPos LogGeometry::posOfJoinedOffset(int offset) const {
-    for (int i = 0; i < lineCount(); ++i) {
-        const int len = drawnLength(i);
-        if (offset <= len) return {i, std::max(0, offset)};
-        offset -= len + 1;
-    }
-    return lineCount() ? LogPos{lineCount() - 1, drawnLength(lineCount() - 1)} : LogPos{};
+    if (lineCount() == 0) return {};
+    if (offset <= 0) return {0, 0};
+    // The last line starting at or before the offset; past its end is the next line's LF.
+    const auto it = std::upper_bound(m_charStart.begin(), m_charStart.end() - 1, offset);
+    const int line = std::max(0, int(it - m_charStart.begin()) - 1);
+    return {line, std::min(offset - m_charStart[size_t(line)], drawnLength(line))};
 }
 
 }  // namespace kvn

@@ -7,6 +7,7 @@
 #include <QRect>
 #include <QString>
 
+#include <algorithm>
 #include <compare>
 #include <vector>
 
@@ -97,16 +98,23 @@ public:
     // point past a row's text is its end.
     LogPos hitTest(QPoint p, int top) const;
 
-    // Offsets in the drawn lines joined by LF (what assistive tools read).
+    // Offsets in the drawn lines joined by LF (what assistive tools read), found without
+    // walking the lines: a tool asks at every caret move, with the log at its longest.
     int joinedOffset(LogPos pos) const;
     LogPos posOfJoinedOffset(int offset) const;
+    // The length of the joined text, and where a line starts in it.
+    int joinedLength() const {
+        return m_charStart.empty() ? 0 : std::max(0, m_charStart.back() - 1);
+    }
+    int joinedStart(int line) const { return m_charStart[size_t(line)]; }
 
 private:
     qreal m_charWidth = 7;
     int m_rowHeight = 14;
     int m_cols = 80;
     std::vector<int> m_fullLength;
-    std::vector<int> m_rowStart;  // first row of each line, and the total at the end
+    std::vector<int> m_rowStart;   // first row of each line, and the total at the end
+    std::vector<int> m_charStart;  // joined offset of each line, and the total + 1 at the end
 };
 
 }  // namespace kvn

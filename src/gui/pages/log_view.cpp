@@ -1,5 +1,7 @@
 #include "gui/pages/log_view.h"
 
+#include <QAccessible>
+
 #include "core/model/model.h"
 #include "core/model/paths.h"
 #include "core/platform/desktop.h"
@@ -7,6 +9,7 @@
 #include "gui/widgets/theme.h"
 #include "gui/widgets/thin_scroll_bar.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -170,7 +173,11 @@ LogView::LogView(Model* model, QWidget* parent)
         // Start from the first match at or after the top of the view.
         m_search.selectFrom(firstVisibleLine());
         showMatch();
+        m_sayMatch.start();
     });
+    m_sayMatch.setSingleShot(true);
+    m_sayMatch.setInterval(400);
+    connect(&m_sayMatch, &QTimer::timeout, this, &LogView::sayMatch);
 
     connect(m_lines, &LogLines::flushed, this, &LogView::onFlushed);
     // Only the user's own scrolling (wheel, drag, page clicks) leaves or rejoins the end.
@@ -424,9 +431,23 @@ void LogView::paintEvent(QPaintEvent*) {
 // --- selection, keyboard and mouse ---------------------------------------------------------
 
 void LogView::setSelection(Pos anchor, Pos cursor) {
+    const Pos oldAnchor = m_anchor, oldCursor = m_cursor;
     m_anchor = m_geometry.clamp(anchor);
     m_cursor = m_geometry.clamp(cursor);
     viewport()->update();
+    // A screen reader reads the line, word or character under the caret, and what the
+    // selection gained, from these.
+    if (m_anchor == oldAnchor && m_cursor == oldCursor) return;
+    if (m_anchor != oldAnchor || (m_anchor != m_cursor) || (oldAnchor != oldCursor)) {
+        QAccessibleTextSelectionEvent selected(this, accessibleOffset(selectionStart()),
+                                               accessibleOffset(selectionEnd()));
+        selected.setCursorPosition(accessibleOffset(m_cursor));
+        QAccessible::updateAccessibility(&selected);
+    }
+    if (m_cursor != oldCursor) {
+        QAccessibleTextCursorEvent moved(this, accessibleOffset(m_cursor));
+        QAccessible::updateAccessibility(&moved);
+    }
 }
 
 void LogView::selectAll() {
@@ -593,6 +614,14 @@ void LogView::focusInEvent(QFocusEvent* event) {
     m_keyboardFocus = event->reason() == Qt::TabFocusReason ||
                       event->reason() == Qt::BacktabFocusReason ||
                       event->reason() == Qt::ShortcutFocusReason;
+    // Reached by keyboard while the view follows the end, the caret waits at the start of
+    // the newest line, so the first thing read is the latest output, not the first line.
+    // Set quietly: the focus itself makes a screen reader read the line under the caret.
+    if (m_keyboardFocus && m_follow && m_anchor == m_cursor && m_lines->count() > 0 &&
+        event->reason() != Qt::ShortcutFocusReason) {
+        m_lines->flush();
+        m_anchor = m_cursor = {m_lines->count() - 1, 0};
+    }
     QAbstractScrollArea::focusInEvent(event);
     viewport()->update();
 }
@@ -630,7 +659,9 @@ void LogView::openFind() {
     placeOverlays();
     m_find->show();
     placeOverlays();
-    m_find->field()->setFocus(Qt::ShortcutFocusReason);
+    // Not as a shortcut's focus: the field would select its text before the focus is
+    // reported, and a screen reader, taking that for the focus, would not say the field.
+    m_find->field()->setFocus(Qt::OtherFocusReason);
     m_find->field()->selectAll();
     if (!m_find->field()->text().isEmpty()) {
         search();
@@ -666,20 +697,42 @@ void LogView::showMatch() {
 void LogView::findNext() {
     m_search.next();
     showMatch();
+    sayMatch();
 }
 
 void LogView::findPrevious() {
     m_search.previous();
     showMatch();
+    sayMatch();
+}
+
+void LogView::sayMatch() {
+    m_sayMatch.stop();
+    if (!m_find->isVisible() || m_find->field()->text().isEmpty()) return;
+    QString text = m_find->countLabel()->text();
+    if (const LogSearch::Match* m = m_search.currentMatch())
+        text += QStringLiteral(": ") + drawnText(m->line).left(300);
+    announce(this, text);
 }
 
 // --- accessibility text --------------------------------------------------------------------
 
-QString LogView::accessibleText() const {
-    QStringList all;
-    all.reserve(m_lines->count());
-    for (int i = 0; i < m_lines->count(); ++i) all << drawnText(i);
-    return all.join(QLatin1Char('\n'));
+QString LogView::accessibleText(int start, int end) const {
+    start = std::max(0, start);
+    end = std::min(end, accessibleLength());
+    if (end <= start) return {};
+    const Pos a = posOfAccessibleOffset(start);
+    const Pos b = posOfAccessibleOffset(end);
+    QString out;
+    for (int l = a.line; l <= b.line; ++l) {
+        const QString line = drawnText(l);
+        const int from = l == a.line ? a.offset : 0;
+        const int to = l == b.line ? b.offset : int(line.size());
+        out += QStringView(line).mid(from, std::max(0, to - from));
+        if (l < b.line) out += QLatin1Char('\n');
+    }
+    // An end just past a line's LF maps to the next line's start; the LF is already in.
+    return out;
 }
 
 int LogView::accessibleOffset(Pos pos) const { return m_geometry.joinedOffset(pos); }

@@ -111,7 +111,9 @@ public:
     int currentMatch() const { return m_search.current(); }
 
     // The text the accessibility tree reads: drawn lines joined by LF, and its positions.
-    QString accessibleText() const;
+    // A part is built from the lines it covers only.
+    QString accessibleText(int start, int end) const;
+    int accessibleLength() const { return m_geometry.joinedLength(); }
     int accessibleOffset(Pos pos) const;
     Pos posOfAccessibleOffset(int offset) const;
     Pos selectionStart() const { return std::min(m_anchor, m_cursor); }
@@ -144,6 +146,7 @@ private:
     int visibleRows() const;
     void search();
     void showMatch();
+    void sayMatch();
     QColor colorOf(const TermColor& c, const QColor& fallback) const;
 
     Model* m_model;
@@ -164,6 +167,7 @@ private:
     QAction* m_copyAllAction;
     QAction* m_showLogAction;
     LogSearch m_search;
+    QTimer m_sayMatch;  // the count and line, once typing in the find field pauses
 };
 
 }  // namespace kvn

@@ -3,6 +3,7 @@
 #include "core/model/model.h"
 #include "core/model/paths.h"
 #include "core/platform/desktop.h"
+#include "gui/pages/accessibility.h"
 #include "gui/pages/page_title.h"
 #include "gui/pages/path_row.h"
 #include "gui/widgets/buttons.h"
@@ -150,6 +151,9 @@ OptionsPage::OptionsPage(Model* model, QWidget* parent) : QWidget(parent), m_mod
     // Only a pick by the user writes the field; showing the model's value writes nothing.
     connect(m_picker, &QComboBox::activated, model, [this](int index) {
         if (index >= 0) m_model->setRenderRes(m_picker->itemData(index).toString());
+        // The arrows change a closed picker without a word from the screen reader (its
+        // name is the label): the new entry is said.
+        if (index >= 0 && m_picker->hasFocus()) announce(m_picker, m_picker->itemText(index));
     });
     connect(model, &Model::changed, this, &OptionsPage::updateFolder);
     connect(model, &Model::renderResChanged, this, &OptionsPage::updateResolution);
@@ -194,6 +198,8 @@ void OptionsPage::updateResolution() {
     // A saved value that is none of the entries selects nothing and stays as it is.
     const QSignalBlocker block(m_picker);
     m_picker->setCurrentIndex(found);
+    // Said with the picker's name when the focus reaches it.
+    m_picker->setAccessibleDescription(found >= 0 ? m_picker->itemText(found) : value);
 }
 
 }  // namespace kvn

@@ -128,6 +128,9 @@ void PathRow::refresh() {
     }
     m_clear->setVisible(m_optional && !path.isEmpty());
     m_copy->setEnabled(!path.isEmpty());
+    // The buttons say the row's value: the focus reaches them, not the path box.
+    m_choose->setAccessibleDescription(m_path->text());
+    m_clear->setAccessibleDescription(path);
 }
 
 }  // namespace kvn

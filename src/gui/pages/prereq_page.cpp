@@ -30,6 +30,9 @@ PrereqRow::PrereqRow(Model* model, const Prereq& record, QWidget* parent)
         record.ok ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("xmark.circle.fill"),
         20, record.ok ? Theme::green() : Theme::orange(), 0, this);
     m_status->setAccessibleName(record.ok ? QStringLiteral("Present") : QStringLiteral("Missing"));
+    m_status->setAccessibleDescription(visibleText(record.title, LineFeeds::shown) +
+                                       QStringLiteral(": ") +
+                                       visibleText(record.detail, LineFeeds::shown));
     row->addWidget(m_status, 0, Qt::AlignVCenter);
 
     // The kit's texts as plain text with every character visible: no markup, no control
@@ -47,6 +50,8 @@ PrereqRow::PrereqRow(Model* model, const Prereq& record, QWidget* parent)
     if (!record.ok) {
         m_install = new SecondaryButton(QStringLiteral("Install"), this);
         m_install->setAccessibleName(QStringLiteral("Install ") + title);
+        // What the check found ("not found"), said with the button the focus reaches.
+        m_install->setAccessibleDescription(visibleText(record.detail, LineFeeds::shown));
         row->addWidget(m_install, 0, Qt::AlignVCenter);
         connect(m_install, &QPushButton::clicked, model,
                 [model, record] { model->install(record); });

@@ -3,6 +3,7 @@
 #include "gui/widgets/thin_scroll_bar.h"
 
 #include "core/model/model.h"
+#include "gui/pages/accessibility.h"
 #include "gui/pages/build_page.h"
 #include "gui/pages/done_page.h"
 #include "gui/pages/files_page.h"
@@ -165,6 +166,19 @@ ContentView::ContentView(Model* model, QWidget* parent)
     // Tab starts from here when nothing else has the focus (see focusNextPrevChild).
     setFocusPolicy(Qt::ClickFocus);
     setFocus(Qt::OtherFocusReason);
+    presentPage();
+}
+
+void ContentView::presentPage() {
+    // The focus starts where the page does (its heading), so a screen reader says where
+    // the user is, what the page is for and what holds Continue back; Tab goes on to the
+    // page's first control, as from the window.
+    const Step step = m_shownStep;
+    const QString where = QStringLiteral("Step %1 of %2: %3")
+                              .arg(rawValue(step) + 1)
+                              .arg(allSteps.size())
+                              .arg(stepTitle(step));
+    focusPageStart(m_page, where, NavBar::continueReason(*m_model));
 }
 
 QSize ContentView::openingSize(const QSize& room) { return kPreferredOpening.boundedTo(room); }
@@ -228,6 +242,7 @@ void ContentView::showStep() {
     m_page = createPage(step, m_model, nullptr);
     m_pageArea->setPage(m_page);
     applyMinimum();
+    presentPage();
 }
 
 namespace {

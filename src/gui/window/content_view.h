@@ -120,6 +120,7 @@ private:
     void applyMinimum();
     // The margins that differ left and right, mirrored in a right-to-left layout.
     void applyDirection();
+    void presentPage();
     void holdFocusFor(QWidget* control);
     void releaseHold();
 

@@ -1,6 +1,7 @@
 #include "gui/window/nav_bar.h"
 
 #include "core/model/model.h"
+#include "gui/pages/accessibility.h"
 #include "gui/widgets/buttons.h"
 
 #include <QHBoxLayout>
@@ -10,6 +11,8 @@ namespace kvn {
 NavBar::NavBar(Model* model, QWidget* parent)
     : QWidget(parent),
       m_model(model),
+      m_reasonStep(model->step()),
+      m_reason(continueReason(*model)),
       m_back(new SecondaryButton(QStringLiteral("Back"), this)),
       m_continue(new PrimaryButton(QStringLiteral("Continue"), this)) {
     auto* row = new QHBoxLayout(this);
@@ -30,7 +33,10 @@ bool NavBar::takeKey(int key, Qt::KeyboardModifiers modifiers) {
     switch (key) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (m_continue->isVisible() && m_continue->isEnabled()) m_continue->click();
+        if (m_continue->isVisible() && m_continue->isEnabled())
+            m_continue->click();
+        else if (m_continue->isVisible())
+            announce(this, m_reason);
         return true;
     case Qt::Key_Escape:
         if (m_back->isVisible()) m_back->click();
@@ -62,10 +68,37 @@ bool NavBar::mayContinue(const Model& model) {
     return false;
 }
 
+QString NavBar::continueReason(const Model& model) {
+    if (!continueShown(model) || mayContinue(model)) return {};
+    const QString unavailable = QStringLiteral("Continue is unavailable: ");
+    switch (model.step()) {
+    case Step::welcome:
+        return unavailable + QStringLiteral("tick the box to confirm that you own the game.");
+    case Step::prereqs:
+        if (model.checking() || model.prereqs().isEmpty())
+            return unavailable + QStringLiteral("the check is running.");
+        return unavailable +
+               QStringLiteral("a required tool is missing. Install it, or Skip (advanced).");
+    case Step::files: return unavailable + model.fileError().value_or(QString());
+    case Step::options: return unavailable + model.outError().value_or(QString());
+    case Step::build:
+    case Step::done: break;
+    }
+    return {};
+}
+
 void NavBar::follow() {
     m_back->setVisible(backShown(*m_model));
     m_continue->setVisible(continueShown(*m_model));
     m_continue->setEnabled(mayContinue(*m_model));
+    // A page says its reason as it opens; here only a change on the same page is said.
+    const QString reason = continueReason(*m_model);
+    const bool samePage = m_model->step() == m_reasonStep;
+    if (samePage && reason != m_reason && continueShown(*m_model))
+        announce(this, reason.isEmpty() ? QStringLiteral("Continue is available.") : reason);
+    m_reasonStep = m_model->step();
+    m_reason = reason;
+    if (m_continue->accessibleDescription() != reason) m_continue->setAccessibleDescription(reason);
 }
 
 void NavBar::goBack() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/model/types.h"
+
 #include <QWidget>
 
 namespace kvn {
@@ -24,6 +26,9 @@ public:
     static bool backShown(const Model& model);
     static bool continueShown(const Model& model);
     static bool mayContinue(const Model& model);
+    // Why Continue is disabled, said to screen reader users (empty when it is enabled):
+    // on arriving at a page, when the reason changes, and on Return while it is disabled.
+    static QString continueReason(const Model& model);
 
     // Return, Enter and Escape that no control of the window took for itself: the window's
     // content passes them here. Keys in an open list, a menu or a dialog never come here,
@@ -39,6 +44,8 @@ private:
     void follow();
 
     Model* m_model;
+    Step m_reasonStep;
+    QString m_reason;
     SecondaryButton* m_back;
     PrimaryButton* m_continue;
 };

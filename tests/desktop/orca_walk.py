@@ -1,0 +1,271 @@
+#!/usr/bin/python3
+"""Drives the app with the keyboard only (xdotool) while a screen reader runs, and checks
+what it spoke: the lines its speech client sent, from $SPEECH_LOG (speech_log/). Each scene
+starts the app afresh with its own saved choices and a stand-in kit ($A11Y_KIT, whose
+OUTCOME file says how a run ends). With $A11Y_TRANSCRIPTS set, each scene's utterances are
+also written there as SCENE.txt. Usage: orca_walk.py [SCENE...]"""
+import os
+import re
+import subprocess
+import sys
+import time
+
+LOG = os.environ["SPEECH_LOG"]
+APP = os.environ["A11Y_APP"]
+KIT = os.environ["A11Y_KIT"]
+HOME = os.environ["HOME"]
+TRANSCRIPTS = os.environ.get("A11Y_TRANSCRIPTS")
+WAIT = 45.0  # seconds for one utterance: generous, for a loaded machine
+
+
+def said():
+    """Every utterance so far, in order (the log's SPEAK lines, without the time)."""
+    try:
+        with open(LOG, encoding="utf-8") as f:
+            lines = f.read().splitlines()
+    except OSError:
+        return []
+    out = []
+    for line in lines:
+        parts = line.split(" ", 2)
+        if len(parts) == 3 and parts[1] == "SPEAK":
+            out.append(parts[2])
+    return out
+
+
+class Scene:
+    def __init__(self, name):
+        self.name = name
+        self.start = len(said())
+        self.app = None
+
+    def spoken(self):
+        return said()[self.start:]
+
+    def expect(self, text, since=None, timeout=WAIT):
+        """Waits until an utterance after `since` (default: the scene's start) holds `text`
+        (a string, or a compiled pattern); returns the index after it."""
+        since = self.start if since is None else since
+        end = time.time() + timeout
+        while time.time() < end:
+            lines = said()
+            for i in range(since, len(lines)):
+                if (text.search(lines[i]) if isinstance(text, re.Pattern) else text in lines[i]):
+                    print(f"ok [{self.name}]: heard {lines[i]!r}")
+                    return i + 1
+            time.sleep(0.1)
+        self.fail(f"never heard {text!r}")
+
+    def mark(self):
+        return len(said())
+
+    def fail(self, why):
+        print(f"FAIL [{self.name}]: {why}")
+        print("---- what was spoken in this scene:")
+        for line in self.spoken():
+            print("   ", line)
+        self.save()
+        self.stop()
+        sys.exit(1)
+
+    def save(self):
+        if TRANSCRIPTS:
+            os.makedirs(TRANSCRIPTS, exist_ok=True)
+            with open(os.path.join(TRANSCRIPTS, self.name + ".txt"), "w", encoding="utf-8") as f:
+                f.write("".join(line + "\n" for line in self.spoken()))
+
+    def launch(self, page, choices, outcome="success"):
+        settings = os.path.join(HOME, ".config", "Korvane")
+        os.makedirs(settings, exist_ok=True)
+        with open(os.path.join(settings, "Korvane Setup.conf"), "w") as f:
+            f.write("[General]\n" + "".join(f"{k}={v}\n" for k, v in choices.items()))
+        with open(os.path.join(KIT, "OUTCOME"), "w") as f:
+            f.write(outcome)
+        env = dict(os.environ, KVN_SETUP_PAGE=str(page), KVN_SETUP_KIT=KIT)
+        env.pop("KVN_SETUP_DRY_RUN", None)
+        self.app = subprocess.Popen([APP], env=env, stdout=subprocess.DEVNULL,
+                                    stderr=open(os.path.join(HOME, f"{self.name}.app.log"), "w"))
+
+    def stop(self):
+        if not self.app:
+            return
+        self.app.send_signal(2)
+        try:
+            self.app.wait(20)
+        except subprocess.TimeoutExpired:
+            self.app.kill()
+            self.app.wait()
+        self.app = None
+
+    def key(self, *keys):
+        subprocess.run(["xdotool", "key", "--clearmodifiers", *keys], check=True)
+
+    def type(self, text):
+        subprocess.run(["xdotool", "type", "--delay", "120", text], check=True)
+
+    def tab_to(self, text, limit=14):
+        """Presses Tab until the screen reader names `text` for the new focus. After each
+        press it waits until the speech for the new focus has settled."""
+        for _ in range(limit):
+            since = self.mark()
+            self.key("Tab")
+            end = time.time() + 10
+            count, quiet = 0, time.time()
+            while time.time() < end:
+                lines = said()[since:]
+                if any(text in line for line in lines):
+                    print(f"ok [{self.name}]: Tab reached {text!r}")
+                    return self.mark()
+                if len(lines) != count:
+                    count, quiet = len(lines), time.time()
+                elif count >= 2 and time.time() - quiet > 1.5:
+                    break  # the key's echo and the new focus, said: not it
+                time.sleep(0.1)
+        self.fail(f"Tab never reached {text!r}")
+
+
+def files():
+    """Files the Files page accepts, and a build folder."""
+    os.makedirs(os.path.join(HOME, "dumps"), exist_ok=True)
+    nsp = os.path.join(HOME, "dumps", "game.nsp")
+    keys = os.path.join(HOME, "dumps", "prod.keys")
+    for path in (nsp, keys):
+        with open(path, "w") as f:
+            f.write("stand-in\n")
+    return {"nsp": nsp, "keys": keys, "out": os.path.join(HOME, "KorvaneBuild")}
+
+
+def walk():
+    """Welcome to Done by keyboard: every page heard as it opens, the controls' values, the
+    stages of a run and its outcome."""
+    s = Scene("walk")
+    choices = files()
+    s.launch(0, choices)
+    at = s.expect("Step 1 of 6: Welcome")
+    s.expect("Continue is unavailable: tick the box", at - 1)
+    s.tab_to("I own the game")
+    at = s.mark()
+    s.key("space")
+    at = s.expect("Continue is available.", at)
+    s.key("Return")  # a check box takes no Return: it is the window's Continue
+    at = s.expect("Step 2 of 6: Prerequisites", at)
+    s.expect("The build uses", at - 1)
+    at = s.expect("Continue is available.", at)
+    at = s.tab_to("Install xz compression (optional)")
+    s.expect("not found", at - 1)
+    s.tab_to("Continue push button")
+    at = s.mark()
+    s.key("Return")
+    at = s.expect("Step 3 of 6: Game files", at)
+    at = s.tab_to("Choose Keys file")
+    s.expect(choices["keys"], at - 1)
+    at = s.tab_to("Choose Title keys file")
+    s.expect("Not chosen", at - 1)
+    s.tab_to("Continue push button")
+    at = s.mark()
+    s.key("Return")
+    at = s.expect("Step 4 of 6: Options", at)
+    at = s.tab_to("Choose Build folder")
+    s.expect(choices["out"], at - 1)
+    s.tab_to("Render resolution")
+    at = s.mark()
+    s.key("Down")
+    at = s.expect("1920x1080", at)
+    s.key("Return")  # a closed picker leaves Return to the window
+    at = s.expect("Step 5 of 6: Build", at)
+    s.tab_to("Start build")
+    at = s.mark()
+    s.key("space")
+    at = s.expect("Stage 1 of 13: preflight", at)
+    at = s.expect("Stage 13 of 13: app", at)
+    at = s.expect("Open Korvane push button", at)
+    s.expect("Step 6 of 6: Done. Korvane is ready.", at - 1)
+    stages = [line for line in s.spoken() if re.search(r"Stage \d+ of 13", line)]
+    if len(stages) != len(set(stages)):
+        s.fail(f"a stage was said twice: {stages}")
+    s.save()
+    s.stop()
+
+
+def files_nsp_only():
+    """The Files page with only the game file chosen: why Continue waits, at arrival and
+    on Return."""
+    s = Scene("files-nsp-only")
+    choices = files()
+    s.launch(2, {"nsp": choices["nsp"]})
+    at = s.expect("Step 3 of 6: Game files")
+    s.expect("Continue is unavailable: Choose your keys file.", at - 1)
+    at = s.mark()
+    s.key("Return")
+    s.expect("Continue is unavailable: Choose your keys file.", at)
+    at = s.tab_to("Choose Ember Lattice 1.0.0 (.nsp) file")
+    s.expect(choices["nsp"], at - 1)
+    at = s.tab_to("Choose Keys file")
+    s.expect("Not chosen", at - 1)
+    s.save()
+    s.stop()
+
+
+def failing():
+    """A run that fails: its stages, then the focus on Resume with the status and the first
+    error line; the log read by line from the newest; Ctrl+F finds in it."""
+    s = Scene("failing-build")
+    s.launch(4, files(), outcome="fail")
+    at = s.expect("Step 5 of 6: Build")
+    s.tab_to("Start build")
+    at = s.mark()
+    s.key("space")
+    at = s.expect("Stage 1 of 13: preflight", at)
+    at = s.expect("Stage 5 of 13: import", at)
+    at = s.expect("Resume push button", at)
+    s.expect("Stopped (exit 1). error: the keys file does not open the dump at import", at - 1)
+    s.save()
+
+    log = Scene("log-and-find")
+    log.app, s.app = s.app, None
+    # Into the log: the caret waits on the newest line, read whole.
+    at = log.tab_to("The build stopped (exit 1). Fix what the message above says, then "
+                    "press Resume.")
+    # Up a line: that line, whole (its last character too).
+    for line in ("  see the keys file's first line",
+                 "error: the keys file does not open the dump at import"):
+        log.key("Up")
+        at = log.expect(re.compile("^" + re.escape(line.strip()) + "$"), at)
+    log.key("ctrl+f")
+    at = log.expect("Find in log", at)
+    log.type("error")
+    log.expect("1 of 1: error: the keys file does not open the dump at import", at)
+    log.save()
+    log.stop()
+
+
+def cancelled():
+    """A run cancelled by keyboard: a confirmation, then the focus on Resume."""
+    s = Scene("cancel")
+    s.launch(4, files(), outcome="slow")
+    s.expect("Step 5 of 6: Build")
+    s.tab_to("Start build")
+    at = s.mark()
+    s.key("space")
+    at = s.expect("Stage 1 of 13: preflight", at)
+    s.tab_to("Cancel push button")
+    at = s.mark()
+    s.key("space")
+    at = s.expect("Cancelling.", at)
+    at = s.expect("Resume push button", at)
+    s.expect("Cancelled. Resume continues", at - 1)
+    s.save()
+    s.stop()
+
+
+SCENES = {"walk": walk, "files": files_nsp_only, "fail": failing, "cancel": cancelled}
+
+if __name__ == "__main__":
+    end = time.time() + 90
+    while "Screen reader on" not in " ".join(said()):
+        if time.time() > end:
+            sys.exit("FAIL: the screen reader never started speaking")
+        time.sleep(0.2)
+    for name in sys.argv[1:] or list(SCENES):
+        SCENES[name]()
+    print("PASS")
