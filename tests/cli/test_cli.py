@@ -715,7 +715,16 @@ class CliTest(unittest.TestCase):
         ready = re.search(rb"ready (\d+)\n", seen)
         self.assertTrue(ready, seen)
         tool = int(ready.group(1))
-        # Running: status says so, with the stage and the process, from the record.
+        # Running: status says so, with the stage and the process, from the record (written
+        # in the background: it follows the output closely, not in step).
+        record = os.path.join(w.home, "Korvane", "setup-build-run.json")
+        def stage():
+            try:
+                with open(record) as f:
+                    return json.load(f)["stageName"]
+            except FileNotFoundError:
+                return None
+        self.assertTrue(wait_for(lambda: stage() == "lift"))
         run = json.loads(w.run("status", "--json").stdout)["lastRun"]
         self.assertEqual((run["state"], run["outcome"]), ("running", "running"))
         self.assertEqual((run["pid"], run["processGroup"]), (first.pid, tool))
