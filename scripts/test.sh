@@ -7,6 +7,18 @@ cd "$(dirname "$0")/.."
 root=$PWD
 export QT_QPA_PLATFORM=offscreen
 
+# A private runtime folder (0700, as mktemp -d makes it) when the caller has none, as SSH
+# sessions, containers and CI runners often give none. Without it, and with QT_LOGGING_RULES
+# set (ctest sets it for the Qt programs), GCC 12's LeakSanitizer aborts programs of the
+# AddressSanitizer stage at exit after every case has passed: its tracer crashes ("Tracer
+# caught signal 11") on a bogus thread-local range from GCC 12's runtime.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  XDG_RUNTIME_DIR=$(mktemp -d "${TMPDIR:-/tmp}/korvane-test-runtime.XXXXXX")
+  chmod 0700 "$XDG_RUNTIME_DIR"
+  export XDG_RUNTIME_DIR
+  trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
+fi
+
 scripts/setup.sh build
 # The layout and the house style: includes point down the layers; code as clang-format has it.
 scripts/check-includes.sh

@@ -610,11 +610,15 @@ private slots:
 
     void unwritableLog_data() {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("the folder cannot be made") << "file in the way";
-        QTest::newRow("full file system") << "/dev/full";
+        QTest::addColumn<QString>("reason");  // LOG: the log file's path
+        QTest::newRow("the folder cannot be made")
+            << "file in the way" << QString::fromLocal8Bit(std::strerror(ENOTDIR));
+        QTest::newRow("a device in its place") << "/dev/full"
+                                               << "LOG is not a regular file";
     }
     void unwritableLog() {
         QFETCH(QString, kind);
+        QFETCH(QString, reason);
         BuildRig rig("fault_tool.py");
         rig.model->buildRunner().setTiming({15000, 60000});
         if (kind == "/dev/full") {
@@ -631,8 +635,14 @@ private slots:
         track(currentBuildPID());
         QVERIFY(rig.waitForEnd(10000));
         QCOMPARE(rig.model->state(), BuildState::finished());
-        // Shown in full, and no word about the log file.
-        QVERIFY(rig.model->log() == expectedLog(rig, input));
+        // Shown in full, with one word about the log file right after the first line.
+        QStringList all{"Building in " + rig.home.path() + "/out",
+                        "The log file could not be written: " +
+                            QString(reason).replace("LOG", rig.logPath()) + "."};
+        all += oneShotLines(input);
+        all << "Finished. Your app is at " + rig.home.path() + "/out/Korvane.app";
+        QVERIFY(rig.model->log() == capped(all));
+        QVERIFY(rig.model->logFileWarning().startsWith("The log file could not be written: "));
     }
 
     // --- quitting while the tool's interrupt handler keeps printing ---------------------------
