@@ -83,7 +83,8 @@ void Model::assignChoice(QString& field, const QString& value, void (Model::*not
                          const char* key) {
     field = value;
     emit(this->*notify)();
-    if (platform().userDefaultsFile) privateFiles::prepareFile(m_settings.fileName());
+    if (platform().userDefaultsFile)
+        privateFiles::prepareFile(m_settings.fileName(), privateFiles::Folder::isMade);
     m_settings.setValue(QLatin1String(key), value);
     m_settings.sync();
     emit changed();
