@@ -59,7 +59,8 @@ private slots:
         {
             const ScopedUmask scoped{mode_t(mask)};
             QVERIFY(privateFiles::makeFolder(base + "/a/b/c"));
-            QVERIFY(privateFiles::prepareFile(base + "/d/e.conf"));
+            QVERIFY(privateFiles::prepareFile(base + "/d/e.conf", privateFiles::Folder::isMade));
+            QVERIFY(privateFiles::makeFolder(base + "/f"));
             const int fd = privateFiles::openForAppend(base + "/f/log");
             QVERIFY(fd >= 0);
             QCOMPARE(::write(fd, "one\n", 4), 4);
@@ -104,6 +105,15 @@ private slots:
         QCOMPARE(contents(conf.fileName()), QByteArray("[General]\nnsp=/x\n"));
         QCOMPARE(modeOf(log.fileName()), 0640);
         QCOMPARE(contents(log.fileName()), QByteArray("before\nafter\n"));
+    }
+
+    // Without its folder, no file: a writer that needs one says so.
+    void aMissingFolderIsNotMadeUnlessAsked() {
+        QTemporaryDir dir;
+        QVERIFY(!privateFiles::prepareFile(dir.path() + "/no/such/history.json"));
+        QCOMPARE(privateFiles::openForAppend(dir.path() + "/no/such/log"), -1);
+        QCOMPARE(errno, ENOENT);
+        QVERIFY(!QFileInfo::exists(dir.path() + "/no"));
     }
 
     // A link planted where the log goes is not followed: nothing is written through it.

@@ -284,6 +284,13 @@ void TestComfortsReport::reportHidesEverySpellingOfThePaths_data() {
         << QStringList{"First error: error: bad header in game.nsp", "game.nsp.part",
                        "  Game file: game.nsp"}
         << QStringList{"%X"};
+    QTest::newRow("a detail's control characters are shown")
+        << "/home/bob"
+        << ""
+        << ""
+        << ""
+        << "red \x1b[31m in /home/bob\nnext" << QStringList{}
+        << QStringList{"  [ok] Disk: red \\x1b[31m in ~\\nnext"} << QStringList{"\x1b"};
     QTest::newRow("a file name that reads like a back-reference")
         << "/home/bob"
         << "/k/a\\1$0.keys"

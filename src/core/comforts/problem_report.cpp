@@ -1,5 +1,7 @@
 #include "core/comforts/problem_report.h"
 
+#include "core/prereqs/visible_text.h"
+
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -83,7 +85,8 @@ private:
     // of "/home/alice"; a full stop ends a sentence, not a name, when a space or the end of
     // the text follows it. A game file's name hides whatever follows it ("prod.keys.bak").
     void add(const QString& path, const QString& replacement, bool wholeName) {
-        static const QString separator = QStringLiteral("[\\s/\"'`:;,()<>\\[\\]{}|=]");
+        // A backslash too: a line feed shown as "\n" ends the name before it.
+        static const QString separator = QStringLiteral("[\\s/\\\\\"'`:;,()<>\\[\\]{}|=]");
         QString pattern =
             QStringLiteral("(?<=^|%1)").arg(separator) + QRegularExpression::escape(path);
         if (wholeName) pattern += QStringLiteral("(?=$|%1|\\.(?:$|\\s))").arg(separator);
@@ -136,8 +139,10 @@ QString problemReport(const ProblemReportInput& in) {
                            .arg(p.ok         ? QStringLiteral("ok")
                                 : p.required ? QStringLiteral("missing")
                                              : QStringLiteral("optional, missing"),
-                                p.title);
-        if (!p.detail.isEmpty()) line += QStringLiteral(": ") + p.detail;
+                                visibleText(p.title, LineFeeds::shown));
+        // The kit's texts as the page shows them: pasted into a terminal, they act on nothing.
+        if (!p.detail.isEmpty())
+            line += QStringLiteral(": ") + visibleText(p.detail, LineFeeds::shown);
         r << line;
     }
     r << QString();

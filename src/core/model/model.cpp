@@ -104,7 +104,8 @@ void Model::assignChoice(QString& field, const QString& value, void (Model::*not
     // A handle of its own for each write: QSettings keeps the first error it ever met, so a
     // long-lived one could not tell a later write that succeeds.
     QSettings settings(kOrganisation, kApplication);
-    if (platform().userDefaultsFile) privateFiles::prepareFile(settings.fileName());
+    if (platform().userDefaultsFile)
+        privateFiles::prepareFile(settings.fileName(), privateFiles::Folder::isMade);
     settings.setValue(QLatin1String(key), value);
     settings.sync();
     // An empty file after a "successful" write is a full disk that Qt did not report.

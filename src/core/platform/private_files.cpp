@@ -49,11 +49,11 @@ bool makeFolder(const QString& path) {
     return isFolder(QFile::encodeName(clean));
 }
 
-bool prepareFile(const QString& path) {
+bool prepareFile(const QString& path, Folder folder) {
     const QByteArray native = QFile::encodeName(path);
     struct stat st {};
     if (::lstat(native.constData(), &st) == 0) return !S_ISDIR(st.st_mode);
-    makeFolder(QFileInfo(path).absolutePath());
+    if (folder == Folder::isMade) makeFolder(QFileInfo(path).absolutePath());
     const int fd = createFile(native, O_WRONLY);
     if (fd >= 0) {
         ::close(fd);
@@ -70,7 +70,6 @@ int openForAppend(const QString& path) {
     const int flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     int fd = ::open(native.constData(), flags);
     if (fd < 0 && errno == ENOENT) {
-        makeFolder(QFileInfo(path).absolutePath());
         fd = createFile(native, flags);
         // Created by another writer in between: open that one.
         if (fd < 0 && errno == EEXIST) fd = ::open(native.constData(), flags);

@@ -14,15 +14,18 @@ namespace kvn::privateFiles {
 // when `path` is a folder afterwards.
 bool makeFolder(const QString& path);
 
-// Makes sure that the file at `path` exists before a writer that keeps an existing file's
-// mode (QSaveFile, QSettings) writes it: when nothing is there, its folder is made
-// (makeFolder) and an empty file is created with mode 0600. Anything already there is left
-// as it is. True when a file is there afterwards.
-bool prepareFile(const QString& path);
+// Whether a file's folder is made when missing (makeFolder) or must already be there.
+enum class Folder { mustExist, isMade };
 
-// Opens `path` to append to it, close-on-exec; a missing file is created with mode 0600
-// (and its folder with makeFolder). A symbolic link at `path` is not followed, and anything
-// but a regular file (a FIFO) is refused without waiting: the open fails. Returns the
+// Makes sure that the file at `path` exists before a writer that keeps an existing file's
+// mode (QSaveFile, QSettings) writes it: when nothing is there, an empty file is created
+// with mode 0600 (in a folder made as `folder` says). Anything already there is left as it
+// is. True when a file is there afterwards.
+bool prepareFile(const QString& path, Folder folder = Folder::mustExist);
+
+// Opens `path` to append to it, close-on-exec; a missing file is created with mode 0600 in
+// the folder, which must exist. A symbolic link at `path` is not followed, and anything but
+// a regular file (a FIFO) is refused without waiting: the open fails. Returns the
 // descriptor, or -1 with errno set.
 int openForAppend(const QString& path);
 
