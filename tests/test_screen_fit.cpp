@@ -204,7 +204,7 @@ private slots:
         bool looked = false;
         QTimer::singleShot(0, this, [&] {
             QWidget* dialog = nullptr;
-            QTest::qWaitFor(
+            const bool shown = QTest::qWaitFor(
                 [&] {
                     dialog = QApplication::activeModalWidget();
                     return dialog && dialog->windowHandle() && dialog->windowHandle()->isExposed();
@@ -215,7 +215,7 @@ private slots:
                 if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
                     d->reject();
             });
-            if (!dialog) return;
+            if (!shown || !dialog) return;
             looked = true;
             QCOMPARE(dialog->windowHandle()->transientParent(), window->windowHandle());
             QCOMPARE(dialog->windowType(), Qt::Dialog);
