@@ -3,6 +3,7 @@
 // desktop/screen_session.sh under weston (native Wayland, a 1024x600 output) and under Xvfb
 // with a window manager at scale 2 on 1920x1080; it needs that display, not offscreen.
 #include "core/model/model.h"
+#include "core/platform/desktop.h"
 #include "gui/app/application.h"
 #include "gui/widgets/buttons.h"
 #include "gui/window/content_view.h"
@@ -11,7 +12,9 @@
 #include "support/test_support.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QWindow>
 #include <QtTest>
@@ -178,6 +181,52 @@ private slots:
                                         .arg(sizeText(available.size()))));
             }
         }
+    }
+
+    // The alerts and the open panel are dialogs of the window (transient for it, so the
+    // desktop keeps them over it and places them on it), also on Wayland.
+    void dialogsBelongToTheWindow_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("alert") << "alert";
+        QTest::newRow("error alert") << "error";
+        QTest::newRow("open panel") << "panel";
+    }
+    void dialogsBelongToTheWindow() {
+        QFETCH(QString, kind);
+        if (kind == "panel" && QGuiApplication::platformName() == QLatin1String("wayland"))
+            QSKIP(
+                "Qt 6.4's Wayland plugin crashes painting a focused line edit where the "
+                "compositor has no seat (headless weston); checked on X11");
+        Application korvane;  // the real desktop services
+        MainWindow* window = korvane.window();
+        QVERIFY(QTest::qWaitForWindowExposed(window, kPatience));
+        Desktop* desktop = korvane.model()->desktop();
+        bool looked = false;
+        QTimer::singleShot(0, this, [&] {
+            QWidget* dialog = nullptr;
+            const bool shown = QTest::qWaitFor(
+                [&] {
+                    dialog = QApplication::activeModalWidget();
+                    return dialog && dialog->windowHandle() && dialog->windowHandle()->isExposed();
+                },
+                kPatience);
+            // Closed whatever is found, so that a failure does not leave it waiting.
+            auto close = qScopeGuard([] {
+                if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                    d->reject();
+            });
+            if (!shown || !dialog) return;
+            looked = true;
+            QCOMPARE(dialog->windowHandle()->transientParent(), window->windowHandle());
+            QCOMPARE(dialog->windowType(), Qt::Dialog);
+        });
+        if (kind == "alert")
+            desktop->alert("Stop the build and quit?", "", {"Keep Building", "Stop and Quit"}, 0);
+        else if (kind == "error")
+            desktop->errorAlert("The app couldn't be moved.");
+        else
+            desktop->choosePath("Keys", false, m_home->path());
+        QVERIFY(looked);
     }
 
 private:

@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -839,6 +840,17 @@ private slots:
         auto* log = m_view->currentPage()->findChild<LogView*>();
         QVERIFY(log);
         QCOMPARE(log->layoutDirection(), Qt::LeftToRight);
+        QCOMPARE(log->viewport()->layoutDirection(), Qt::LeftToRight);
+        // The very pixels of the log left to right, compiler lines and paths alike, also
+        // when the whole application is right to left (as with -reverse).
+        m_model->append("broken.c:4:20: error: 'missing_name' undeclared");
+        m_model->append("/tmp/build/prod.keys");
+        QTest::qWait(50);
+        const QImage ltr = log->grab().toImage();
+        QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+        auto restore = qScopeGuard([] { QGuiApplication::setLayoutDirection(Qt::LeftToRight); });
+        QTest::qWait(50);
+        QCOMPARE(log->grab().toImage(), ltr);
     }
 
     // A path drawn in a right-to-left layout reads as it does left to right ("/tmp/a/b", not

@@ -316,6 +316,8 @@ QColor LogView::colorOf(const TermColor& c, const QColor& fallback) const {
 
 void LogView::paintEvent(QPaintEvent*) {
     QPainter p(viewport());
+    // The painter starts in the application's direction, not the view's.
+    p.setLayoutDirection(layoutDirection());
     const LogGeometry& g = m_geometry;
     const qreal charWidth = g.charWidth();
     const int rowHeight = g.rowHeight();

@@ -36,7 +36,8 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(Theme::white(0.8), 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        const QPointF c(width() - 13, height() / 2.0);
+        // Where the style keeps the drop-down: at the end of the layout direction.
+        const QPointF c(isRightToLeft() ? 13 : width() - 13, height() / 2.0);
         p.drawPolyline(QPolygonF({c + QPointF(-4, -2), c + QPointF(0, 2), c + QPointF(4, -2)}));
     }
 };
