@@ -52,6 +52,9 @@ QStringList openFds() {
         char target[512] = {};
         const QByteArray link = QByteArray("/proc/self/fd/") + e->d_name;
         (void)::readlink(link.constData(), target, sizeof target - 1);
+        // Each of Qt's pool threads wakes through an eventfd of its own, opened and closed as
+        // the pool grows and its idle threads expire: not a run's descriptor.
+        if (std::strcmp(target, "anon_inode:[eventfd]") == 0) continue;
         fds << QStringLiteral("%1 -> %2").arg(fd).arg(QString::fromLocal8Bit(target));
     }
     ::closedir(d);

@@ -64,7 +64,7 @@ ScopedPlatform::~ScopedPlatform() { setPlatformOverride(nullptr); }
 
 int FakeDesktop::alert(const QString& message, const QString& informative,
                        const QStringList& buttons, int cancelIndex) {
-    alerts.append({message, informative, buttons, cancelIndex});
+    alerts.append({message, informative, buttons, cancelIndex, 0, QString()});
     if (alertAnswers.empty()) return -1;
     const int answer = alertAnswers.front();
     alertAnswers.pop_front();
