@@ -679,9 +679,11 @@ private slots:
         m_model->setAccepted(true);
         QTest::mouseClick(m_view->navBar()->continueButton(), Qt::LeftButton);
         QCOMPARE(m_model->step(), Step::prereqs);
-        // Continue started one; the page, arriving with the list still empty, another.
+        // Continue started one; the page, arriving with the list still empty, another, which
+        // ends the first: that one may be gone before it counted itself.
         settle();
-        QCOMPARE(checks(), 2);
+        const int first = checks();
+        QVERIFY2(first == 1 || first == 2, qPrintable(QString::number(first)));
         QCOMPARE(m_model->prereqs().size(), 1);
         QVERIFY(m_model->prereqsOK());
 
@@ -691,13 +693,13 @@ private slots:
         QTest::mouseClick(m_view->navBar()->backButton(), Qt::LeftButton);
         QCOMPARE(m_model->step(), Step::prereqs);
         settle();
-        QCOMPARE(checks(), 2);
+        QCOMPARE(checks(), first);
 
         // Back to Welcome and Continue again: that press checks once more, the page does not.
         QTest::mouseClick(m_view->navBar()->backButton(), Qt::LeftButton);
         QTest::mouseClick(m_view->navBar()->continueButton(), Qt::LeftButton);
         settle();
-        QCOMPARE(checks(), 3);
+        QCOMPARE(checks(), first + 1);
     }
 
     void sidebarMarkers_data() {

@@ -283,8 +283,11 @@ class CliTest(unittest.TestCase):
 
     def test_what_it_writes_is_private_whatever_the_umask(self):
         w = self.world("tool_stages.py")
-        r = subprocess.run([EXE, "--cli", *w.build_args()], env=w.env, cwd=w.home,
-                           capture_output=True, timeout=60, preexec_fn=lambda: os.umask(0))
+        # What a real tool leaves, in a build folder outside the app's own folder.
+        os.makedirs(os.path.join(w.home, "out dir", "Korvane.app"))
+        r = subprocess.run([EXE, "--cli", *w.build_args(), "--out", "out dir"], env=w.env,
+                           cwd=w.home, capture_output=True, timeout=60,
+                           preexec_fn=lambda: os.umask(0))
         self.assertEqual(r.returncode, 0, r.stderr)
         config = os.path.join(w.home, ".config")
         modes = {

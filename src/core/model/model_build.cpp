@@ -4,7 +4,6 @@
 
 #include "core/model/model_run_claim.h"
 #include "core/model/paths.h"
-#include "core/platform/private_files.h"
 #include "core/platform/process.h"
 #include "core/runner/stages.h"
 
@@ -50,8 +49,8 @@ void Model::startBuild() {
     setStageName(QString());
     setState(BuildState::running());
 
-    // Without the folder or the file the build simply runs without a log file.
-    privateFiles::makeFolder(Paths::support());
+    // Without the folder (made by claimBuild) or the file the build simply runs without a
+    // log file.
     BuildRunner::Request request;
     request.program = *python;
     request.args = helperArgs(QStringLiteral("run"));

@@ -5,11 +5,11 @@
 #include "core/model/model.h"
 #include "core/model/paths.h"
 #include "core/platform/pool.h"
+#include "core/platform/private_files.h"
 #include "core/platform/process_identity.h"
 #include "core/runner/stages.h"
 
 #include <QDateTime>
-#include <QDir>
 
 #include <unistd.h>
 
@@ -31,7 +31,7 @@ void Model::setFrontEndName(const QString& name) { m_claim->frontEnd = name; }
 QString Model::runStartedText() const { return m_claim->record.started; }
 
 bool Model::claimBuild() {
-    QDir().mkpath(Paths::support());
+    privateFiles::makeFolder(Paths::support());
     RunRecord r;
     r.started = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
                 QStringLiteral(" +0000");
