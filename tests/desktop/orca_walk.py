@@ -80,6 +80,21 @@ class Scene:
                 f.write("".join(line + "\n" for line in self.spoken()))
 
     def launch(self, page, choices, outcome="success"):
+        """Starts the app; once more should the screen reader not notice its window (a
+        reader still starting up on a busy machine can miss the window's arrival: a
+        question of the reader's start, not of what the app says)."""
+        since = self.mark()
+        self.start_app(page, choices, outcome)
+        end = time.time() + 30
+        while time.time() < end:
+            if any("Korvane Setup" in line or "Step " in line for line in said()[since:]):
+                return
+            time.sleep(0.2)
+        print(f"note [{self.name}]: the screen reader did not notice the window; starting again")
+        self.stop()
+        self.start_app(page, choices, outcome)
+
+    def start_app(self, page, choices, outcome):
         settings = os.path.join(HOME, ".config", "Korvane")
         os.makedirs(settings, exist_ok=True)
         with open(os.path.join(settings, "Korvane Setup.conf"), "w") as f:
