@@ -47,6 +47,9 @@ timeout 500 "$here/../../scripts/with-xvfb.sh" -- dbus-run-session -- bash -c '
   done
   /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
   bus=$!
+  # The speech server up and its module loaded before the reader starts: the reader waits
+  # for every answer of the server, and a module still loading on a busy machine held it.
+  timeout 90 spd-say --wait "ready" >/dev/null 2>&1 || echo "note: the speech server did not answer"
   PYTHONPATH="$A11Y_SPEECH_LOG_DIR" orca --replace ${A11Y_ORCA_DEBUG:+--debug-file=$A11Y_ORCA_DEBUG} >"$HOME/orca.log" 2>&1 &
   reader=$!
   "$A11Y_PYTHON" "$A11Y_WALK" "$@"
