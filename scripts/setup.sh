@@ -27,6 +27,8 @@ DEBIAN_PACKAGES=(
   # A real screen reader in the accessibility session test: Orca, speaking through the
   # speech server's dummy module over libao (no sound device), its utterances logged.
   orca speech-dispatcher speech-dispatcher-audio-plugins python3-speechd
+  # (xprop: the session waits for the window manager before starting the app.)
+  x11-utils
   # The desktop comforts' tests: stand-in notification, portal and logind services in Python.
   python3-dbus python3-gi
   # Qt's native Wayland support (the package depends on it), and a compositor and the X

@@ -4,6 +4,7 @@
 #include "core/model/model.h"
 #include "gui/app/qt_desktop.h"
 #include "gui/app/quit_guard.h"
+#include "gui/pages/accessibility.h"
 #include "gui/pages/build_page.h"
 #include "gui/pages/files_page.h"
 #include "gui/pages/log_view.h"
@@ -126,8 +127,12 @@ private slots:
             break;
         }
         QVERIFY(!control->isEnabled());
+        // A new page puts the focus at its start (its heading); on the same page it waits
+        // in the window or on the control, never on a neighbour.
+        const bool newPage = Disable(how) == Disable::welcomeContinueByReturn;
         QWidget* focus = m_view->focusWidget();
-        QVERIFY2(focus == m_view.get() || focus == control,
+        QVERIFY2(newPage ? qobject_cast<HeadingLabel*>(focus) != nullptr
+                         : focus == m_view.get() || focus == control,
                  qPrintable(focus ? focus->accessibleName() : QStringLiteral("no focus")));
 
         // The keys that pressed the control now do nothing (while it stays disabled: a
@@ -147,7 +152,10 @@ private slots:
             m_model->setPrereqs({{"py", "Python", true, true, "", ""}});
         }
         QTRY_VERIFY(control->isEnabled());
-        QTRY_COMPARE(m_view->focusWidget(), control);
+        if (newPage)
+            QVERIFY(qobject_cast<HeadingLabel*>(m_view->focusWidget()));
+        else
+            QTRY_COMPARE(m_view->focusWidget(), control);
         QVERIFY(m_view->heldFocusFor() == nullptr);
     }
 

@@ -358,7 +358,8 @@ private slots:
         QVERIFY(iface && iface->textInterface());
         QAccessibleTextInterface* text = iface->textInterface();
         QCOMPARE(text->text(0, text->characterCount()), shownText.join('\n'));
-        QCOMPARE(iface->text(QAccessible::Value), shownText.join('\n'));
+        // Read through the text interface, a part at a time: never the whole log at once.
+        QVERIFY(iface->text(QAccessible::Value).isEmpty());
         QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Build log"));
 
         // Copying gives the shown text too.

@@ -190,7 +190,7 @@ private slots:
                                 << QStringList{};
         QTest::newRow("cancelled")
             << true << "Cancelled. Resume continues; finished stages are skipped."
-            << QStringList{"Cancelling. Stopping after the current step..."};
+            << QStringList{"Cancelling. Stopping after the current step."};
     }
     void aRunThatStopsLeadsToResume() {
         QFETCH(bool, cancel);

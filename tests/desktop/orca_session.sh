@@ -11,8 +11,8 @@ shift
 here=$(cd "$(dirname "$0")" && pwd)
 python=/usr/bin/python3  # the system's, with pyatspi and the speech client
 
-for tool in Xvfb openbox dbus-run-session xdotool /usr/libexec/at-spi-bus-launcher orca \
-  speech-dispatcher; do
+for tool in Xvfb openbox dbus-run-session xdotool xprop /usr/libexec/at-spi-bus-launcher \
+  orca speech-dispatcher; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing (scripts/setup.sh installs it)"; exit 77; }
 done
 "$python" -c 'import pyatspi, speechd' 2>/dev/null || { echo "SKIP: python3-pyatspi or python3-speechd is missing"; exit 77; }
@@ -40,8 +40,16 @@ unset QT_LOGGING_RULES KVN_SETUP_DRY_RUN KVN_SETUP_PAGE KVN_SETUP_AUTOSTART
 timeout 500 "$here/../../scripts/with-xvfb.sh" -- dbus-run-session -- bash -c '
   openbox >/dev/null 2>&1 &
   wm=$!
+  # The app starts once the window manager runs (it gives new windows the focus).
+  for _ in $(seq 300); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+    sleep 0.1
+  done
   /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
   bus=$!
+  # The speech server up and its module loaded before the reader starts: the reader waits
+  # for every answer of the server, and a module still loading on a busy machine held it.
+  timeout 90 spd-say --wait "ready" >/dev/null 2>&1 || echo "note: the speech server did not answer"
   PYTHONPATH="$A11Y_SPEECH_LOG_DIR" orca --replace ${A11Y_ORCA_DEBUG:+--debug-file=$A11Y_ORCA_DEBUG} >"$HOME/orca.log" 2>&1 &
   reader=$!
   "$A11Y_PYTHON" "$A11Y_WALK" "$@"

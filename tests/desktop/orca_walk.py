@@ -64,6 +64,11 @@ class Scene:
         print("---- what was spoken in this scene:")
         for line in self.spoken():
             print("   ", line)
+        try:
+            with open(os.path.join(HOME, f"{self.name}.app.log")) as f:
+                print("---- the app's output:\n" + f.read()[-2000:])
+        except OSError:
+            pass
         self.save()
         self.stop()
         sys.exit(1)
@@ -75,6 +80,21 @@ class Scene:
                 f.write("".join(line + "\n" for line in self.spoken()))
 
     def launch(self, page, choices, outcome="success"):
+        """Starts the app; once more should the screen reader not notice its window (a
+        reader still starting up on a busy machine can miss the window's arrival: a
+        question of the reader's start, not of what the app says)."""
+        since = self.mark()
+        self.start_app(page, choices, outcome)
+        end = time.time() + 30
+        while time.time() < end:
+            if any("Korvane Setup" in line or "Step " in line for line in said()[since:]):
+                return
+            time.sleep(0.2)
+        print(f"note [{self.name}]: the screen reader did not notice the window; starting again")
+        self.stop()
+        self.start_app(page, choices, outcome)
+
+    def start_app(self, page, choices, outcome):
         settings = os.path.join(HOME, ".config", "Korvane")
         os.makedirs(settings, exist_ok=True)
         with open(os.path.join(settings, "Korvane Setup.conf"), "w") as f:
@@ -85,6 +105,22 @@ class Scene:
         env.pop("KVN_SETUP_DRY_RUN", None)
         self.app = subprocess.Popen([APP], env=env, stdout=subprocess.DEVNULL,
                                     stderr=open(os.path.join(HOME, f"{self.name}.app.log"), "w"))
+        # The window manager gives a new window the focus; should it miss it on a busy
+        # machine, the window is activated as a user would by clicking it.
+        end = time.time() + WAIT
+        while time.time() < end:
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name",
+                                    "^Korvane Setup$"], capture_output=True, text=True)
+            if found.stdout.strip():
+                window = found.stdout.split()[0]
+                active = subprocess.run(["xdotool", "getactivewindow"], capture_output=True,
+                                        text=True).stdout.strip()
+                if active != window:
+                    subprocess.run(["xdotool", "windowactivate", window],
+                                   capture_output=True)
+                return
+            time.sleep(0.2)
+        self.fail("the window never showed")
 
     def stop(self):
         if not self.app:

@@ -209,7 +209,8 @@ void BuildPage::speakState() {
     case K::running: m_stagesSaid.clear(); return;
     case K::cancelling:
         // The Cancel button is gone; what happens now is said instead.
-        announce(this, QStringLiteral("Cancelling. ") + statusText(*m_model));
+        // (No ellipsis: speech reads it out as "dot dot dot".)
+        announce(this, QStringLiteral("Cancelling. Stopping after the current step."));
         return;
     case K::failed: {
         // The model adds its closing line after the state: read once the loop runs.
