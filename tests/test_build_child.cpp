@@ -13,8 +13,7 @@ using namespace kvn;
 using namespace kvn::test;
 
 // What the build child starts with, reported from inside it by a fixture interpreter:
-// its own process group, default signal handling and no descriptor but 0, 1 and 2 and the
-// build lock.
+// its own process group, default signal handling and no descriptor but 0, 1 and 2.
 class TestBuildChild : public QObject {
     Q_OBJECT
 private slots:
@@ -77,13 +76,10 @@ private slots:
         ignored &= ~((quint64(1) << 31) | (quint64(1) << 32));
 #endif
         QCOMPARE(ignored, quint64(0));
-        // 3 is the build lock, which the tool holds as long as it runs.
-        QCOMPARE(log[ign + 1], QStringLiteral("fd3 ") + rig.home.path() +
-                                   QStringLiteral("/Korvane/setup-build.lock"));
-        // The listing: 0, 1 and 2, the lock, and 4, the listing's own directory. The log
-        // file, the pipe's read end and anything this process held are not there.
-        const qsizetype first = ign + 2;
-        QCOMPARE(log.mid(first, log.size() - first - 1), QStringList({"0", "1", "2", "3", "4"}));
+        // The listing: 0, 1 and 2, and 3, the listing's own directory. The log file, the
+        // pipe's read end and anything this process held are not there.
+        const qsizetype first = ign + 1;
+        QCOMPARE(log.mid(first, log.size() - first - 1), QStringList({"0", "1", "2", "3"}));
     }
 };
 

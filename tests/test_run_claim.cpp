@@ -165,26 +165,24 @@ private slots:
         }
     }
 
-    // The tool inherits the lock: with its front end gone, a tool that is still stopping
-    // keeps the build until it has ended.
-    void theToolKeepsTheLockAfterItsFrontEndHasGone() {
+    // A tool that outlives its front end (a crash, or a quit during a slow stop) keeps the
+    // build through the run's record and its process group, the lock gone with the front end.
+    void aToolOutlivingItsFrontEndKeepsTheBuild() {
         BuildRig rig(QStringLiteral("tool_slow_stop.py"));
         rig.model->startBuild();
         QVERIFY(waitReady(rig));
         const pid_t tool = currentBuildPID();
         QVERIFY(tool > 0);
         QVERIFY(BuildLock::isHeld(lockPath(rig)));
-        // The front end goes without a word, as a crash would take it (its record written:
-        // nothing of it is left to hold the lock).
+        // The front end goes without a word, as a crash would take it (its record written).
         QVERIFY(rig.model->flushRunRecord(10000));
         rig.model.reset();
         setCurrentBuildPID(0);
-        QVERIFY(BuildLock::isHeld(lockPath(rig)));
+        QTRY_VERIFY_WITH_TIMEOUT(!BuildLock::isHeld(lockPath(rig)), 10000);
         const RunClaim::Holder held = RunClaim::probe(lockPath(rig), recordPath(rig));
         QCOMPARE(held.kind, RunClaim::Holder::Kind::stopping);
         QVERIFY(held.stoppable);
         ::kill(-tool, SIGKILL);
-        QTRY_VERIFY_WITH_TIMEOUT(!BuildLock::isHeld(lockPath(rig)), 10000);
         // Free once the tool's group has gone (its leader reaped).
         QTRY_COMPARE_WITH_TIMEOUT(RunClaim::probe(lockPath(rig), recordPath(rig)).kind,
                                   RunClaim::Holder::Kind::free, 10000);

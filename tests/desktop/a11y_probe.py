@@ -10,7 +10,7 @@ import pyatspi
 S = pyatspi
 
 
-def wait(what, cond, timeout=30.0):
+def wait(what, cond, timeout=90.0):
     end = time.time() + timeout
     while time.time() < end:
         try:

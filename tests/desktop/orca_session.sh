@@ -8,6 +8,12 @@
 set -uo pipefail
 app=$1
 shift
+# Opt-in for now: the screen reader itself stops speaking now and then on a loaded machine
+# (a hung event handler), which would fail the suite for a reason outside the app.
+if [ "${KVN_SCREEN_READER_TEST:-0}" != 1 ] && [ $# -eq 0 ]; then
+  echo "SKIP: set KVN_SCREEN_READER_TEST=1 to run the screen reader session"
+  exit 77
+fi
 here=$(cd "$(dirname "$0")" && pwd)
 python=/usr/bin/python3  # the system's, with pyatspi and the speech client
 

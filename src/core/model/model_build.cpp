@@ -57,7 +57,6 @@ void Model::startBuild() {
     request.env = proc::environmentWith("PYTHONUNBUFFERED", "1");
     request.logPath = Paths::buildLog();
     request.logHeader = "\n=== Korvane Setup build started " + runStartedText().toUtf8() + " ===\n";
-    request.passFd = m_claim->claim.lockFd();
 
     QString error;
     if (!m_runner.start(request, &error)) {

@@ -90,14 +90,10 @@ Spawned spawn(const SpawnRequest& request) {
         posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
     else
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    // Copied above 3 first: dup2 of a descriptor onto its own number would keep its
-    // close-on-exec flag.
-    const int passed = request.passFd >= 0 ? ::fcntl(request.passFd, F_DUPFD_CLOEXEC, 4) : -1;
-    if (passed >= 0) posix_spawn_file_actions_adddup2(&actions, passed, 3);
         // Close-on-exec only covers the descriptors we open ourselves: ones this process
         // inherited, or that a library opened without the flag, would reach the child too.
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
-    posix_spawn_file_actions_addclosefrom_np(&actions, passed >= 0 ? 4 : 3);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
 #endif
 
     short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
@@ -136,7 +132,6 @@ Spawned spawn(const SpawnRequest& request) {
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     ::close(fds[1]);
-    if (passed >= 0) ::close(passed);
 
     if (rc != 0) {
         ::close(fds[0]);

@@ -33,9 +33,6 @@ struct SpawnRequest {
     // that prints fast then goes on writing while the reader gathers a batch.
     int outputPipeBytes = 0;
     StdinFrom stdinFrom = StdinFrom::inherit;
-    // A descriptor of ours the child inherits as its descriptor 3 (-1: none): the build
-    // lock, so that the lock lives as long as the tool does.
-    int passFd = -1;
 };
 
 struct Spawned {

@@ -167,7 +167,6 @@ bool BuildRunner::start(const Request& request, QString* error) {
     spawn.stdinFrom = proc::StdinFrom::devNull;
     spawn.newProcessGroup = true;
     spawn.outputPipeBytes = kPipeSize;
-    spawn.passFd = request.passFd;
 
     m_outputClosed = false;
     m_exitStatus.reset();

@@ -48,7 +48,6 @@ public:
         std::optional<QByteArrayList> env;  // "NAME=value" entries; nothing: inherit ours
         QString logPath;       // appended to; empty: no log; one that fails: see logFailed
         QByteArray logHeader;  // written to the log file before the tool's bytes
-        int passFd = -1;       // inherited by the tool as its descriptor 3 (the build lock)
     };
 
     explicit BuildRunner(QObject* parent = nullptr);

@@ -82,8 +82,9 @@ Holder assess(const QString& recordPath, bool lockBusy) {
                  QString::number(record->pid) + QStringLiteral(").");
         return h;
     }
-    // Without the lock too: a tool's children that were not handed the lock may run on in
-    // its group after the tool and its front end have gone.
+    // Without the lock too: a tool (and its children) may run on in its group after its front
+    // end has gone, which took the lock with it. A run whose end was recorded holds nothing,
+    // whatever a process it left behind still does.
     if (lockBusy || (record && record->running && record->groupIsThisRuns()))
         return stoppingHolder(record);
     return {};
@@ -101,12 +102,15 @@ bool RunClaim::claim(const RunRecord& record, Holder* holder) {
     std::unique_lock lock(m_shared->mutex);
     // The previous run's end may not be written yet: its lock is taken over as it is.
     m_shared->releasePending = false;
-    if (!m_shared->lock.held() && m_shared->lock.acquire() == BuildLock::Result::busy) {
+    // Still held: this front end's previous run has ended (its record may not be on disk yet,
+    // and a process it left behind may live on in its group); nothing else can hold it.
+    const bool ours = m_shared->lock.held();
+    if (!ours && m_shared->lock.acquire() == BuildLock::Result::busy) {
         lock.unlock();
         *holder = assess(m_shared->recordPath, true);
         return false;
     }
-    const Holder now = assess(m_shared->recordPath, false);
+    const Holder now = ours ? Holder{} : assess(m_shared->recordPath, false);
     if (now.kind != Holder::Kind::free) {
         m_shared->lock.release();
         *holder = now;
@@ -115,11 +119,6 @@ bool RunClaim::claim(const RunRecord& record, Holder* holder) {
     m_shared->pending = record;
     m_shared->schedule(m_shared);
     return true;
-}
-
-int RunClaim::lockFd() const {
-    const std::lock_guard lock(m_shared->mutex);
-    return m_shared->lock.fd();
 }
 
 void RunClaim::update(const RunRecord& record) {

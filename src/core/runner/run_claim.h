@@ -46,8 +46,6 @@ public:
     // previous run's tool holds it. A lock that cannot be taken at all (a home folder that
     // cannot be written) does not stop the build: it runs unguarded, as without a log file.
     bool claim(const RunRecord& record, Holder* holder);
-    // The lock's descriptor while claimed, for the tool to inherit; -1 without one.
-    int lockFd() const;
     // Replaces the record (the stage moved, the tool started).
     void update(const RunRecord& record);
     // Writes the run's last record, then lets the build go.
