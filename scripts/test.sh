@@ -52,9 +52,9 @@ TSAN_OPTIONS=report_bugs=0:exitcode=0 \
 (
   # The distribution's Qt is not instrumented: its own memory traffic (thread pool tasks,
   # buffers) would look racy, so only accesses from our instrumented code are checked.
-  # die_after_fork=0: Qt's detached start forks from a process with threads and the child
-  # only execs, which the sanitizer would otherwise end now and then ("starting new threads
-  # after multi-threaded fork is not supported").
+  # die_after_fork=0: Qt's detached start forks from a process with threads, and the
+  # sanitizer ended that child now and then before it could exec ("starting new threads
+  # after multi-threaded fork is not supported"), failing a test that checks the launch.
   export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:die_after_fork=0:suppressions=$root/tests/tsan.supp"
   cd build-tsan && ctest --output-on-failure -j2 --timeout 900 -E "$skip"
 )
