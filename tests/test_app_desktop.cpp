@@ -103,6 +103,17 @@ private:
     int m_unanswered = 0;
 };
 
+// An install alert for `brew` with the usual buttons, Cancel the default.
+CommandAlert installAlert(const QString& message) {
+    CommandAlert alert;
+    alert.message = message;
+    alert.command = "brew";
+    alert.buttons = {"Open Terminal", "Copy Command", "Cancel"};
+    alert.defaultIndex = 2;
+    alert.cancelIndex = 2;
+    return alert;
+}
+
 }  // namespace
 
 class TestAppDesktop : public QObject {
@@ -327,13 +338,8 @@ private slots:
 
     // A title too long for the question is shortened; the buttons stay where they were.
     void commandAlertShortensALongTitle() {
-        CommandAlert alert;
-        alert.message = "Install " + QString("Homebrew").repeated(400) + "?";
-        alert.command = "brew";
-        alert.buttons = {"Open Terminal", "Copy Command", "Cancel"};
-        alert.defaultIndex = 2;
-        alert.cancelIndex = 2;
-        CommandAlertDialog dialog(alert);
+        CommandAlertDialog dialog(
+            installAlert("Install " + QString("Homebrew").repeated(400) + "?"));
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         ElidedLabel* message = dialog.messageLabel();
@@ -348,13 +354,7 @@ private slots:
     // Return on a focused button other than the default still cancels: a stray Return after
     // tabbing runs nothing.
     void returnNeverRunsTheCommand() {
-        CommandAlert alert;
-        alert.message = "Install Homebrew?";
-        alert.command = "brew";
-        alert.buttons = {"Open Terminal", "Copy Command", "Cancel"};
-        alert.defaultIndex = 2;
-        alert.cancelIndex = 2;
-        CommandAlertDialog dialog(alert);
+        CommandAlertDialog dialog(installAlert("Install Homebrew?"));
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         dialog.buttons().first()->setFocus();
