@@ -115,8 +115,10 @@ private slots:
             else
                 window->showMaximized();
             QTRY_VERIFY_WITH_TIMEOUT(window->isMaximized(), kPatience);
-            // The size the server configured arrives after the state.
-            QTRY_VERIFY_WITH_TIMEOUT(window->size() != normal, kPatience);
+            // The size the server configured arrives after the state (where the window already
+            // filled the screen's free area, that is its size still).
+            const QSize room = window->screen()->availableSize();
+            QTRY_VERIFY_WITH_TIMEOUT(window->size() != normal || window->size() == room, kPatience);
             const QSize maximised = window->size();
             const QRect screen = window->screen()->geometry();
             QVERIFY2(maximised.width() <= screen.width() && maximised.height() <= screen.height(),
