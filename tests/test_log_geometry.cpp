@@ -34,11 +34,11 @@ QString describe(const QList<E::Piece>& pieces) {
 }
 
 // "s+l s+l": bold runs.
-QList<TermRun> runsOf(const QString& spec) {
+QList<TermRun> runsOf(const QString& written) {
     QList<TermRun> runs;
     TermStyle bold;
     bold.flags = TermStyle::bold;
-    for (const QString& r : spec.split(' ', Qt::SkipEmptyParts)) {
+    for (const QString& r : written.split(' ', Qt::SkipEmptyParts)) {
         const QStringList sl = r.split('+');
         runs.append({sl[0].toInt(), sl[1].toInt(), bold});
     }
