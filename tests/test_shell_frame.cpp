@@ -851,8 +851,9 @@ private slots:
         const QImage ltr = log->grab().toImage();
         QGuiApplication::setLayoutDirection(Qt::RightToLeft);
         auto restore = qScopeGuard([] { QGuiApplication::setLayoutDirection(Qt::LeftToRight); });
-        QTest::qWait(50);
-        QCOMPARE(log->grab().toImage(), ltr);
+        // Waited for rather than compared once: a repaint in between (the caret's blink) may
+        // be drawn in either grab.
+        QTRY_VERIFY_WITH_TIMEOUT(log->grab().toImage() == ltr, 5000);
     }
 
     // A path drawn in a right-to-left layout reads as it does left to right ("/tmp/a/b", not
