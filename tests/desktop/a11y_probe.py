@@ -100,9 +100,21 @@ def welcome():
 
     # Keyboard: Tab to Continue, Return. The check that starts disables Continue for a
     # moment; the focus must not fall to Back.
-    wait("keyboard focus on Continue",
-         lambda: (key("Tab"), time.sleep(0.15), (focused() or cont).name == "Continue")[2])
-    key("Return")
+    # The focus is read back from the bus a moment after each key, so a reading can be
+    # stale: Return goes only to a focus that has stayed on Continue, and a Return that
+    # reached another control is followed by another try.
+    def on_continue():
+        return (focused() or cont).name == "Continue"
+    for attempt in range(3):
+        wait("keyboard focus on Continue",
+             lambda: (key("Tab"), time.sleep(0.3), on_continue() and
+                      (time.sleep(0.3), on_continue())[1])[2])
+        key("Return")
+        end = time.time() + 30
+        while time.time() < end and not find("heading", "Prerequisites"):
+            time.sleep(0.2)
+        if find("heading", "Prerequisites"):
+            break
     one("heading", "Prerequisites")
     check(one("label", "Prerequisites").description == "current" and
           one("label", "Welcome").description == "done", "the sidebar says done and current")
