@@ -119,6 +119,10 @@ def welcome():
     check(one("label", "Prerequisites").description == "current" and
           one("label", "Welcome").description == "done", "the sidebar says done and current")
     wait("the check to finish", lambda: find("push button", "Check again"))
+    # The focus event reaches the bus a moment after the page: waited for, not read once.
+    wait("the focus at the new page's heading",
+         lambda: (lambda n: n is not None and n.getRoleName() == "heading"
+                  and n.name == "Prerequisites")(focused()))
     now = focused()
     check(now is not None and now.getRoleName() == "heading" and now.name == "Prerequisites",
           f"the focus starts at the new page's heading, not on Back ({now and now.name})")
