@@ -5,6 +5,7 @@
 #include "core/platform/platform_table.h"
 #include "gui/app/application.h"
 #include "gui/app/qt_desktop.h"
+#include "gui/app/translations.h"
 #include "gui/widgets/symbols.h"
 #include "gui/widgets/theme.h"
 #include "gui/window/content_view.h"
@@ -15,6 +16,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QEventLoop>
+#include <QLocale>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QSettings>
@@ -174,6 +176,8 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // In the user's language, as the app shows itself (LANGUAGE=de for German shots).
+    Translations::install(QLocale().uiLanguages());
     Theme::registerFonts();
     Theme::applyApplicationLook();
     if (parser.isSet(allOpt))

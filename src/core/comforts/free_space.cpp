@@ -1,5 +1,6 @@
 #include "core/comforts/free_space.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStorageInfo>
@@ -48,14 +49,16 @@ QString gigabytes(qint64 bytes, int decimals) {
 QString buildSpaceWarning(const QString& buildFolder, const FreeSpaceSource& source) {
     const std::optional<qint64> bytes = freeBytes(buildFolder, source);
     if (!bytes || *bytes >= buildNeedsBytes) return {};
-    return QStringLiteral("Only %1 GB free on this disk; a build needs about 25 GB.")
+    return QCoreApplication::translate("kvn::FreeSpace",
+                                       "Only %1 GB free on this disk; a build needs about 25 GB.")
         .arg(gigabytes(*bytes, 0));
 }
 
 QString lowSpaceWarning(const QString& buildFolder, const FreeSpaceSource& source) {
     const std::optional<qint64> bytes = freeBytes(buildFolder, source);
     if (!bytes || *bytes >= lowSpaceBytes) return {};
-    return QStringLiteral(
+    return QCoreApplication::translate(
+               "kvn::FreeSpace",
                "Only %1 GB left on this disk. The build stops if the disk fills "
                "up; free some space to keep it going.")
         .arg(gigabytes(*bytes, 1));

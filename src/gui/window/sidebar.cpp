@@ -215,9 +215,9 @@ void Sidebar::followStep() {
         m_markers[i]->setKind(kind);
         setTextColor(m_labels[i], i == current ? Theme::white() : Theme::white(0.6));
         // The marker's meaning, for those who do not see it.
-        m_labels[i]->setAccessibleDescription(m_markers[i]->kindName() == QLatin1String("passed")
-                                                  ? QStringLiteral("done")
-                                                  : m_markers[i]->kindName());
+        m_labels[i]->setAccessibleDescription(kind == StepMarker::Kind::passed    ? tr("done")
+                                              : kind == StepMarker::Kind::current ? tr("current")
+                                                                                  : tr("ahead"));
     }
 }
 
