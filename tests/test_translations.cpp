@@ -11,6 +11,7 @@
 #include "support/test_support.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -90,6 +91,21 @@ void placedBy(QLayout* layout, QList<QWidget*>& out) {
     }
 }
 
+// The first ancestor that cuts `w` off: whose rectangle does not hold all of it (a scroll
+// area's viewport only across, since its page scrolls up and down).
+const QWidget* cutBy(const QWidget* w, const QWidget* window) {
+    for (const QWidget* a = w->parentWidget(); a; a = a->parentWidget()) {
+        const QRect r(w->mapTo(a, QPoint(0, 0)), w->size());
+        const bool scrolls =
+            qobject_cast<const QAbstractScrollArea*>(a->parentWidget()) &&
+            a == static_cast<const QAbstractScrollArea*>(a->parentWidget())->viewport();
+        if (r.left() < 0 || r.right() >= a->width()) return a;
+        if (!scrolls && (r.top() < 0 || r.bottom() >= a->height())) return a;
+        if (scrolls || a == window) return nullptr;
+    }
+    return nullptr;
+}
+
 // What is cut off or overlapping in the window, one line each.
 QStringList layoutFaults(QWidget* window) {
     QStringList faults;
@@ -104,6 +120,17 @@ QStringList layoutFaults(QWidget* window) {
     };
     for (QWidget* w : window->findChildren<QWidget*>()) {
         if (!w->isVisible()) continue;
+        const bool texted =
+            (qobject_cast<QLabel*>(w) && !static_cast<QLabel*>(w)->text().isEmpty()) ||
+            qobject_cast<QAbstractButton*>(w);
+        if (texted) {
+            if (const QWidget* by = cutBy(w, window))
+                faults << QStringLiteral("cut off by %1 %2x%3: ")
+                                  .arg(QString::fromLatin1(by->metaObject()->className()))
+                                  .arg(by->width())
+                                  .arg(by->height()) +
+                              where(w);
+        }
         if (auto* label = qobject_cast<QLabel*>(w)) {
             if (label->text().isEmpty()) continue;
             const int needed = label->wordWrap() ? label->heightForWidth(label->width()) : -1;
@@ -116,6 +143,13 @@ QStringList layoutFaults(QWidget* window) {
                               where(label);
         } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
             if (button->text().isEmpty()) continue;
+            if (button->hasHeightForWidth()) {
+                // One whose text wraps: all its lines within its height.
+                if (button->heightForWidth(button->width()) > button->height())
+                    faults << QStringLiteral("button text wraps taller than it is: ") +
+                                  where(button);
+                continue;
+            }
             const int text = button->fontMetrics().horizontalAdvance(button->text());
             if (text > button->contentsRect().width() ||
                 button->sizeHint().width() > button->width())

@@ -6,6 +6,7 @@
 #include "gui/pages/bullet.h"
 #include "gui/pages/page_title.h"
 #include "gui/widgets/buttons.h"
+#include "gui/widgets/flow_row.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -19,15 +20,13 @@ DonePage::DonePage(Model* model, QWidget* parent) : QWidget(parent), m_model(mod
     m_title = new PageTitle(tr("Korvane is ready"), QString(), this);
     column->addWidget(m_title);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(12);
+    auto* buttons = new FlowRow(12);
     m_open = new PrimaryButton(tr("Open Korvane"), this);
     m_move = new SecondaryButton(tr("Move to Applications"), this);
     m_showFolder = new SecondaryButton(tr("Show build folder"), this);
     buttons->addWidget(m_open);
     buttons->addWidget(m_move);
     buttons->addWidget(m_showFolder);
-    buttons->addStretch(1);
     column->addLayout(buttons);
     // The page starts at its first action: the outcome is said with it.
     setPageStart(this, m_open);
