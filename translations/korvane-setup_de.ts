@@ -685,7 +685,7 @@ Wähle über die Lücke hinweg aus oder nutze „Alles kopieren“, um sie zu ko
     <name>kvn::RunTimer</name>
     <message>
         <source>Elapsed %1:%2</source>
-        <translation>Vergangen %1:%2</translation>
+        <translation>Bisher %1:%2</translation>
     </message>
     <message>
         <source>about %1 min left</source>

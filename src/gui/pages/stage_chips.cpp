@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
+#include <QStyle>
 
 namespace kvn {
 
@@ -100,7 +101,9 @@ QRect StageChips::chipRect(int index) const {
     const int natural = fm.horizontalAdvance(title(index)) + 12;
     const int w = std::min(natural, int(cell));
     const qreal x = col * (cell + kGap) + (cell - w) / 2;
-    return QRect(int(x), row * (chipHeight() + kGap), w, chipHeight());
+    // In build order from where the layout starts, as the progress bar fills.
+    return QStyle::visualRect(layoutDirection(), rect(),
+                              QRect(int(x), row * (chipHeight() + kGap), w, chipHeight()));
 }
 
 void StageChips::resizeEvent(QResizeEvent* event) {

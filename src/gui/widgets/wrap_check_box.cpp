@@ -56,9 +56,14 @@ void WrapCheckBox::paintEvent(QPaintEvent*) {
     p.setPen(
         palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
     p.setFont(font());
-    const QRect text = QStyle::visualRect(layoutDirection(), rect(), textRect(width()));
-    p.drawText(text, Qt::TextWordWrap | QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft),
-               QCheckBox::text());
+    const QRect area = QStyle::visualRect(layoutDirection(), rect(), textRect(width()));
+    // The text in its own direction (an English sentence keeps its full stop at its end in a
+    // right-to-left layout), lined up on the side where the layout starts.
+    const QString text = QCheckBox::text();
+    p.setLayoutDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    const Qt::Alignment side =
+        Qt::AlignAbsolute | (isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft);
+    p.drawText(area, Qt::TextWordWrap | side, text);
 }
 
 bool WrapCheckBox::hitButton(const QPoint& pos) const { return rect().contains(pos); }
