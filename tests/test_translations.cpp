@@ -6,6 +6,7 @@
 #include "core/model/model.h"
 #include "core/runner/stages.h"
 #include "gui/app/translations.h"
+#include "gui/widgets/flow_row.h"
 #include "gui/window/main_window.h"
 #include "gui/window/nav_bar.h"
 #include "support/test_support.h"
@@ -70,6 +71,16 @@ private:
         const qsizetype i = plain.indexOf(c);
         return i < 0 ? c : marked.at(i);
     }
+};
+
+// A widget that asks for a given size.
+class Box : public QWidget {
+public:
+    explicit Box(QSize hint, QWidget* parent) : QWidget(parent), m_hint(hint) {}
+    QSize sizeHint() const override { return m_hint; }
+
+private:
+    QSize m_hint;
 };
 
 // Lets the window's posted layout requests run until nothing more is pending.
@@ -343,6 +354,34 @@ private slots:
         QCOMPARE(stepTitle(Step::options), QStringLiteral("Options"));
         QDialogButtonBox english(QDialogButtonBox::Cancel);
         QCOMPARE(english.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Cancel"));
+    }
+
+    // A row of buttons too wide for its room goes on to a second line; each line's buttons
+    // share its middle; the row starts where the layout does.
+    void flowRowWrapsCentresAndMirrors_data() {
+        QTest::addColumn<bool>("rightToLeft");
+        QTest::addColumn<QList<QRect>>("expected");
+        QTest::newRow("left to right")
+            << false << QList<QRect>{{0, 5, 100, 30}, {110, 0, 120, 40}, {0, 50, 80, 30}};
+        QTest::newRow("right to left")
+            << true << QList<QRect>{{150, 5, 100, 30}, {20, 0, 120, 40}, {170, 50, 80, 30}};
+    }
+    void flowRowWrapsCentresAndMirrors() {
+        QFETCH(bool, rightToLeft);
+        QFETCH(QList<QRect>, expected);
+        QWidget host;
+        host.setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        auto* row = new FlowRow(10, &host);
+        const QList<Box*> boxes{new Box({100, 30}, &host), new Box({120, 40}, &host),
+                                new Box({80, 30}, &host)};
+        for (Box* b : boxes) row->addWidget(b);
+        QCOMPARE(row->sizeHint(), QSize(320, 40));  // all on one line where there is room
+        QCOMPARE(row->minimumSize(), QSize(120, 40));
+        QCOMPARE(row->heightForWidth(250), 80);
+        row->setGeometry(QRect(0, 0, 250, 80));
+        for (qsizetype i = 0; i < boxes.size(); ++i)
+            QCOMPARE(boxes.at(i)->geometry(), expected.at(i));
+        QCOMPARE(row->heightForWidth(320), 40);
     }
 
     // Every page in its main states at the window's smallest size, with every text 40%

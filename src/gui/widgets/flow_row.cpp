@@ -57,23 +57,40 @@ int FlowRow::arrange(const QRect& rect, bool place) const {
     const QRect area = rect.marginsRemoved(contentsMargins());
     const QWidget* owner = parentWidget();
     const Qt::LayoutDirection direction = owner ? owner->layoutDirection() : Qt::LeftToRight;
-    int x = area.x(), y = area.y(), lineHeight = 0;
+    // Each line's items with their sizes; a line's items share its middle.
+    struct Line {
+        QList<QPair<QLayoutItem*, QSize>> items;
+        int height = 0;
+    };
+    QList<Line> lines(1);
+    int x = area.x();
     for (QLayoutItem* item : m_items) {
         if (item->isEmpty()) continue;
         QSize size = item->sizeHint();
         size.setWidth(std::min(size.width(), std::max(1, area.width())));
         if (x > area.x() && x + size.width() > area.right() + 1) {
+            lines.append(Line());
             x = area.x();
-            y += lineHeight + spacing();
-            lineHeight = 0;
         }
-        if (place)
-            item->setGeometry(QStyle::visualRect(direction, area, QRect(QPoint(x, y), size)));
+        lines.last().items.append({item, size});
+        lines.last().height = std::max(lines.last().height, size.height());
         x += size.width() + spacing();
-        lineHeight = std::max(lineHeight, size.height());
     }
+    int y = area.y();
+    for (const Line& line : std::as_const(lines)) {
+        x = area.x();
+        for (const auto& [item, size] : line.items) {
+            if (place) {
+                const QRect at(QPoint(x, y + (line.height - size.height()) / 2), size);
+                item->setGeometry(QStyle::visualRect(direction, area, at));
+            }
+            x += size.width() + spacing();
+        }
+        y += line.height + spacing();
+    }
+    const int used = y - spacing() - area.y();
     const QMargins m = contentsMargins();
-    return y + lineHeight - rect.y() + m.bottom();
+    return m.top() + std::max(0, used) + m.bottom();
 }
 
 }  // namespace kvn
