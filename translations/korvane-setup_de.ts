@@ -198,7 +198,7 @@
         <translation>Ordner mit Systemschriften</translation>
     </message>
     <message>
-        <source>The six .bfttf files from your own console's firmware. Without it, open-licensed Noto Sans replacements are used (no button icons or CJK text).</source>
+        <source>The six .bfttf files from your own console&apos;s firmware. Without it, open-licensed Noto Sans replacements are used (no button icons or CJK text).</source>
         <translation>Die sechs .bfttf-Dateien aus der Firmware deiner eigenen Konsole. Ohne sie wird frei lizenzierter Ersatz aus Noto Sans verwendet (ohne Tastensymbole und CJK-Text).</translation>
     </message>
 </context>
@@ -488,7 +488,7 @@ Wähle über die Lücke hinweg aus oder nutze „Alles kopieren“, um sie zu ko
         <translation>60 fps</translation>
     </message>
     <message>
-        <source>Both frame rates are built. Choose 30 or 60 fps later in Korvane's Settings (Frame rate); 60 fps is experimental.</source>
+        <source>Both frame rates are built. Choose 30 or 60 fps later in Korvane&apos;s Settings (Frame rate); 60 fps is experimental.</source>
         <translation>Beide Bildraten werden erstellt. Wähle 30 oder 60 fps später in Korvanes Einstellungen (Bildrate); 60 fps ist experimentell.</translation>
     </message>
     <message>
@@ -561,7 +561,7 @@ Wähle über die Lücke hinweg aus oder nutze „Alles kopieren“, um sie zu ko
         <translation>Voraussetzungen</translation>
     </message>
     <message>
-        <source>The build uses Apple's command-line tools, Homebrew libraries and the .NET 10 SDK. Install anything missing (top to bottom), then press Check again.</source>
+        <source>The build uses Apple&apos;s command-line tools, Homebrew libraries and the .NET 10 SDK. Install anything missing (top to bottom), then press Check again.</source>
         <translation>Der Build nutzt Apples Befehlszeilenwerkzeuge, Homebrew-Bibliotheken und das .NET 10 SDK. Installiere alles Fehlende (von oben nach unten) und drücke dann „Erneut prüfen“.</translation>
     </message>
     <message>
@@ -581,7 +581,7 @@ Wähle über die Lücke hinweg aus oder nutze „Alles kopieren“, um sie zu ko
         <translation>Überspringen (für Fortgeschrittene)</translation>
     </message>
     <message>
-        <source>Continue anyway; the build's own preflight check still stops on anything missing.</source>
+        <source>Continue anyway; the build&apos;s own preflight check still stops on anything missing.</source>
         <translation>Trotzdem weitermachen; die eigene Vorabprüfung des Builds hält bei allem Fehlenden weiterhin an.</translation>
     </message>
     <message>
@@ -840,7 +840,7 @@ Wähle über die Lücke hinweg aus oder nutze „Alles kopieren“, um sie zu ko
         <translation>Nichts aus dem Spiel ist enthalten: kein Code, keine Daten, Shader, Schriften, Schlüssel oder Firmware. Diese App enthält nur die quelloffenen Build-Werkzeuge.</translation>
     </message>
     <message>
-        <source>You need your own legally dumped Ember Lattice 1.0.0 (base game, no update) as an NSP, and your own console's keys (and title keys if your dump needs them).</source>
+        <source>You need your own legally dumped Ember Lattice 1.0.0 (base game, no update) as an NSP, and your own console&apos;s keys (and title keys if your dump needs them).</source>
         <translation>Du brauchst deinen eigenen, legal erstellten Dump von Ember Lattice 1.0.0 (Basisspiel, kein Update) als NSP und die Schlüssel deiner eigenen Konsole (und Titelschlüssel, falls dein Dump sie braucht).</translation>
     </message>
     <message>
