@@ -5,6 +5,7 @@
 #include "core/comforts/run_timer.h"
 #include "core/model/model.h"
 #include "core/runner/stages.h"
+#include "gui/app/application.h"
 #include "gui/app/translations.h"
 #include "gui/widgets/flow_row.h"
 #include "gui/window/main_window.h"
@@ -382,6 +383,22 @@ private slots:
         for (qsizetype i = 0; i < boxes.size(); ++i)
             QCOMPARE(boxes.at(i)->geometry(), expected.at(i));
         QCOMPARE(row->heightForWidth(320), 40);
+    }
+
+    // The app's own start takes the user's languages from the environment (CTest runs this
+    // again with LANGUAGE=de and LANG=de_DE.UTF-8 as test_translations_de_env).
+    void startsInTheEnvironmentsLanguage() {
+        if (qEnvironmentVariable("LANGUAGE") != QLatin1String("de"))
+            QSKIP("runs with LANGUAGE=de (test_translations_de_env)");
+        TempHome home;
+        FakeDesktop desktop;
+        Application korvane(&desktop);
+        QStringList buttons;
+        for (const QAbstractButton* b : korvane.window()->findChildren<QAbstractButton*>())
+            buttons << b->text();
+        QVERIFY2(buttons.contains(QStringLiteral("Weiter")), qPrintable(buttons.join(u'|')));
+        QDialogButtonBox box(QDialogButtonBox::Cancel);
+        QCOMPARE(box.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Abbrechen"));
     }
 
     // Every page in its main states at the window's smallest size, with every text 40%
