@@ -44,6 +44,9 @@ PrereqRow::PrereqRow(Model* model, const Prereq& record, QWidget* parent)
     text->addWidget(m_title);
     m_detail = new ElidedLabel(visibleText(record.detail, LineFeeds::shown), Theme::system(12),
                                Theme::white(0.65), 2, this);
+    // The kit's own words in their own direction (a path keeps its slashes in place in a
+    // right-to-left layout); they still start where the layout does.
+    m_detail->setTextDirection(ownDirection(m_detail->text()));
     text->addWidget(m_detail);
     row->addLayout(text, 1);
 
