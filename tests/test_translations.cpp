@@ -346,6 +346,8 @@ private slots:
                  QStringLiteral("Wähle deine NSP von Ember Lattice 1.0.0."));
         QCOMPARE(stepTitle(Step::options), QStringLiteral("Optionen"));
         QCOMPARE(stageTitle(QStringLiteral("fonts")), QStringLiteral("Schriften"));
+        const auto little = [](const QString&) { return std::optional<qint64>(1'400'000'000); };
+        QVERIFY(lowSpaceWarning(home.path(), little).startsWith(u"Nur noch 1,4 GB frei"));
         // Qt's own: the standard buttons of alerts and panels.
         QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
         QCOMPARE(box.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Abbrechen"));
@@ -353,6 +355,7 @@ private slots:
         // Back to English: nothing of the German catalogue stays behind.
         QCOMPARE(Translations::install({QStringLiteral("en-US")}), QStringLiteral("en"));
         QCOMPARE(stepTitle(Step::options), QStringLiteral("Options"));
+        QVERIFY(lowSpaceWarning(home.path(), little).startsWith(u"Only 1.4 GB left"));
         QDialogButtonBox english(QDialogButtonBox::Cancel);
         QCOMPARE(english.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Cancel"));
     }

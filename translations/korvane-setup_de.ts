@@ -212,6 +212,11 @@
         <source>Only %1 GB left on this disk. The build stops if the disk fills up; free some space to keep it going.</source>
         <translation>Nur noch %1 GB frei auf diesem Laufwerk. Der Build hält an, wenn das Laufwerk voll ist; schaffe Platz, damit er weiterläuft.</translation>
     </message>
+    <message>
+        <source>en</source>
+        <comment>the locale whose decimal separator the warnings use</comment>
+        <translation>de</translation>
+    </message>
 </context>
 <context>
     <name>kvn::InstallScript</name>

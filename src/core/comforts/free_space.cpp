@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <QStorageInfo>
 
 #include <cmath>
@@ -41,7 +42,11 @@ std::optional<qint64> freeBytes(const QString& folder, const FreeSpaceSource& so
 QString gigabytes(qint64 bytes, int decimals) {
     const double gb = double(bytes) / 1e9;
     const double scale = decimals ? 10.0 : 1.0;
-    return QString::number(std::floor(gb * scale) / scale, 'f', decimals);
+    // Written as the language the warning is shown in writes numbers ("1,4" in German): the
+    // catalogue names it. Without a catalogue (the command line) the English "1.4".
+    const QLocale locale(QCoreApplication::translate(
+        "kvn::FreeSpace", "en", "the locale whose decimal separator the warnings use"));
+    return locale.toString(std::floor(gb * scale) / scale, 'f', decimals);
 }
 
 }  // namespace
