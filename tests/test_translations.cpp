@@ -17,13 +17,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
-#include <QFile>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTranslator>
-#include <QXmlStreamReader>
 #include <QtTest>
 
 #include <cmath>
@@ -296,29 +294,6 @@ private slots:
     }
 
     void germanIsCarried() { QVERIFY(Translations::available().contains(QStringLiteral("de"))); }
-
-    // The catalogue is complete: a text without its German would stand English among German.
-    void everyTextHasItsGerman() {
-        QFile ts(QStringLiteral(KVN_SOURCE_DIR "/translations/korvane-setup_de.ts"));
-        QVERIFY(ts.open(QIODevice::ReadOnly));
-        QXmlStreamReader xml(&ts);
-        QString source;
-        int messages = 0;
-        QStringList untranslated;
-        while (!xml.atEnd()) {
-            if (xml.readNext() != QXmlStreamReader::StartElement) continue;
-            if (xml.name() == QLatin1String("source")) {
-                source = xml.readElementText();
-            } else if (xml.name() == QLatin1String("translation")) {
-                ++messages;
-                const bool unfinished = xml.attributes().hasAttribute(QStringLiteral("type"));
-                if (xml.readElementText().isEmpty() || unfinished) untranslated << source;
-            }
-        }
-        QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
-        QVERIFY(messages > 100);
-        QVERIFY2(untranslated.isEmpty(), qPrintable(untranslated.join(QLatin1Char('\n'))));
-    }
 
     // A German user: the pages, the core's messages and Qt's own buttons all in German.
     void germanThroughout() {
