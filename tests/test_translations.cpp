@@ -21,6 +21,7 @@
 #include <QLayout>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTranslator>
 #include <QtTest>
 
@@ -384,11 +385,19 @@ private slots:
     // fits it, and no two widgets of one layout lie over each other.
     void longerTextsFit_data() {
         QTest::addColumn<int>("index");
-        for (int i = 0; i < pageStates().size(); ++i) QTest::newRow(pageStates().at(i).name) << i;
+        QTest::addColumn<bool>("rightToLeft");
+        for (const bool rtl : {false, true})
+            for (int i = 0; i < pageStates().size(); ++i)
+                QTest::addRow("%s%s", pageStates().at(i).name, rtl ? " right to left" : "")
+                    << i << rtl;
     }
     void longerTextsFit() {
         QFETCH(int, index);
+        QFETCH(bool, rightToLeft);
         const PageState& state = pageStates().at(index);
+        QGuiApplication::setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        const auto restore =
+            qScopeGuard([] { QGuiApplication::setLayoutDirection(Qt::LeftToRight); });
         LongerTranslator longer;
         QCoreApplication::installTranslator(&longer);
         QCOMPARE(LongerTranslator::lengthened(QStringLiteral("Continue")).size(), 12);
