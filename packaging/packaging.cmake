@@ -109,8 +109,10 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   # Qt loads its platform plugins and the SVG support at run time, where shlibdeps cannot
   # see them: qt6-wayland lets a Wayland session without XWayland run it natively. The
-  # build tool needs Python 3.
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-wayland, libqt6svg6, python3 (>= 3.9)")
+  # build tool needs Python 3. Qt's own strings (file chooser, standard buttons) are read
+  # from Qt's translations in the user's language, matching the window's catalogue.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "qt6-qpa-plugins, qt6-wayland, libqt6svg6, qt6-translations-l10n, python3 (>= 3.9)")
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core, xterm | x-terminal-emulator")
 endif()
 

@@ -13,6 +13,10 @@ DEBIAN_PACKAGES=(
   clang-format
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 libgl-dev
   qt6-qpa-plugins
+  # The window's catalogues are made at build time (lupdate, lrelease, their CMake support);
+  # Qt's own strings (file chooser, standard buttons) come in the user's language from
+  # Qt's translations.
+  qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
   # A fresh machine may have no fonts at all; without one every label renders empty.
   fonts-dejavu-core fonts-noto-core
   # Screenshots under a virtual display, and the checks of the installed desktop files.

@@ -5,6 +5,7 @@
 #include "core/platform/platform_table.h"
 #include "gui/app/application.h"
 #include "gui/app/qt_desktop.h"
+#include "gui/app/translations.h"
 #include "gui/widgets/symbols.h"
 #include "gui/widgets/theme.h"
 #include "gui/window/content_view.h"
@@ -15,6 +16,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QEventLoop>
+#include <QLocale>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QSettings>
@@ -92,6 +94,40 @@ int writeAll(const QString& dir, const QString& home, bool frameless) {
     return 0;
 }
 
+// Opens the open panel ("panel") or the install alert ("alert") over the window and writes
+// the dialog as it shows; returns the exit status.
+int writeDialog(const QString& kind, const QString& png, const QSize& size, bool frameless) {
+    if (kind != QLatin1String("panel") && kind != QLatin1String("alert"))
+        return fail(QStringLiteral("--dialog takes panel or alert"));
+    QtDesktop desktop;
+    screenshot::ShotModel model(&desktop);
+    model.setStep(Step::files);
+    MainWindow window(&model, frameless);
+    desktop.setWindow(&window);
+    window.resize(size);
+    window.show();
+    QPixmap picture;
+    // Taken once the dialog has settled, then closed, which ends its modal loop.
+    QTimer::singleShot(400, &window, [&picture] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
+            picture = dialog->grab();
+            dialog->close();
+        }
+    });
+    if (kind == QLatin1String("panel"))
+        desktop.choosePath(QCoreApplication::translate("kvn::FilesPage", "Keys"), false,
+                           QDir::homePath());
+    else
+        model.install({QStringLiteral("brew"), QStringLiteral("Homebrew libraries"), false, true,
+                       QStringLiteral("not found"),
+                       QStringLiteral("brew install sdl2 zstd lz4 ninja cmake pkg-config")});
+    desktop.setWindow(nullptr);
+    if (picture.isNull()) return fail(QStringLiteral("no dialog showed"));
+    if (!picture.save(png, "PNG")) return fail(QStringLiteral("cannot write %1").arg(png));
+    QTextStream(stdout) << png << " " << picture.width() << "x" << picture.height() << "\n";
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -130,7 +166,12 @@ int main(int argc, char** argv) {
     const QCommandLineOption allOpt(QStringLiteral("all"),
                                     QStringLiteral("write every page in its main states into DIR"),
                                     QStringLiteral("DIR"));
-    parser.addOptions({outOpt, sizeOpt, stepOpt, kitOpt, noArtOpt, framedOpt, symbolsOpt, allOpt});
+    const QCommandLineOption dialogOpt(
+        QStringLiteral("dialog"),
+        QStringLiteral("write the open panel (panel) or the install alert (alert) instead"),
+        QStringLiteral("KIND"));
+    parser.addOptions(
+        {outOpt, sizeOpt, stepOpt, kitOpt, noArtOpt, framedOpt, symbolsOpt, allOpt, dialogOpt});
     QList<QCommandLineOption> stateOpts;
     for (const auto& s : screenshot::stateOptions()) {
         QCommandLineOption o(s.name, s.help);
@@ -174,10 +215,16 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // In the user's language, as the app shows itself (LANGUAGE=de for German shots).
+    Translations::install(QLocale().uiLanguages());
     Theme::registerFonts();
     Theme::applyApplicationLook();
     if (parser.isSet(allOpt))
         return writeAll(parser.value(allOpt), home.path(), !parser.isSet(framedOpt));
+    if (parser.isSet(dialogOpt))
+        return writeDialog(parser.value(dialogOpt), png,
+                           QSize(size.captured(1).toInt(), size.captured(2).toInt()),
+                           !parser.isSet(framedOpt));
     QtDesktop desktop;
     screenshot::ShotModel model(&desktop);
     model.setStep(*stepValue);

@@ -1,9 +1,11 @@
 #include "screenshot_states.h"
 
+#include "core/comforts/run_timer.h"
 #include "core/model/model.h"
 #include "core/runner/line_splitter.h"
 #include "gui/window/content_view.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -186,6 +188,12 @@ QList<Prereq> prereqList(bool allPresent) {
     };
 }
 
+// "Elapsed M:SS, about N min left", as the run's timer words it.
+QString timeText(int elapsedSeconds, int leftMinutes) {
+    return RunTimer::elapsedText(elapsedSeconds * 1000LL) + QStringLiteral(", ") +
+           RunTimer::leftText(leftMinutes * 60'000LL);
+}
+
 void runningBuild(ShotModel& m) {
     m.setState(BuildState::running());
     for (const QString& line : runningLog()) m.appendOutput(line);
@@ -273,14 +281,16 @@ const QList<Shot>& allShots() {
         {QStringLiteral("5-build-running-time"), Step::build, kOpening,
          [](ShotModel& m, const ShotContext&) {
              runningBuild(m);
-             m.setBuildTimeText(QStringLiteral("Elapsed 23:41, about 38 min left"));
+             m.setBuildTimeText(timeText(23 * 60 + 41, 38));
          }},
         {QStringLiteral("5-build-stalled"), Step::build, kOpening,
          [](ShotModel& m, const ShotContext&) {
              runningBuild(m);
-             m.setBuildTimeText(QStringLiteral("Elapsed 47:05, about 21 min left"));
-             m.setStallText(QStringLiteral("No output for 12 min. The last line was: ") +
-                            m.log().last());
+             m.setBuildTimeText(timeText(47 * 60 + 5, 21));
+             // As the stall watch words it, in the window's language.
+             m.setStallText(QCoreApplication::translate(
+                                "kvn::StallWatch", "No output for %1 min. The last line was: %2")
+                                .arg(QStringLiteral("12"), m.log().last()));
              m.setLowSpaceText(lowSpaceWarning(
                  m.out(), [](const QString&) { return std::optional<qint64>(1'400'000'000); }));
          }},

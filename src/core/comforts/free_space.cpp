@@ -1,7 +1,9 @@
 #include "core/comforts/free_space.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <QStorageInfo>
 
 #include <cmath>
@@ -40,7 +42,11 @@ std::optional<qint64> freeBytes(const QString& folder, const FreeSpaceSource& so
 QString gigabytes(qint64 bytes, int decimals) {
     const double gb = double(bytes) / 1e9;
     const double scale = decimals ? 10.0 : 1.0;
-    return QString::number(std::floor(gb * scale) / scale, 'f', decimals);
+    // Written as the language the warning is shown in writes numbers ("1,4" in German): the
+    // catalogue names it. Without a catalogue (the command line) the English "1.4".
+    const QLocale locale(QCoreApplication::translate(
+        "kvn::FreeSpace", "en", "the locale whose decimal separator the warnings use"));
+    return locale.toString(std::floor(gb * scale) / scale, 'f', decimals);
 }
 
 }  // namespace
@@ -48,14 +54,16 @@ QString gigabytes(qint64 bytes, int decimals) {
 QString buildSpaceWarning(const QString& buildFolder, const FreeSpaceSource& source) {
     const std::optional<qint64> bytes = freeBytes(buildFolder, source);
     if (!bytes || *bytes >= buildNeedsBytes) return {};
-    return QStringLiteral("Only %1 GB free on this disk; a build needs about 25 GB.")
+    return QCoreApplication::translate("kvn::FreeSpace",
+                                       "Only %1 GB free on this disk; a build needs about 25 GB.")
         .arg(gigabytes(*bytes, 0));
 }
 
 QString lowSpaceWarning(const QString& buildFolder, const FreeSpaceSource& source) {
     const std::optional<qint64> bytes = freeBytes(buildFolder, source);
     if (!bytes || *bytes >= lowSpaceBytes) return {};
-    return QStringLiteral(
+    return QCoreApplication::translate(
+               "kvn::FreeSpace",
                "Only %1 GB left on this disk. The build stops if the disk fills "
                "up; free some space to keep it going.")
         .arg(gigabytes(*bytes, 1));

@@ -1,5 +1,7 @@
 #include "core/comforts/run_comforts.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 namespace kvn {
@@ -11,7 +13,9 @@ RunComforts::~RunComforts() {
     }
 }
 
-QString RunComforts::awakeReason() { return QStringLiteral("Building Korvane"); }
+QString RunComforts::awakeReason() {
+    return QCoreApplication::translate("kvn::RunComforts", "Building Korvane");
+}
 
 void RunComforts::runStarted(qint64 toolPid) {
     // A start without an end in between (should not happen) still holds only once.
@@ -36,21 +40,28 @@ void RunComforts::runEnded(RunEnd end, qint32 exitStatus, bool windowActive) {
 
 QString RunComforts::notificationTitle(RunEnd end) {
     switch (end) {
-    case RunEnd::finished: return QStringLiteral("Korvane is built");
-    case RunEnd::failed: return QStringLiteral("The build stopped");
-    case RunEnd::cancelled: return QStringLiteral("The build was cancelled");
+    case RunEnd::finished:
+        return QCoreApplication::translate("kvn::RunComforts", "Korvane is built");
+    case RunEnd::failed:
+        return QCoreApplication::translate("kvn::RunComforts", "The build stopped");
+    case RunEnd::cancelled:
+        return QCoreApplication::translate("kvn::RunComforts", "The build was cancelled");
     }
     return {};
 }
 
 QString RunComforts::notificationBody(RunEnd end, qint32 exitStatus) {
     switch (end) {
-    case RunEnd::finished: return QStringLiteral("Korvane.app is ready in your build folder.");
+    case RunEnd::finished:
+        return QCoreApplication::translate("kvn::RunComforts",
+                                           "Korvane.app is ready in your build folder.");
     case RunEnd::failed:
-        return QStringLiteral("Exit status %1. The last lines on the Build page say why.")
+        return QCoreApplication::translate(
+                   "kvn::RunComforts", "Exit status %1. The last lines on the Build page say why.")
             .arg(exitStatus);
     case RunEnd::cancelled:
-        return QStringLiteral("Resume from the Build page; finished stages are kept.");
+        return QCoreApplication::translate("kvn::RunComforts",
+                                           "Resume from the Build page; finished stages are kept.");
     }
     return {};
 }

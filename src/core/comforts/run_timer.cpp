@@ -1,5 +1,7 @@
 #include "core/comforts/run_timer.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 namespace kvn {
@@ -66,12 +68,14 @@ QString RunTimer::timeText(qint64 nowMs, const BuildHistory& history) {
 
 QString RunTimer::elapsedText(qint64 ms) {
     const qint64 s = std::max<qint64>(0, ms) / 1000;
-    return QStringLiteral("Elapsed %1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
+    return QCoreApplication::translate("kvn::RunTimer", "Elapsed %1:%2")
+        .arg(s / 60)
+        .arg(s % 60, 2, 10, QLatin1Char('0'));
 }
 
 QString RunTimer::leftText(qint64 ms) {
     const qint64 minutes = std::max<qint64>(1, (std::max<qint64>(0, ms) + 59999) / 60000);
-    return QStringLiteral("about %1 min left").arg(minutes);
+    return QCoreApplication::translate("kvn::RunTimer", "about %1 min left").arg(minutes);
 }
 
 }  // namespace kvn

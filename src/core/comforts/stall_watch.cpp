@@ -2,6 +2,8 @@
 
 #include "core/runner/term_line.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 namespace kvn {
@@ -47,7 +49,8 @@ QString StallWatch::notice(qint64 nowMs) const {
     }
     if (line.isEmpty()) line = QStringLiteral("(none)");
     if (line.size() > maxLineShown) line = line.left(maxLineShown - 1) + QChar(0x2026);
-    return QStringLiteral("No output for %1 min. The last line was: %2")
+    return QCoreApplication::translate("kvn::StallWatch",
+                                       "No output for %1 min. The last line was: %2")
         .arg(QString::number(minutes), line);
 }
 

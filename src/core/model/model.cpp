@@ -8,6 +8,7 @@
 #include "core/platform/private_files.h"
 #include "core/runner/stages.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QRegularExpression>
@@ -49,10 +50,13 @@ Model::Model(Desktop* desktop, QObject* parent)
     // Said once, in the log where it happened (and so in the terminal) and on the Build page
     // until the next run; the build itself goes on.
     connect(&m_runner, &BuildRunner::logFailed, this, [this](const QString& reason) {
-        const QString text =
-            QStringLiteral("The log file could not be written: ") + reason + QStringLiteral(".");
-        assign(m_logFileWarning, text, &Model::logFileWarningChanged);
-        append(text);
+        // The log keeps its lines in English, whatever the window's language.
+        assign(m_logFileWarning,
+               QCoreApplication::translate("kvn::Model", "The log file could not be written: %1.")
+                   .arg(reason),
+               &Model::logFileWarningChanged);
+        append(QStringLiteral("The log file could not be written: ") + reason +
+               QStringLiteral("."));
     });
     connect(&m_prereqCheck, &PrereqCheck::published, this,
             [this](bool clt, const QList<Prereq>& list, const QString& message) {
@@ -118,10 +122,12 @@ void Model::assignChoice(QString& field, const QString& value, void (Model::*not
 
 QString Model::unsavedChoicesText() const {
     if (m_unsavedChoices.isEmpty()) return {};
-    return QStringLiteral("Your choice could not be saved in ") + m_settings.fileName() +
-           QStringLiteral(
-               ", so it holds only until Korvane Setup quits. Check that the file and "
-               "its folder can be written and that the disk has room.");
+    return QCoreApplication::translate(
+               "kvn::Model",
+               "Your choice could not be saved in %1, so it holds only until Korvane Setup "
+               "quits. Check that the file and its folder can be written and that the disk "
+               "has room.")
+        .arg(m_settings.fileName());
 }
 
 void Model::setStep(Step s) { assign(m_step, s, &Model::stepChanged); }

@@ -4,6 +4,7 @@
 #include "core/platform/platform_table.h"
 #include "core/runner/file_ops.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -50,8 +51,8 @@ void Model::moveToApplications() {
     const QString folder = destinationFolder();
     QString reason;
     if (!fileops::makeFolders(folder, &reason)) {
-        fail(QStringLiteral("The folder ") + quoted(QFileInfo(folder).fileName()) +
-             QStringLiteral(" couldn’t be created: ") + reason);
+        fail(QCoreApplication::translate("kvn::Model", "The folder %1 couldn’t be created: %2")
+                 .arg(quoted(QFileInfo(folder).fileName()), reason));
         return;
     }
 
@@ -69,16 +70,17 @@ void Model::moveToApplications() {
         QString trashError;
         if (!m_desktop || !m_desktop->moveToTrash(destination, &trashError)) {
             fail(trashError.isEmpty()
-                     ? QStringLiteral("The item ") + quoted(QStringLiteral("Korvane.app")) +
-                           QStringLiteral(" couldn’t be moved to the Trash.")
+                     ? QCoreApplication::translate("kvn::Model",
+                                                   "The item %1 couldn’t be moved to the Trash.")
+                           .arg(quoted(QStringLiteral("Korvane.app")))
                      : trashError);
             return;
         }
     }
 
     if (!fileops::moveItem(source, destination, &reason)) {
-        fail(QStringLiteral("The file ") + quoted(QFileInfo(source).fileName()) +
-             QStringLiteral(" couldn’t be moved: ") + reason);
+        fail(QCoreApplication::translate("kvn::Model", "The file %1 couldn’t be moved: %2")
+                 .arg(quoted(QFileInfo(source).fileName()), reason));
         return;
     }
     setMovedApp(destination);

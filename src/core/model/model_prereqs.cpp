@@ -9,6 +9,7 @@
 #include "core/prereqs/kit_access.h"
 #include "core/prereqs/visible_text.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 namespace kvn {
@@ -39,14 +40,16 @@ void Model::install(const Prereq& prereq) {
     // The kit's texts are shown as they are, every character visible; Return cancels, so
     // that nothing runs unless the user picks it.
     CommandAlert question;
-    question.message = QStringLiteral("Install ") + visibleText(prereq.title, LineFeeds::shown) +
-                       QStringLiteral("?");
-    question.before = QStringLiteral("Terminal will open and run:");
+    question.message = QCoreApplication::translate("kvn::Model", "Install %1?")
+                           .arg(visibleText(prereq.title, LineFeeds::shown));
+    question.before = QCoreApplication::translate("kvn::Model", "Terminal will open and run:");
     question.command = visibleText(prereq.fix);
-    question.after = QStringLiteral(
+    question.after = QCoreApplication::translate(
+        "kvn::Model",
         "It may ask for your password. When it finishes, come back here and press Check again.");
-    question.buttons = {QStringLiteral("Open Terminal"), QStringLiteral("Copy Command"),
-                        QStringLiteral("Cancel")};
+    question.buttons = {QCoreApplication::translate("kvn::Model", "Open Terminal"),
+                        QCoreApplication::translate("kvn::Model", "Copy Command"),
+                        QCoreApplication::translate("kvn::Model", "Cancel")};
     question.defaultIndex = 2;
     question.cancelIndex = 2;
     const int answer = m_desktop->commandAlert(question);
@@ -63,9 +66,13 @@ void Model::openInTerminal(const QString& command) {
     const auto folder = installScriptFolder(&problem);
     if (!folder) {
         if (!m_desktop) return;
-        const int answer = m_desktop->alert(
-            QStringLiteral("The install script could not be written safely."), problem,
-            {QStringLiteral("Copy Command"), QStringLiteral("Cancel")}, 1);
+        const int answer =
+            m_desktop->alert(QCoreApplication::translate(
+                                 "kvn::Model", "The install script could not be written safely."),
+                             problem,
+                             {QCoreApplication::translate("kvn::Model", "Copy Command"),
+                              QCoreApplication::translate("kvn::Model", "Cancel")},
+                             1);
         if (answer == 0) m_desktop->setClipboardText(command);
         return;
     }
@@ -77,8 +84,12 @@ void Model::openInTerminal(const QString& command) {
     // be run by hand.
     QFile::remove(path);
     const int answer = m_desktop->alert(
-        QStringLiteral("No terminal app was found. Copy the command and run it in a terminal."),
-        QString(), {QStringLiteral("Copy Command"), QStringLiteral("Cancel")}, 1);
+        QCoreApplication::translate(
+            "kvn::Model", "No terminal app was found. Copy the command and run it in a terminal."),
+        QString(),
+        {QCoreApplication::translate("kvn::Model", "Copy Command"),
+         QCoreApplication::translate("kvn::Model", "Cancel")},
+        1);
     if (answer == 0) m_desktop->setClipboardText(command);
 }
 

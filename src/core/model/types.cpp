@@ -1,15 +1,17 @@
 #include "core/model/types.h"
 
+#include <QCoreApplication>
+
 namespace kvn {
 
 QString stepTitle(Step s) {
     switch (s) {
-    case Step::welcome: return QStringLiteral("Welcome");
-    case Step::prereqs: return QStringLiteral("Prerequisites");
-    case Step::files: return QStringLiteral("Game files");
-    case Step::options: return QStringLiteral("Options");
-    case Step::build: return QStringLiteral("Build");
-    case Step::done: return QStringLiteral("Done");
+    case Step::welcome: return QCoreApplication::translate("kvn::Step", "Welcome");
+    case Step::prereqs: return QCoreApplication::translate("kvn::Step", "Prerequisites");
+    case Step::files: return QCoreApplication::translate("kvn::Step", "Game files");
+    case Step::options: return QCoreApplication::translate("kvn::Step", "Options");
+    case Step::build: return QCoreApplication::translate("kvn::Step", "Build");
+    case Step::done: return QCoreApplication::translate("kvn::Step", "Done");
     }
     return {};
 }

@@ -4,6 +4,7 @@
 #include "core/model/path_text.h"
 #include "core/model/paths.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -105,33 +106,39 @@ bool Model::prereqsOK() const {
 std::optional<QString> Model::fileError() const {
     // Paths are tested exactly as stored: no tilde expansion, no trimming.
     const auto exists = [](const QString& p) { return QFileInfo::exists(p); };
-    if (m_nsp.isEmpty()) return QStringLiteral("Choose your Ember Lattice 1.0.0 NSP.");
-    if (!exists(m_nsp)) return QStringLiteral("The NSP no longer exists at that path.");
+    if (m_nsp.isEmpty())
+        return QCoreApplication::translate("kvn::Model", "Choose your Ember Lattice 1.0.0 NSP.");
+    if (!exists(m_nsp))
+        return QCoreApplication::translate("kvn::Model", "The NSP no longer exists at that path.");
     QString last = withoutTrailingSlash(m_nsp);
     last = last.mid(last.lastIndexOf(QLatin1Char('/')) + 1);
     const qsizetype dot = last.lastIndexOf(QLatin1Char('.'));
     const QString extension = dot < 0 ? QString() : last.mid(dot + 1);
     if (extension.toLower() != QLatin1String("nsp"))
-        return QStringLiteral("Only .nsp dumps are supported.");
-    if (m_keys.isEmpty()) return QStringLiteral("Choose your keys file.");
-    if (!exists(m_keys)) return QStringLiteral("The keys file no longer exists at that path.");
+        return QCoreApplication::translate("kvn::Model", "Only .nsp dumps are supported.");
+    if (m_keys.isEmpty())
+        return QCoreApplication::translate("kvn::Model", "Choose your keys file.");
+    if (!exists(m_keys))
+        return QCoreApplication::translate("kvn::Model",
+                                           "The keys file no longer exists at that path.");
     if (!m_titleKeys.isEmpty() && !exists(m_titleKeys))
-        return QStringLiteral("The title keys file no longer exists.");
+        return QCoreApplication::translate("kvn::Model", "The title keys file no longer exists.");
     if (!m_fonts.isEmpty() && !QFileInfo(m_fonts).isDir())
-        return QStringLiteral("The fonts folder no longer exists.");
+        return QCoreApplication::translate("kvn::Model", "The fonts folder no longer exists.");
     return std::nullopt;
 }
 
 std::optional<QString> Model::outError() const {
-    if (m_out.isEmpty()) return QStringLiteral("Choose a build folder.");
+    if (m_out.isEmpty()) return QCoreApplication::translate("kvn::Model", "Choose a build folder.");
     const QString buildPath = normalizedPath(m_out, true);
     for (const QString& kit : {Paths::kitCopy(), Paths::kit()}) {
         const QString kitPath = normalizedPath(kit, false);
         if (pathsOverlap(buildPath, kitPath))
-            return QStringLiteral(
+            return QCoreApplication::translate(
+                       "kvn::Model",
                        "The build folder must not be, contain or be inside the setup kit folder "
-                       "(") +
-                   kitPath + QStringLiteral(").");
+                       "(%1).")
+                .arg(kitPath);
     }
     return std::nullopt;
 }

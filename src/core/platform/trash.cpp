@@ -2,6 +2,7 @@
 
 #include "core/platform/platform_table.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -65,8 +66,9 @@ bool moveToTrash(const QString& path, QString* error) {
     const QString name = QFileInfo(path).fileName();
     const auto fail = [&](const QString& reason) {
         if (error) {
-            *error = QStringLiteral("The item “") + name +
-                     QStringLiteral("” couldn’t be moved to the Trash.");
+            *error = QCoreApplication::translate("kvn::Trash",
+                                                 "The item “%1” couldn’t be moved to the Trash.")
+                         .arg(name);
             if (!reason.isEmpty()) *error += QStringLiteral(" ") + reason;
         }
         return false;
@@ -86,7 +88,7 @@ bool moveToTrash(const QString& path, QString* error) {
     // Moved somewhere else: put it back, so that a failure touches nothing.
     if (moved &&
         ::rename(QFile::encodeName(trashed).constData(), QFile::encodeName(path).constData()) != 0)
-        return fail(QStringLiteral("It is now at ") + trashed + QStringLiteral("."));
+        return fail(QCoreApplication::translate("kvn::Trash", "It is now at %1.").arg(trashed));
     return fail(QString());
 }
 

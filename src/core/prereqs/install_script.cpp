@@ -4,6 +4,7 @@
 #include "core/platform/platform_table.h"
 #include "core/prereqs/visible_text.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QSaveFile>
 #include <QUuid>
@@ -40,29 +41,35 @@ namespace {
 QString notPrivateBecause(const QString& path) {
     struct stat st {};
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return QStringLiteral("%1 could not be read (%2).")
+        return QCoreApplication::translate("kvn::InstallScript", "%1 could not be read (%2).")
             .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
     if (S_ISLNK(st.st_mode))
-        return QStringLiteral(
+        return QCoreApplication::translate(
+                   "kvn::InstallScript",
                    "%1 is a symbolic link, so the script could be written somewhere else. "
                    "Remove the link, then press Install again.")
             .arg(path);
     if (!S_ISDIR(st.st_mode))
-        return QStringLiteral("%1 is not a folder. Remove it, then press Install again.").arg(path);
+        return QCoreApplication::translate(
+                   "kvn::InstallScript", "%1 is not a folder. Remove it, then press Install again.")
+            .arg(path);
     if (st.st_uid != ::geteuid())
-        return QStringLiteral(
+        return QCoreApplication::translate(
+                   "kvn::InstallScript",
                    "%1 belongs to another user, who could change the script before it runs. "
                    "Remove it (this may need an administrator), then press Install again.")
             .arg(path);
     const int mode = int(st.st_mode & 07777);
     const QString octal = QString::number(mode, 8).rightJustified(4, u'0');
     if (mode & 077)
-        return QStringLiteral(
+        return QCoreApplication::translate(
+                   "kvn::InstallScript",
                    "%1 is open to other users (mode %2), who could change the script before it "
                    "runs. Make it yours alone (chmod 700 %1), then press Install again.")
             .arg(path, octal);
     if (mode != 0700)
-        return QStringLiteral(
+        return QCoreApplication::translate(
+                   "kvn::InstallScript",
                    "%1 has mode %2, not 0700. Make it 0700 (chmod 700 %1), then press "
                    "Install again.")
             .arg(path, octal);
@@ -79,7 +86,10 @@ QString& freshFolder() {
 
 std::optional<QString> refused(QString* problem, const QString& why) {
     if (problem)
-        *problem = why + QStringLiteral(" Or copy the command and run it in a terminal yourself.");
+        *problem =
+            why + QLatin1Char(' ') +
+            QCoreApplication::translate("kvn::InstallScript",
+                                        "Or copy the command and run it in a terminal yourself.");
     return std::nullopt;
 }
 

@@ -1,5 +1,6 @@
 #include "core/prereqs/kit_access.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,12 +24,15 @@ Open openToOthers(const QString& path, bool stickyCounts) {
 }
 
 QString warning(const QString& kit, const QString& path, Open open) {
-    QString text = QStringLiteral("The kit folder %1 can be changed by other users.").arg(kit);
+    QString text = QCoreApplication::translate("kvn::KitAccess",
+                                               "The kit folder %1 can be changed by other users.")
+                       .arg(kit);
     if (path != kit)
-        text +=
-            QLatin1Char(' ') + (open == Open::owner ? QStringLiteral("%1 belongs to another user.")
-                                                    : QStringLiteral("%1 is writable by others."))
-                                   .arg(path);
+        text += QLatin1Char(' ') +
+                (open == Open::owner
+                     ? QCoreApplication::translate("kvn::KitAccess", "%1 belongs to another user.")
+                     : QCoreApplication::translate("kvn::KitAccess", "%1 is writable by others."))
+                    .arg(path);
     return text;
 }
 

@@ -6,6 +6,7 @@
 #include "core/prereqs/check_reply.h"
 #include "core/prereqs/run_capture.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 
 #include <utility>
@@ -26,8 +27,10 @@ Prereq fallbackRecord(const PlatformTable& table, bool clt) {
     p.title = table.fallbackTitle;
     p.ok = clt;
     p.required = true;
-    p.detail = clt ? QStringLiteral("installed")
-                   : QStringLiteral("not installed; install these first, then Check again");
+    p.detail =
+        clt ? QCoreApplication::translate("kvn::PrereqCheck", "installed")
+            : QCoreApplication::translate("kvn::PrereqCheck",
+                                          "not installed; install these first, then Check again");
     p.fix = table.fallbackFix;
     return p;
 }
@@ -35,10 +38,12 @@ Prereq fallbackRecord(const PlatformTable& table, bool clt) {
 QString boundMessage(CaptureResult::End end, const PrereqCheck::Limits& limits) {
     switch (end) {
     case CaptureResult::End::timedOut:
-        return QStringLiteral("The prerequisite check did not answer within %1 s.")
+        return QCoreApplication::translate("kvn::PrereqCheck",
+                                           "The prerequisite check did not answer within %1 s.")
             .arg((limits.timeoutMs + 999) / 1000);
     case CaptureResult::End::tooLarge:
-        return QStringLiteral("The prerequisite check sent more than %1 MB.")
+        return QCoreApplication::translate("kvn::PrereqCheck",
+                                           "The prerequisite check sent more than %1 MB.")
             .arg(limits.maxBytes / (1024 * 1024));
     default: return {};
     }

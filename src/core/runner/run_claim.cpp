@@ -2,6 +2,8 @@
 
 #include "core/platform/pool.h"
 
+#include <QCoreApplication>
+
 #include <unistd.h>
 #include <chrono>
 #include <condition_variable>
@@ -57,13 +59,26 @@ namespace {
 
 using Holder = RunClaim::Holder;
 
+// The record's word for a front end, in the user's language.
+QString frontEndName(const QString& word) {
+    if (word == QLatin1String("window"))
+        return QCoreApplication::translate("kvn::RunClaim", "window");
+    if (word == QLatin1String("command line"))
+        return QCoreApplication::translate("kvn::RunClaim", "command line");
+    return word;
+}
+
 Holder stoppingHolder(const std::optional<RunRecord>& record) {
     Holder h;
     h.kind = Holder::Kind::stopping;
     h.record = record;
-    h.text = QStringLiteral("The previous build is still stopping") +
-             (record ? QStringLiteral(" (") + record->stageText() + QLatin1Char(')') : QString()) +
-             QStringLiteral(". It will be ready to resume when it has stopped.");
+    h.text = record ? QCoreApplication::translate("kvn::RunClaim",
+                                                  "The previous build is still stopping (%1). It "
+                                                  "will be ready to resume when it has stopped.")
+                          .arg(record->stageText())
+                    : QCoreApplication::translate("kvn::RunClaim",
+                                                  "The previous build is still stopping. It will "
+                                                  "be ready to resume when it has stopped.");
     h.stoppable = record && record->groupIsThisRuns();
     return h;
 }
@@ -77,9 +92,11 @@ Holder assess(const QString& recordPath, bool lockBusy) {
         Holder h;
         h.kind = Holder::Kind::running;
         h.record = record;
-        h.text = QStringLiteral("A build is already running (started ") + record->startedClock() +
-                 QStringLiteral(" by the ") + record->frontEnd + QStringLiteral(", process ") +
-                 QString::number(record->pid) + QStringLiteral(").");
+        h.text = QCoreApplication::translate("kvn::RunClaim",
+                                             "A build is already running (started %1 by the %2, "
+                                             "process %3).")
+                     .arg(record->startedClock(), frontEndName(record->frontEnd),
+                          QString::number(record->pid));
         return h;
     }
     // Without the lock too: a tool (and its children) may run on in its group after its front

@@ -1,6 +1,7 @@
 #include "core/runner/stages.h"
 
 #include <QChar>
+#include <QCoreApplication>
 #include <QLatin1String>
 
 #include <limits>
@@ -9,14 +10,26 @@ namespace kvn {
 
 const QStringList& stageNames() {
     static const QStringList names{
-        QStringLiteral("preflight"), QStringLiteral("workspace"), QStringLiteral("upstream"),
-        QStringLiteral("toolchain"), QStringLiteral("import"),    QStringLiteral("control"),
-        QStringLiteral("lift"),      QStringLiteral("shaders"),   QStringLiteral("runtime"),
-        QStringLiteral("build"),     QStringLiteral("fonts"),     QStringLiteral("data"),
-        QStringLiteral("app"),
+        QStringLiteral(QT_TRANSLATE_NOOP("kvn::Stages", "preflight")),
+        QStringLiteral(QT_TRANSLATE_NOOP("kvn::Stages", "workspace")),
+        QStringLiteral(QT_TRANSLATE_NOOP("kvn::Stages", "upstream")),
+        QStringLiteral(QT_TRANSLATE_NOOP("kvn::Stages", "toolchain")),
+        QStringLiteral(QT_TRANSLATE_NOOP("kvn::Stages", "import")),
+        QStringLiteral(QT_TRANSLATE_NOOP("kvn::Stages", "control")),
+        QStringLiteral(QT_TRANSLATE_NOOP("kvn::Stages", "lift")),
+        QStringLiteral(QT_TRANSLATE_NOOP("kvn::Stages", "shaders")),
+        QStringLiteral(QT_TRANSLATE_NOOP("kvn::Stages", "runtime")),
+        QStringLiteral(QT_TRANSLATE_NOOP("kvn::Stages", "build")),
+        QStringLiteral(QT_TRANSLATE_NOOP("kvn::Stages", "fonts")),
+        QStringLiteral(QT_TRANSLATE_NOOP("kvn::Stages", "data")),
+        QStringLiteral(QT_TRANSLATE_NOOP("kvn::Stages", "app")),
     };
     Q_ASSERT(names.size() == kStageCount);
     return names;
+}
+
+QString stageTitle(const QString& name) {
+    return QCoreApplication::translate("kvn::Stages", name.toUtf8().constData());
 }
 
 namespace {

@@ -14,6 +14,9 @@ inline constexpr int kStageCount = 13;
 
 // The build tool's stages, in the order of the chips on the Build page.
 const QStringList& stageNames();
+// A stage's name as the window shows it: in the user's language where there is a
+// translation, else the tool's own name. The log and the command line keep the tool's.
+QString stageTitle(const QString& name);
 
 // A recognised stage marker line: "[4/13] toolchain: configuring".
 struct StageMarker {

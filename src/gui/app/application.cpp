@@ -6,6 +6,7 @@
 #include "core/platform/signal_pipe.h"
 #include "gui/app/qt_desktop.h"
 #include "gui/app/quit_guard.h"
+#include "gui/app/translations.h"
 #include "gui/widgets/background.h"
 #include "gui/widgets/image_preload.h"
 #include "gui/widgets/theme.h"
@@ -17,6 +18,7 @@
 #include <QCloseEvent>
 #include <QEvent>
 #include <QIcon>
+#include <QLocale>
 #include <QMenu>
 #include <QShortcut>
 #include <QSystemTrayIcon>
@@ -78,6 +80,8 @@ Application::Application(Desktop* desktop, DesktopComforts* comforts)
     // The window opens at its minimum content size, 900 by 620.
     Background::preload(QSize(900, 620));
     describe();
+    // The user's language, before any text is made.
+    Translations::install(QLocale().uiLanguages());
     // The display font is registered before any window exists.
     Theme::registerFonts();
     Theme::applyApplicationLook();
@@ -161,10 +165,8 @@ bool Application::ensureTray() {
     m_tray = new QSystemTrayIcon(QApplication::windowIcon(), this);
     m_tray->setToolTip(QStringLiteral("Korvane Setup"));
     auto* menu = new QMenu(m_window.get());
-    connect(menu->addAction(QStringLiteral("Show")), &QAction::triggered, this,
-            &Application::showWindow);
-    connect(menu->addAction(QStringLiteral("Quit")), &QAction::triggered, this,
-            &Application::requestQuit);
+    connect(menu->addAction(tr("Show")), &QAction::triggered, this, &Application::showWindow);
+    connect(menu->addAction(tr("Quit")), &QAction::triggered, this, &Application::requestQuit);
     m_tray->setContextMenu(menu);
     connect(m_tray, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {

@@ -67,7 +67,7 @@ CommandAlertDialog::CommandAlertDialog(const CommandAlert& alert, QWidget* paren
     m_command->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_command->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_command->setPlainText(alert.command);
-    m_command->setAccessibleName(QStringLiteral("Command"));
+    m_command->setAccessibleName(tr("Command"));
     m_command->setTabChangesFocus(true);
     m_command->setFixedWidth(kTextWidth);
     column->addWidget(m_command);
@@ -128,11 +128,11 @@ void CommandAlertDialog::fitCommandField() {
         lines += std::max(1, (fm.horizontalAdvance(b.text()) + width - 1) / std::max(1, width));
     const int blocks = m_command->document()->blockCount();
     m_more->setVisible(lines > maxLines);
-    m_more->setText(blocks > 1 ? QStringLiteral("The command has %1 lines; scroll to read all of "
-                                                "them before you run it.")
+    m_more->setText(blocks > 1 ? tr("The command has %1 lines; scroll to read all of "
+                                    "them before you run it.")
                                      .arg(blocks)
-                               : QStringLiteral("The command is longer than the field; scroll to "
-                                                "read all of it before you run it."));
+                               : tr("The command is longer than the field; scroll to "
+                                    "read all of it before you run it."));
     lines = std::clamp(lines, 2, maxLines);
     m_command->setFixedHeight(lines * line + 2 * m_command->frameWidth() +
                               int(m_command->document()->documentMargin() * 2) + 2);

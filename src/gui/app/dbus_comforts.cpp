@@ -108,7 +108,7 @@ void DBusComforts::notify(const QString& title, const QString& body) {
         notificationsService, notificationsPath, notificationsService, QStringLiteral("Notify"));
     call << QStringLiteral("Korvane Setup") << m_lastNotificationId
          << QStringLiteral("app.korvane.Setup") << title << body
-         << QStringList{QStringLiteral("default"), QStringLiteral("Show")}
+         << QStringList{QStringLiteral("default"), tr("Show")}
          << QVariantMap{{QStringLiteral("desktop-entry"), QStringLiteral("app.korvane.Setup")}}
          << int(-1);
     callAsync(m_session, call, this, [this](const QDBusPendingCall& done) {

@@ -3,6 +3,7 @@
 #include "core/model/model.h"
 #include "core/platform/desktop.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 #include <sys/types.h>
@@ -15,10 +16,14 @@ bool QuitGuard::confirmQuit() const {
     if (currentBuildPID() <= 0) return true;
     if (!m_desktop) return false;
     const int answer = m_desktop->alert(
-        QStringLiteral("Stop the build and quit?"),
-        QStringLiteral("Finished stages are kept; open Korvane Setup again and press Start build "
-                       "to continue from where it stopped."),
-        {QStringLiteral("Keep Building"), QStringLiteral("Stop and Quit")}, 0);
+        QCoreApplication::translate("kvn::QuitGuard", "Stop the build and quit?"),
+        QCoreApplication::translate(
+            "kvn::QuitGuard",
+            "Finished stages are kept; open Korvane Setup again and press Start build "
+            "to continue from where it stopped."),
+        {QCoreApplication::translate("kvn::QuitGuard", "Keep Building"),
+         QCoreApplication::translate("kvn::QuitGuard", "Stop and Quit")},
+        0);
     return answer == 1;
 }
 

@@ -46,7 +46,7 @@ public:
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     QString text(QAccessible::Text t) const override {
         if (!m_chips) return {};
-        if (t == QAccessible::Name) return StageChips::names().at(m_index);
+        if (t == QAccessible::Name) return StageChips::title(m_index);
         if (t == QAccessible::Description) return StageChips::lookName(m_chips->look(m_index));
         return {};
     }
@@ -85,7 +85,8 @@ public:
             QAccessible::deleteAccessibleInterface(id);
     }
     QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Name) return QStringLiteral("Build stages");
+        if (t == QAccessible::Name)
+            return QCoreApplication::translate("kvn::StageChips", "Build stages");
         return QAccessibleWidget::text(t);
     }
     int childCount() const override { return int(m_items.size()); }

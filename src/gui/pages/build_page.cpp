@@ -30,21 +30,22 @@ QString BuildPage::statusText(const Model& model) {
     const BuildState state = model.state();
     switch (state.kind) {
     case BuildState::Kind::idle:
-        return QStringLiteral(
+        return tr(
             "Ready. Finished stages from an earlier run are skipped, so this "
             "also resumes a build.");
     case BuildState::Kind::running:
-        if (model.stageName().isEmpty()) return QStringLiteral("Starting...");
-        return QStringLiteral("Stage ") + QString::number(model.stageIndex()) +
-               QStringLiteral(" of ") + QString::number(kStageCount) + QStringLiteral(": ") +
-               model.stageName();
-    case BuildState::Kind::cancelling: return QStringLiteral("Stopping after the current step...");
+        if (model.stageName().isEmpty()) return tr("Starting...");
+        return tr("Stage %1 of %2: %3")
+            .arg(model.stageIndex())
+            .arg(kStageCount)
+            .arg(stageTitle(model.stageName()));
+    case BuildState::Kind::cancelling: return tr("Stopping after the current step...");
     case BuildState::Kind::finished:
-        if (model.lastRunWasDry()) return QStringLiteral("Dry run finished: nothing was built.");
-        return QStringLiteral("Finished.");
+        if (model.lastRunWasDry()) return tr("Dry run finished: nothing was built.");
+        return tr("Finished.");
     case BuildState::Kind::failed:
-        return QStringLiteral("Stopped (exit ") + QString::number(state.status) +
-               QStringLiteral("). Read the last lines below, fix the problem, then Resume.");
+        return tr("Stopped (exit %1). Read the last lines below, fix the problem, then Resume.")
+            .arg(state.status);
     }
     return {};
 }
@@ -55,7 +56,7 @@ BuildPage::BuildPage(Model* model, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
 
-    m_title = new PageTitle(QStringLiteral("Build"), statusText(*model), this);
+    m_title = new PageTitle(tr("Build"), statusText(*model), this);
     column->addWidget(m_title);
 
     // Under the status while a run is on: the time, and warnings about a silent tool or a
@@ -78,7 +79,7 @@ BuildPage::BuildPage(Model* model, QWidget* parent)
     auto* otherLine = new QHBoxLayout(m_otherBuildRow);
     otherLine->setContentsMargins(0, 0, 0, 0);
     m_otherBuild = makeLabel(QString(), warningFont, Theme::orange(), true, m_otherBuildRow);
-    m_stopOther = new SecondaryButton(QStringLiteral("Stop it now"), m_otherBuildRow);
+    m_stopOther = new SecondaryButton(tr("Stop it now"), m_otherBuildRow);
     otherLine->addWidget(m_otherBuild, 1);
     otherLine->addWidget(m_stopOther, 0, Qt::AlignTop);
     column->addWidget(m_otherBuildRow);
@@ -89,7 +90,7 @@ BuildPage::BuildPage(Model* model, QWidget* parent)
     m_progress->setRange(0, kStageCount);
     m_progress->setTextVisible(false);
     m_progress->setFixedHeight(6);
-    m_progress->setAccessibleName(QStringLiteral("Build progress"));
+    m_progress->setAccessibleName(tr("Build progress"));
     const QColor a = Theme::accent();
     m_progress->setStyleSheet(
         QStringLiteral("QProgressBar { background: rgba(255,255,255,38); border: none;"
@@ -116,18 +117,18 @@ BuildPage::BuildPage(Model* model, QWidget* parent)
     column->addWidget(panel, 1);
 
     auto* buttons = new QHBoxLayout;
-    m_start = new PrimaryButton(QStringLiteral("Start build"), this);
-    m_cancel = new SecondaryButton(QStringLiteral("Cancel"), this);
+    m_start = new PrimaryButton(tr("Start build"), this);
+    m_cancel = new SecondaryButton(tr("Cancel"), this);
     m_cancelling = new QWidget(this);
     auto* cancellingLine = new QHBoxLayout(m_cancelling);
     cancellingLine->setContentsMargins(0, 0, 0, 0);
     cancellingLine->addWidget(new Spinner(m_cancelling));
-    cancellingLine->addWidget(makeLabel(QStringLiteral("Cancelling..."), Theme::system(13),
-                                        Theme::white(), false, m_cancelling));
-    m_continue = new PrimaryButton(QStringLiteral("Continue"), this);
-    m_resume = new PrimaryButton(QStringLiteral("Resume"), this);
-    m_showLog = new SecondaryButton(QStringLiteral("Show log file"), this);
-    m_copyReport = new SecondaryButton(QStringLiteral("Copy problem report"), this);
+    cancellingLine->addWidget(
+        makeLabel(tr("Cancelling..."), Theme::system(13), Theme::white(), false, m_cancelling));
+    m_continue = new PrimaryButton(tr("Continue"), this);
+    m_resume = new PrimaryButton(tr("Resume"), this);
+    m_showLog = new SecondaryButton(tr("Show log file"), this);
+    m_copyReport = new SecondaryButton(tr("Copy problem report"), this);
     for (QWidget* w : {static_cast<QWidget*>(m_start), static_cast<QWidget*>(m_cancel),
                        m_cancelling, static_cast<QWidget*>(m_continue),
                        static_cast<QWidget*>(m_resume), static_cast<QWidget*>(m_copyReport)})
@@ -143,7 +144,7 @@ BuildPage::BuildPage(Model* model, QWidget* parent)
     connect(m_stopOther, &QPushButton::clicked, model, [this] { m_model->stopOtherBuild(); });
     connect(m_copyReport, &QPushButton::clicked, model, [this] {
         m_model->copyProblemReport();
-        announce(this, QStringLiteral("Problem report copied."));
+        announce(this, tr("Problem report copied."));
     });
     connect(m_showLog, &QPushButton::clicked, model, [this] {
         // Revealed whether or not the file exists yet.
@@ -210,16 +211,15 @@ void BuildPage::speakState() {
     case K::cancelling:
         // The Cancel button is gone; what happens now is said instead.
         // (No ellipsis: speech reads it out as "dot dot dot".)
-        announce(this, QStringLiteral("Cancelling. Stopping after the current step."));
+        announce(this, tr("Cancelling. Stopping after the current step."));
         return;
     case K::failed: {
         // The model adds its closing line after the state: read once the loop runs.
         const bool cancelled = before == K::cancelling;
         QTimer::singleShot(0, this, [this, cancelled] {
             if (!m_resume->isVisible()) return;
-            QString what = cancelled ? QStringLiteral(
-                                           "Cancelled. Resume continues; finished "
-                                           "stages are skipped.")
+            QString what = cancelled ? tr("Cancelled. Resume continues; finished "
+                                          "stages are skipped.")
                                      : firstSentence(statusText(*m_model));
             if (!cancelled) {
                 const QString error = firstErrorLine();

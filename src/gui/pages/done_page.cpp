@@ -6,6 +6,7 @@
 #include "gui/pages/bullet.h"
 #include "gui/pages/page_title.h"
 #include "gui/widgets/buttons.h"
+#include "gui/widgets/flow_row.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -16,18 +17,16 @@ DonePage::DonePage(Model* model, QWidget* parent) : QWidget(parent), m_model(mod
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
-    m_title = new PageTitle(QStringLiteral("Korvane is ready"), QString(), this);
+    m_title = new PageTitle(tr("Korvane is ready"), QString(), this);
     column->addWidget(m_title);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(12);
-    m_open = new PrimaryButton(QStringLiteral("Open Korvane"), this);
-    m_move = new SecondaryButton(QStringLiteral("Move to Applications"), this);
-    m_showFolder = new SecondaryButton(QStringLiteral("Show build folder"), this);
+    auto* buttons = new FlowRow(12);
+    m_open = new PrimaryButton(tr("Open Korvane"), this);
+    m_move = new SecondaryButton(tr("Move to Applications"), this);
+    m_showFolder = new SecondaryButton(tr("Show build folder"), this);
     buttons->addWidget(m_open);
     buttons->addWidget(m_move);
     buttons->addWidget(m_showFolder);
-    buttons->addStretch(1);
     column->addLayout(buttons);
     // The page starts at its first action: the outcome is said with it.
     setPageStart(this, m_open);
@@ -35,14 +34,14 @@ DonePage::DonePage(Model* model, QWidget* parent) : QWidget(parent), m_model(mod
     m_keep = new Bullet(QStringLiteral("externaldrive"), QString(), this);
     column->addWidget(m_keep);
     column->addWidget(new Bullet(QStringLiteral("hand.raised"),
-                                 QStringLiteral("Everything the build produced comes from your "
-                                                "own dump. Do not share the app or the build "
-                                                "folder."),
+                                 tr("Everything the build produced comes from your "
+                                    "own dump. Do not share the app or the build "
+                                    "folder."),
                                  this));
     column->addWidget(new Bullet(QStringLiteral("arrow.clockwise"),
-                                 QStringLiteral("To change options or update, open Korvane Setup "
-                                                "again and build into the same folder; finished "
-                                                "stages are reused."),
+                                 tr("To change options or update, open Korvane Setup "
+                                    "again and build into the same folder; finished "
+                                    "stages are reused."),
                                  this));
     column->addStretch(1);
 
@@ -59,12 +58,10 @@ DonePage::DonePage(Model* model, QWidget* parent) : QWidget(parent), m_model(mod
 
 void DonePage::refresh() {
     const std::optional<QString> moved = m_model->movedApp();
-    m_title->setSubtitle(QStringLiteral("Your build is at ") + moved.value_or(m_model->appPath()) +
-                         QStringLiteral("."));
+    m_title->setSubtitle(tr("Your build is at %1.").arg(moved.value_or(m_model->appPath())));
     m_move->setVisible(!moved.has_value());
-    m_keep->setText(QStringLiteral("Keep the build folder: the app reads your game files and "
-                                   "saves from ") +
-                    m_model->out() + QStringLiteral("/data."));
+    m_keep->setText(tr("Keep the build folder: the app reads your game files and saves from %1.")
+                        .arg(m_model->out() + QStringLiteral("/data")));
 }
 
 }  // namespace kvn

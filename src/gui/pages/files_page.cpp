@@ -17,24 +17,21 @@ FilesPage::FilesPage(Model* model, QWidget* parent) : QWidget(parent), m_model(m
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
     column->addWidget(new PageTitle(
-        QStringLiteral("Your game files"),
-        QStringLiteral(
-            "Choose your own dump and keys. Only their paths are passed to the build tool."),
-        this));
+        tr("Your game files"),
+        tr("Choose your own dump and keys. Only their paths are passed to the build tool."), this));
 
     m_rows = {
-        new PathRow(model, QStringLiteral("Ember Lattice 1.0.0 (.nsp)"),
-                    QStringLiteral("Base game, no update. XCI dumps must be converted first."),
-                    &Model::nsp, &Model::setNsp, &Model::nspChanged, false, false, this),
-        new PathRow(model, QStringLiteral("Keys"), QStringLiteral("From your own console."),
-                    &Model::keys, &Model::setKeys, &Model::keysChanged, false, false, this),
-        new PathRow(model, QStringLiteral("Title keys"),
-                    QStringLiteral("Only if your dump needs it."), &Model::titleKeys,
+        new PathRow(model, tr("Ember Lattice 1.0.0 (.nsp)"),
+                    tr("Base game, no update. XCI dumps must be converted first."), &Model::nsp,
+                    &Model::setNsp, &Model::nspChanged, false, false, this),
+        new PathRow(model, tr("Keys"), tr("From your own console."), &Model::keys, &Model::setKeys,
+                    &Model::keysChanged, false, false, this),
+        new PathRow(model, tr("Title keys"), tr("Only if your dump needs it."), &Model::titleKeys,
                     &Model::setTitleKeys, &Model::titleKeysChanged, false, true, this),
-        new PathRow(model, QStringLiteral("Shared fonts folder"),
-                    QStringLiteral("The six .bfttf files from your own console's firmware. "
-                                   "Without it, open-licensed Noto Sans replacements are used (no "
-                                   "button icons or CJK text)."),
+        new PathRow(model, tr("Shared fonts folder"),
+                    tr("The six .bfttf files from your own console's firmware. "
+                       "Without it, open-licensed Noto Sans replacements are used (no "
+                       "button icons or CJK text)."),
                     &Model::fonts, &Model::setFonts, &Model::fontsChanged, true, true, this),
     };
     for (PathRow* row : std::as_const(m_rows)) column->addWidget(row);

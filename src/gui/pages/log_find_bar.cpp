@@ -21,8 +21,8 @@ LogFindBar::LogFindBar(QWidget* parent) : QFrame(parent) {
     row->setContentsMargins(6, 4, 4, 4);
     row->setSpacing(4);
     m_field = new QLineEdit(this);
-    m_field->setPlaceholderText(QStringLiteral("Find"));
-    m_field->setAccessibleName(QStringLiteral("Find in log"));
+    m_field->setPlaceholderText(tr("Find"));
+    m_field->setAccessibleName(tr("Find in log"));
     m_field->setFixedWidth(180);
     m_count = new QLabel(this);
     m_count->setMinimumWidth(70);
@@ -38,10 +38,9 @@ LogFindBar::LogFindBar(QWidget* parent) : QFrame(parent) {
     };
     row->addWidget(m_field);
     row->addWidget(m_count);
-    button(QStringLiteral("\u2191"), QStringLiteral("Previous match"),
-           &LogFindBar::previousRequested);
-    button(QStringLiteral("\u2193"), QStringLiteral("Next match"), &LogFindBar::nextRequested);
-    button(QStringLiteral("\u2715"), QStringLiteral("Close find"), &LogFindBar::closeRequested);
+    button(QStringLiteral("\u2191"), tr("Previous match"), &LogFindBar::previousRequested);
+    button(QStringLiteral("\u2193"), tr("Next match"), &LogFindBar::nextRequested);
+    button(QStringLiteral("\u2715"), tr("Close find"), &LogFindBar::closeRequested);
     m_field->installEventFilter(this);
     hide();
 }
@@ -68,10 +67,9 @@ void LogFindBar::setCount(int current, int total, bool more) {
     if (m_field->text().isEmpty())
         m_count->clear();
     else if (total == 0)
-        m_count->setText(QStringLiteral("No matches"));
+        m_count->setText(tr("No matches"));
     else
-        m_count->setText(
-            QStringLiteral("%1 of %2%3").arg(current + 1).arg(total).arg(more ? "+" : ""));
+        m_count->setText(tr("%1 of %2%3").arg(current + 1).arg(total).arg(more ? "+" : ""));
 }
 
 void LogFindBar::keyPressEvent(QKeyEvent* event) {

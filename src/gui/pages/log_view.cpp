@@ -134,15 +134,15 @@ LogView::LogView(Model* model, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setAccessibleName(QStringLiteral("Build log"));
+    setAccessibleName(tr("Build log"));
     viewport()->setAutoFillBackground(false);
     viewport()->setCursor(Qt::IBeamCursor);
     setAutoFillBackground(false);
     styleThinScrollBar(verticalScrollBar());
 
-    m_copyAction = new QAction(QStringLiteral("Copy"), this);
-    m_copyAllAction = new QAction(QStringLiteral("Copy all"), this);
-    m_showLogAction = new QAction(QStringLiteral("Show log file"), this);
+    m_copyAction = new QAction(tr("Copy"), this);
+    m_copyAllAction = new QAction(tr("Copy all"), this);
+    m_showLogAction = new QAction(tr("Show log file"), this);
     connect(m_copyAction, &QAction::triggered, this, &LogView::copySelection);
     connect(m_copyAllAction, &QAction::triggered, this, &LogView::copyAll);
     connect(m_showLogAction, &QAction::triggered, this, [this] {
@@ -150,8 +150,8 @@ LogView::LogView(Model* model, QWidget* parent)
     });
 
     m_jump = new QToolButton(this);
-    m_jump->setText(QStringLiteral("Jump to latest \u2193"));
-    m_jump->setAccessibleName(QStringLiteral("Jump to latest"));
+    m_jump->setText(tr("Jump to latest \u2193"));
+    m_jump->setAccessibleName(tr("Jump to latest"));
     m_jump->setCursor(Qt::PointingHandCursor);
     const QColor a = Theme::accent();
     m_jump->setStyleSheet(QStringLiteral("QToolButton { background: rgb(%1,%2,%3); color: black;"
@@ -644,8 +644,8 @@ bool LogView::viewportEvent(QEvent* event) {
         if (LogElision::inGap(n, p.offset))
             QToolTip::showText(
                 help->globalPos(),
-                QStringLiteral("%1 characters of this line are not drawn.\n"
-                               "Select across the gap, or use Copy all, to copy them.")
+                tr("%1 characters of this line are not drawn.\n"
+                   "Select across the gap, or use Copy all, to copy them.")
                     .arg(QLocale(QLocale::English).toString(LogElision::hiddenLength(n))),
                 viewport());
         else

@@ -45,7 +45,7 @@ protected:
 
 const QList<QPair<QString, QString>>& OptionsPage::resolutions() {
     static const QList<QPair<QString, QString>> list = {
-        {QString(), QStringLiteral("Stock (1600x900)")},
+        {QString(), QT_TRANSLATE_NOOP("kvn::OptionsPage", "Stock (1600x900)")},
         {QStringLiteral("1920x1080"), QStringLiteral("1920x1080")},
         {QStringLiteral("2560x1440"), QStringLiteral("2560x1440")},
         {QStringLiteral("3200x1800"), QStringLiteral("3200x1800")},
@@ -58,25 +58,24 @@ OptionsPage::OptionsPage(Model* model, QWidget* parent) : QWidget(parent), m_mod
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
-    column->addWidget(new PageTitle(QStringLiteral("Options"),
-                                    QStringLiteral("The defaults are right for most players."),
-                                    this));
+    column->addWidget(
+        new PageTitle(tr("Options"), tr("The defaults are right for most players."), this));
 
-    m_folder = new PathRow(model, QStringLiteral("Build folder"),
-                           QStringLiteral("About 25 GB. Korvane.app reads your imported game "
-                                          "files and keeps your saves here, by absolute path: "
-                                          "keep this folder after setup."),
+    m_folder = new PathRow(model, tr("Build folder"),
+                           tr("About 25 GB. Korvane.app reads your imported game "
+                              "files and keeps your saves here, by absolute path: "
+                              "keep this folder after setup."),
                            &Model::out, &Model::setOut, &Model::outChanged, true, false, this);
     column->addWidget(m_folder);
 
     auto* defaultLine = new QHBoxLayout;
-    m_useDefault = new SecondaryButton(QStringLiteral("Use default"), this);
+    m_useDefault = new SecondaryButton(tr("Use default"), this);
     defaultLine->addWidget(m_useDefault);
     m_defaultPath = new ElidedLabel(Paths::defaultOut(), Theme::system(11, QFont::Normal, true),
                                     Theme::white(0.5), 1, this);
     m_defaultPath->setTextDirection(Qt::LeftToRight);  // a path, in every layout direction
     defaultLine->addWidget(m_defaultPath, 1);
-    auto* copyDefault = new QAction(QStringLiteral("Copy Path"), m_defaultPath);
+    auto* copyDefault = new QAction(tr("Copy Path"), m_defaultPath);
     m_defaultPath->setContextMenuPolicy(Qt::ActionsContextMenu);
     m_defaultPath->addAction(copyDefault);
     connect(copyDefault, &QAction::triggered, this, [this] {
@@ -85,8 +84,8 @@ OptionsPage::OptionsPage(Model* model, QWidget* parent) : QWidget(parent), m_mod
     column->addLayout(defaultLine);
 
     const QFont warningFont = Theme::system(12, QFont::DemiBold);
-    m_spaces = makeLabel(QStringLiteral("This path contains spaces. The build is only tested in "
-                                        "folders without spaces; the default is safest."),
+    m_spaces = makeLabel(tr("This path contains spaces. The build is only tested in "
+                            "folders without spaces; the default is safest."),
                          warningFont, Theme::orange(), true, this);
     column->addWidget(m_spaces);
     m_outError = makeLabel(QString(), warningFont, Theme::orange(), true, this);
@@ -101,21 +100,20 @@ OptionsPage::OptionsPage(Model* model, QWidget* parent) : QWidget(parent), m_mod
     revealWhenShown(m_unsaved);
 
     column->addWidget(new Divider(Theme::white(0.3), this));
-    column->addWidget(
-        makeLabel(QStringLiteral("Experimental"), Theme::title(20), Theme::white(), false, this));
+    column->addWidget(makeLabel(tr("Experimental"), Theme::title(20), Theme::white(), false, this));
 
     auto* fps = new QVBoxLayout;
     fps->setSpacing(2);
-    fps->addWidget(makeLabel(QStringLiteral("60 fps"), Theme::system(13, QFont::DemiBold),
-                             Theme::white(), false, this));
-    fps->addWidget(makeLabel(QStringLiteral("Both frame rates are built. Choose 30 or 60 fps "
-                                            "later in Korvane's Settings (Frame rate); 60 fps is "
-                                            "experimental."),
+    fps->addWidget(
+        makeLabel(tr("60 fps"), Theme::system(13, QFont::DemiBold), Theme::white(), false, this));
+    fps->addWidget(makeLabel(tr("Both frame rates are built. Choose 30 or 60 fps "
+                                "later in Korvane's Settings (Frame rate); 60 fps is "
+                                "experimental."),
                              Theme::system(11.5), Theme::white(0.6), true, this));
     column->addLayout(fps);
 
     auto* resolutionLine = new QHBoxLayout;
-    const QString pickerLabel = QStringLiteral("Render resolution");
+    const QString pickerLabel = tr("Render resolution");
     QLabel* pickerTitle =
         makeLabel(pickerLabel, Theme::system(13, QFont::DemiBold), Theme::white(), false, this);
     resolutionLine->addWidget(pickerTitle);
@@ -135,13 +133,14 @@ OptionsPage::OptionsPage(Model* model, QWidget* parent) : QWidget(parent), m_mod
         "QComboBox QAbstractItemView { background: rgb(36,38,46); color: white;"
         " selection-background-color: rgba(92,199,255,110); border: 1px solid"
         " rgba(255,255,255,60); }"));
-    for (const auto& [value, label] : resolutions()) m_picker->addItem(label, value);
+    for (const auto& [value, label] : resolutions())
+        m_picker->addItem(tr(label.toUtf8().constData()), value);
     resolutionLine->addWidget(m_picker);
     resolutionLine->addStretch(1);
     column->addLayout(resolutionLine);
 
-    column->addWidget(makeLabel(QStringLiteral("Higher internal resolutions are tested through "
-                                               "the opening only and use more memory."),
+    column->addWidget(makeLabel(tr("Higher internal resolutions are tested through "
+                                   "the opening only and use more memory."),
                                 Theme::system(11.5), Theme::white(0.6), true, this));
     // Both choices of this page are saved the same way, so one word under both serves.
     column->addWidget(m_unsaved);

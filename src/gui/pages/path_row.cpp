@@ -35,8 +35,8 @@ PathRow::PathRow(Model* model, const QString& label, const QString& hint, Getter
     titleLine->addWidget(
         makeLabel(label, Theme::system(14, QFont::DemiBold), Theme::white(), false, this));
     if (optional)
-        titleLine->addWidget(makeLabel(QStringLiteral("optional"), Theme::system(11),
-                                       Theme::white(0.5), false, this));
+        titleLine->addWidget(
+            makeLabel(tr("optional"), Theme::system(11), Theme::white(0.5), false, this));
     titleLine->addStretch(1);
     column->addLayout(titleLine);
 
@@ -50,19 +50,19 @@ PathRow::PathRow(Model* model, const QString& label, const QString& hint, Getter
     boxLayout->addWidget(m_path);
     pathLine->addWidget(box, 1);
     // Every row has a "Choose..." button: their names say which row each one serves.
-    const QString what = directory ? label : label + QStringLiteral(" file");
-    m_choose = new SecondaryButton(QStringLiteral("Choose..."), this);
-    m_choose->setAccessibleName(QStringLiteral("Choose ") + what);
+    const QString what = directory ? label : tr("%1 file").arg(label);
+    m_choose = new SecondaryButton(tr("Choose..."), this);
+    m_choose->setAccessibleName(tr("Choose %1").arg(what));
     pathLine->addWidget(m_choose);
-    m_clear = new SecondaryButton(QStringLiteral("Clear"), this);
-    m_clear->setAccessibleName(QStringLiteral("Clear ") + what);
+    m_clear = new SecondaryButton(tr("Clear"), this);
+    m_clear->setAccessibleName(tr("Clear %1").arg(what));
     pathLine->addWidget(m_clear);
     column->addLayout(pathLine);
 
     column->addWidget(makeLabel(hint, Theme::system(11.5), Theme::white(0.6), true, this));
 
     // The whole path, also when it is shown shortened: from the box's menu.
-    m_copy = new QAction(QStringLiteral("Copy Path"), m_path);
+    m_copy = new QAction(tr("Copy Path"), m_path);
     m_path->setContextMenuPolicy(Qt::ActionsContextMenu);
     m_path->addAction(m_copy);
     connect(m_copy, &QAction::triggered, this, [model = m_model, get = m_get] {
@@ -120,7 +120,7 @@ void PathRow::choose() {
 void PathRow::refresh() {
     const QString path = (m_model->*m_get)();
     if (path.isEmpty()) {
-        m_path->setText(QStringLiteral("Not chosen"));
+        m_path->setText(tr("Not chosen"));
         m_path->setColor(Theme::white(0.45));
     } else {
         m_path->setText(path);

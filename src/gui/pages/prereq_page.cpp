@@ -29,7 +29,7 @@ PrereqRow::PrereqRow(Model* model, const Prereq& record, QWidget* parent)
     m_status = new SymbolView(
         record.ok ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("xmark.circle.fill"),
         20, record.ok ? Theme::green() : Theme::orange(), 0, this);
-    m_status->setAccessibleName(record.ok ? QStringLiteral("Present") : QStringLiteral("Missing"));
+    m_status->setAccessibleName(record.ok ? tr("Present") : tr("Missing"));
     m_status->setAccessibleDescription(visibleText(record.title, LineFeeds::shown) +
                                        QStringLiteral(": ") +
                                        visibleText(record.detail, LineFeeds::shown));
@@ -44,12 +44,15 @@ PrereqRow::PrereqRow(Model* model, const Prereq& record, QWidget* parent)
     text->addWidget(m_title);
     m_detail = new ElidedLabel(visibleText(record.detail, LineFeeds::shown), Theme::system(12),
                                Theme::white(0.65), 2, this);
+    // The kit's own words in their own direction (a path keeps its slashes in place in a
+    // right-to-left layout); they still start where the layout does.
+    m_detail->setTextDirection(ownDirection(m_detail->text()));
     text->addWidget(m_detail);
     row->addLayout(text, 1);
 
     if (!record.ok) {
-        m_install = new SecondaryButton(QStringLiteral("Install"), this);
-        m_install->setAccessibleName(QStringLiteral("Install ") + title);
+        m_install = new SecondaryButton(tr("Install"), this);
+        m_install->setAccessibleName(tr("Install %1").arg(title));
         // What the check found ("not found"), said with the button the focus reaches.
         m_install->setAccessibleDescription(visibleText(record.detail, LineFeeds::shown));
         row->addWidget(m_install, 0, Qt::AlignVCenter);
@@ -70,19 +73,19 @@ PrereqPage::PrereqPage(Model* model, QWidget* parent) : QWidget(parent), m_model
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    column->addWidget(new PageTitle(
-        QStringLiteral("Prerequisites"),
-        QStringLiteral("The build uses Apple's command-line tools, Homebrew libraries and the "
-                       ".NET 10 SDK. Install anything missing (top to bottom), then press Check "
-                       "again."),
-        this));
+    column->addWidget(
+        new PageTitle(tr("Prerequisites"),
+                      tr("The build uses Apple's command-line tools, Homebrew libraries and the "
+                         ".NET 10 SDK. Install anything missing (top to bottom), then press Check "
+                         "again."),
+                      this));
 
     m_checkingRow = new QWidget(this);
     auto* checkingLine = new QHBoxLayout(m_checkingRow);
     checkingLine->setContentsMargins(0, 0, 0, 0);
     checkingLine->addWidget(new Spinner(m_checkingRow));
-    checkingLine->addWidget(makeLabel(QStringLiteral("Checking..."), Theme::system(13),
-                                      Theme::white(), false, m_checkingRow));
+    checkingLine->addWidget(
+        makeLabel(tr("Checking..."), Theme::system(13), Theme::white(), false, m_checkingRow));
     checkingLine->addStretch(1);
     column->addWidget(m_checkingRow);
 
@@ -96,18 +99,17 @@ PrereqPage::PrereqPage(Model* model, QWidget* parent) : QWidget(parent), m_model
 
     column->addSpacing(6);
     auto* footer = new QHBoxLayout;
-    m_check = new SecondaryButton(QStringLiteral("Check again"), this);
+    m_check = new SecondaryButton(tr("Check again"), this);
     footer->addWidget(m_check, 0, Qt::AlignLeft);
-    m_note = makeLabel(
-        QStringLiteral("Installs open in Terminal so you can see and approve every command."),
-        Theme::system(12), Theme::white(0.6), true, this);
+    m_note = makeLabel(tr("Installs open in Terminal so you can see and approve every command."),
+                       Theme::system(12), Theme::white(0.6), true, this);
     footer->addWidget(m_note, 1);
     // The note and the way past the page come with missing records: bring them into view.
     revealWhenShown(m_note);
     footer->addStretch(0);
-    m_skip = new LinkButton(QStringLiteral("Skip (advanced)"), Theme::system(12), this);
-    m_skip->setToolTip(QStringLiteral(
-        "Continue anyway; the build's own preflight check still stops on anything missing."));
+    m_skip = new LinkButton(tr("Skip (advanced)"), Theme::system(12), this);
+    m_skip->setToolTip(
+        tr("Continue anyway; the build's own preflight check still stops on anything missing."));
     footer->addWidget(m_skip);
     column->addLayout(footer);
     // Said once for the whole kit, whatever the rows say.
@@ -162,8 +164,8 @@ void PrereqPage::rebuildRows() {
         m_rows.append(row);
     }
     const qsizetype hidden = records.size() - shown;
-    m_more->setText(hidden > 0 ? QStringLiteral("%L1 more are not shown here; korvane-setup --cli "
-                                                "check lists them all.")
+    m_more->setText(hidden > 0 ? tr("%L1 more are not shown here; korvane-setup --cli "
+                                    "check lists them all.")
                                      .arg(hidden)
                                : QString());
     m_more->setVisible(hidden > 0);

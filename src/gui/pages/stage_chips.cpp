@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
+#include <QStyle>
 
 namespace kvn {
 
@@ -18,6 +19,7 @@ constexpr int kGap = 6;
 }  // namespace
 
 const QStringList& StageChips::names() { return stageNames(); }
+QString StageChips::title(int index) { return stageTitle(names().at(index)); }
 
 StageChips::StageChips(Model* model, QWidget* parent) : QWidget(parent), m_model(model) {
     setFont(Theme::system(10.5, QFont::DemiBold));
@@ -25,7 +27,7 @@ StageChips::StageChips(Model* model, QWidget* parent) : QWidget(parent), m_model
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     installAccessibleViews();
-    setAccessibleName(QStringLiteral("Build stages"));
+    setAccessibleName(tr("Build stages"));
     connect(model, &Model::stagesDoneChanged, this, &StageChips::follow);
     connect(model, &Model::stageNameChanged, this, &StageChips::follow);
     connect(model, &Model::stateChanged, this, &StageChips::follow);
@@ -34,11 +36,11 @@ StageChips::StageChips(Model* model, QWidget* parent) : QWidget(parent), m_model
 
 QString StageChips::lookName(Look look) {
     switch (look) {
-    case Look::done: return QStringLiteral("done");
-    case Look::current: return QStringLiteral("current");
+    case Look::done: return tr("done");
+    case Look::current: return tr("current");
     case Look::other: break;
     }
-    return QStringLiteral("ahead");
+    return tr("ahead");
 }
 
 void StageChips::follow() {
@@ -96,10 +98,12 @@ QRect StageChips::chipRect(int index) const {
     const qreal cell = (width() - (cols - 1) * kGap) / qreal(cols);
     const int row = index / cols, col = index % cols;
     const QFontMetrics fm(font());
-    const int natural = fm.horizontalAdvance(names().at(index)) + 12;
+    const int natural = fm.horizontalAdvance(title(index)) + 12;
     const int w = std::min(natural, int(cell));
     const qreal x = col * (cell + kGap) + (cell - w) / 2;
-    return QRect(int(x), row * (chipHeight() + kGap), w, chipHeight());
+    // In build order from where the layout starts, as the progress bar fills.
+    return QStyle::visualRect(layoutDirection(), rect(),
+                              QRect(int(x), row * (chipHeight() + kGap), w, chipHeight()));
 }
 
 void StageChips::resizeEvent(QResizeEvent* event) {
@@ -138,7 +142,9 @@ void StageChips::paintEvent(QPaintEvent*) {
         capsule.addRoundedRect(r, r.height() / 2, r.height() / 2);
         p.fillPath(capsule, fill);
         p.setPen(text);
-        p.drawText(r, Qt::AlignCenter, names().at(i));
+        // A name longer than its cell (a translation) is cut with an ellipsis, not clipped.
+        p.drawText(r, Qt::AlignCenter,
+                   p.fontMetrics().elidedText(title(i), Qt::ElideRight, int(r.width()) - 8));
     }
 }
 

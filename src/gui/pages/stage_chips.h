@@ -18,6 +18,7 @@ public:
     explicit StageChips(Model* model, QWidget* parent = nullptr);
 
     static const QStringList& names();  // the 13 stages, in build order
+    static QString title(int index);    // a stage's name as the chip shows it
     Look look(int index) const;
     // How assistive tools state a look: "done", "current" or "ahead".
     static QString lookName(Look look);

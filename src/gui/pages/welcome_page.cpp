@@ -4,6 +4,7 @@
 #include "gui/pages/bullet.h"
 #include "gui/pages/page_title.h"
 #include "gui/widgets/theme.h"
+#include "gui/widgets/wrap_check_box.h"
 
 #include <QCheckBox>
 #include <QPainter>
@@ -19,23 +20,31 @@ struct Statement {
     const char* icon;
     const char* text;
 };
+// The statements, in order; their texts are translated where they are shown.
 constexpr Statement kStatements[] = {
     {"shippingbox",
-     "Nothing from the game is included: no code, data, shaders, fonts, keys or firmware. This "
-     "app holds only the open-source build tools."},
+     QT_TRANSLATE_NOOP("kvn::WelcomePage",
+                       "Nothing from the game is included: no code, data, shaders, fonts, keys or "
+                       "firmware. This app holds only the open-source build tools.")},
     {"opticaldisc",
-     "You need your own legally dumped Ember Lattice 1.0.0 (base game, no update) as an NSP, and "
-     "your own console's keys (and title keys if your dump needs them)."},
+     QT_TRANSLATE_NOOP(
+         "kvn::WelcomePage",
+         "You need your own legally dumped Ember Lattice 1.0.0 (base game, no update) "
+         "as an NSP, and your own console's keys (and title keys if your dump needs "
+         "them).")},
     {"lock.shield",
-     "Your key files are passed to the build tool by path only; this app never opens, copies or "
-     "uploads them."},
-    {"clock",
-     "The first build needs about 25 GB of free space, an internet connection and 30 to 90 "
-     "minutes. You can cancel and resume at any time."},
+     QT_TRANSLATE_NOOP("kvn::WelcomePage",
+                       "Your key files are passed to the build tool by path only; this app never "
+                       "opens, copies or uploads them.")},
+    {"clock", QT_TRANSLATE_NOOP(
+                  "kvn::WelcomePage",
+                  "The first build needs about 25 GB of free space, an internet connection and "
+                  "30 to 90 minutes. You can cancel and resume at any time.")},
     {"exclamationmark.triangle",
-     "You are responsible for the game, keys and system files you supply. Do not share anything "
-     "the build produces. Not affiliated with Brackwater or Orrisdale. Early preview: expect "
-     "crashes."},
+     QT_TRANSLATE_NOOP("kvn::WelcomePage",
+                       "You are responsible for the game, keys and system files you supply. Do not "
+                       "share anything the build produces. Not affiliated with Brackwater or "
+                       "Orrisdale. Early preview: expect crashes.")},
 };
 // The acknowledgement's box, drawn for the dark panel: 20 points with a light outline when
 // empty, filled with the accent and a black tick when ticked (both far above 3:1 against
@@ -99,18 +108,18 @@ WelcomePage::WelcomePage(Model* model, QWidget* parent) : QWidget(parent), m_mod
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
-    column->addWidget(new PageTitle(
-        QStringLiteral("Welcome to Korvane"),
-        QStringLiteral("This assistant builds Korvane, a native macOS recompilation of Ember "
-                       "Lattice, on your own Mac from your own copy of the game."),
-        this));
+    column->addWidget(
+        new PageTitle(tr("Welcome to Korvane"),
+                      tr("This assistant builds Korvane, a native macOS recompilation of Ember "
+                         "Lattice, on your own Mac from your own copy of the game."),
+                      this));
     for (const Statement& s : kStatements)
-        column->addWidget(new Bullet(QString::fromUtf8(s.icon), QString::fromUtf8(s.text), this));
+        column->addWidget(new Bullet(QString::fromUtf8(s.icon), tr(s.text), this));
 
     column->addSpacing(8);
     const QString ackText =
-        QStringLiteral("I own the game and will use my own legally obtained dump and keys.");
-    m_ack = new QCheckBox(ackText, this);
+        tr("I own the game and will use my own legally obtained dump and keys.");
+    m_ack = new WrapCheckBox(ackText, this);
     m_ack->setFont(Theme::system(13, QFont::DemiBold));
     m_ack->setAccessibleName(ackText);
     m_ack->setAttribute(Qt::WA_Hover);

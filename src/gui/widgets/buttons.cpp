@@ -29,6 +29,14 @@ bool isKeyboardFocus(const QFocusEvent* e) {
     return e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
 }
 
+}  // namespace
+
+Qt::LayoutDirection ownDirection(const QString& label) {
+    return label.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+}
+
+namespace {
+
 void paintFocusRing(QPainter& p, const QRectF& r, qreal radius, const QColor& color) {
     QPainterPath ring;
     ring.addRoundedRect(r.adjusted(1.5, 1.5, -1.5, -1.5), radius - 1, radius - 1);
@@ -126,6 +134,7 @@ void PrimaryButton::paintEvent(QPaintEvent*) {
     if (showsFocusRing()) paintFocusRing(p, rect(), 9, Qt::white);
     p.setPen(textColor());
     p.setFont(font());
+    p.setLayoutDirection(ownDirection(text()));
     p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
 }
 
@@ -152,6 +161,7 @@ void SecondaryButton::paintEvent(QPaintEvent*) {
     if (showsFocusRing()) paintFocusRing(p, rect(), 8, Theme::accent());
     p.setPen(Qt::white);
     p.setFont(font());
+    p.setLayoutDirection(ownDirection(text()));
     p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
 }
 

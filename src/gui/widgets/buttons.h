@@ -8,6 +8,10 @@ namespace kvn {
 // a focused button takes Return before any window shortcut), the focus ring only for
 // keyboard focus, and the accessible name following the label until the page gives the
 // button a name that says what it is for.
+// A label's own direction, which its text is drawn in whatever the layout's: an English
+// "Choose..." keeps its dots at its end in a right-to-left layout.
+Qt::LayoutDirection ownDirection(const QString& label);
+
 class StyledButton : public QPushButton {
     Q_OBJECT
 public:

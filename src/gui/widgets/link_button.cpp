@@ -29,6 +29,7 @@ void LinkButton::paintEvent(QPaintEvent*) {
     QColor c = Theme::accent();
     if (isDown()) c.setAlphaF(0.7f);
     p.setPen(c);
+    p.setLayoutDirection(ownDirection(text()));
     p.drawText(rect(), Qt::AlignCenter, text());
     if (showsFocusRing()) {
         p.setRenderHint(QPainter::Antialiasing);

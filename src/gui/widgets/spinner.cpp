@@ -17,7 +17,7 @@ Spinner::Spinner(QWidget* parent) : QWidget(parent), m_timer(new QTimer(this)) {
         m_angle = (m_angle + 30) % 360;
         update();
     });
-    setAccessibleName(QStringLiteral("Progress"));
+    setAccessibleName(tr("Progress"));
 }
 
 bool Spinner::isAnimating() const { return m_timer->isActive(); }

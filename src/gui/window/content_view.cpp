@@ -174,10 +174,8 @@ void ContentView::presentPage() {
     // the user is, what the page is for and what holds Continue back; Tab goes on to the
     // page's first control, as from the window.
     const Step step = m_shownStep;
-    const QString where = QStringLiteral("Step %1 of %2: %3")
-                              .arg(rawValue(step) + 1)
-                              .arg(allSteps.size())
-                              .arg(stepTitle(step));
+    const QString where =
+        tr("Step %1 of %2: %3").arg(rawValue(step) + 1).arg(allSteps.size()).arg(stepTitle(step));
     focusPageStart(m_page, where, NavBar::continueReason(*m_model));
 }
 

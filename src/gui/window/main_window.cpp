@@ -27,9 +27,9 @@ WindowButton::WindowButton(Role role, QWidget* parent) : QWidget(parent), m_role
     setCursor(Qt::ArrowCursor);
     setAttribute(Qt::WA_Hover);
     switch (role) {
-    case Role::close: setAccessibleName(QStringLiteral("Close")); break;
-    case Role::minimise: setAccessibleName(QStringLiteral("Minimise")); break;
-    case Role::maximise: setAccessibleName(QStringLiteral("Maximise")); break;
+    case Role::close: setAccessibleName(tr("Close")); break;
+    case Role::minimise: setAccessibleName(tr("Minimise")); break;
+    case Role::maximise: setAccessibleName(tr("Maximise")); break;
     }
 }
 

@@ -13,8 +13,8 @@ NavBar::NavBar(Model* model, QWidget* parent)
       m_model(model),
       m_reasonStep(model->step()),
       m_reason(continueReason(*model)),
-      m_back(new SecondaryButton(QStringLiteral("Back"), this)),
-      m_continue(new PrimaryButton(QStringLiteral("Continue"), this)) {
+      m_back(new SecondaryButton(tr("Back"), this)),
+      m_continue(new PrimaryButton(tr("Continue"), this)) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 14, 0, 0);
     row->addWidget(m_back, 0, Qt::AlignVCenter);
@@ -70,15 +70,13 @@ bool NavBar::mayContinue(const Model& model) {
 
 QString NavBar::continueReason(const Model& model) {
     if (!continueShown(model) || mayContinue(model)) return {};
-    const QString unavailable = QStringLiteral("Continue is unavailable: ");
+    const QString unavailable = tr("Continue is unavailable: ");
     switch (model.step()) {
-    case Step::welcome:
-        return unavailable + QStringLiteral("tick the box to confirm that you own the game.");
+    case Step::welcome: return unavailable + tr("tick the box to confirm that you own the game.");
     case Step::prereqs:
         if (model.checking() || model.prereqs().isEmpty())
-            return unavailable + QStringLiteral("the check is running.");
-        return unavailable +
-               QStringLiteral("a required tool is missing. Install it, or Skip (advanced).");
+            return unavailable + tr("the check is running.");
+        return unavailable + tr("a required tool is missing. Install it, or Skip (advanced).");
     case Step::files: return unavailable + model.fileError().value_or(QString());
     case Step::options: return unavailable + model.outError().value_or(QString());
     case Step::build:
@@ -95,7 +93,7 @@ void NavBar::follow() {
     const QString reason = continueReason(*m_model);
     const bool samePage = m_model->step() == m_reasonStep;
     if (samePage && reason != m_reason && continueShown(*m_model))
-        announce(this, reason.isEmpty() ? QStringLiteral("Continue is available.") : reason);
+        announce(this, reason.isEmpty() ? tr("Continue is available.") : reason);
     m_reasonStep = m_model->step();
     m_reason = reason;
     if (m_continue->accessibleDescription() != reason) m_continue->setAccessibleDescription(reason);

@@ -9,6 +9,7 @@
 #include "gui/widgets/wrap_label.h"
 
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -172,6 +173,8 @@ Sidebar::Sidebar(Model* model, QWidget* parent) : QWidget(parent), m_model(model
         m_markers.append(marker);
         m_labels.append(label);
     }
+    // The column less its padding, a marker and the gap after it.
+    fitStepTitles(width() - 24 - 22 - 10);
 
     column->addStretch(1);
     m_version = new QLabel(versionText(), this);
@@ -183,6 +186,29 @@ Sidebar::Sidebar(Model* model, QWidget* parent) : QWidget(parent), m_model(model
 
     connect(m_model, &Model::stepChanged, this, &Sidebar::followStep);
     followStep();
+}
+
+void Sidebar::fitStepTitles(int room) {
+    // A translation may be longer than the column: the titles share the largest size up to
+    // 16 points at which all of them fit, down to 12; a title that is still too long is cut
+    // with an ellipsis and shows the whole in its tooltip.
+    qreal points = 16;
+    const auto allFit = [&](qreal size) {
+        const QFontMetrics fm(Theme::title(size));
+        for (const QLabel* label : std::as_const(m_labels))
+            if (fm.horizontalAdvance(label->text()) > room) return false;
+        return true;
+    };
+    while (points > 12 && !allFit(points)) points -= 0.5;
+    const QFontMetrics fm(Theme::title(points));
+    for (QLabel* label : std::as_const(m_labels)) {
+        label->setFont(Theme::title(points));
+        const QString whole = label->text();
+        if (fm.horizontalAdvance(whole) <= room) continue;
+        label->setText(fm.elidedText(whole, Qt::ElideRight, room));
+        label->setToolTip(whole);
+        label->setAccessibleName(whole);
+    }
 }
 
 void Sidebar::applyDirection() {
@@ -215,9 +241,9 @@ void Sidebar::followStep() {
         m_markers[i]->setKind(kind);
         setTextColor(m_labels[i], i == current ? Theme::white() : Theme::white(0.6));
         // The marker's meaning, for those who do not see it.
-        m_labels[i]->setAccessibleDescription(m_markers[i]->kindName() == QLatin1String("passed")
-                                                  ? QStringLiteral("done")
-                                                  : m_markers[i]->kindName());
+        m_labels[i]->setAccessibleDescription(kind == StepMarker::Kind::passed    ? tr("done")
+                                              : kind == StepMarker::Kind::current ? tr("current")
+                                                                                  : tr("ahead"));
     }
 }
 

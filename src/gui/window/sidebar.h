@@ -59,6 +59,7 @@ protected:
 private:
     void followStep();
     void applyDirection();
+    void fitStepTitles(int room);
 
     Model* m_model;
     QWidget* m_icon = nullptr;
