@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 
+#include <sys/types.h>
 #include <csignal>
 
 namespace kvn::cli {
@@ -82,9 +83,33 @@ int build(Model& model, GivenChoices& given) {
 
     // Ctrl-C is Cancel; once cancelling, it stops the tool at once (SIGTERM, then SIGKILL;
     // the log says which). A hang-up or a terminate request for this process cancels too,
-    // so that the tool is never left running alone.
-    SignalPipe interrupts({SIGINT, SIGTERM, SIGHUP});
-    QObject::connect(&interrupts, &SignalPipe::received, &model, [&](int) {
+    // so that the tool is never left running alone. A signal ignored when this started
+    // stays ignored: under nohup a hang-up, in a background job Ctrl-C, is not for us.
+    // Ctrl-Z stops the tool's group with this process, and both continue together; the
+    // status line follows the terminal's width.
+    SignalPipe signals_({SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGWINCH},
+                        SignalPipe::Ignored::keepIgnored);
+    QObject::connect(&signals_, &SignalPipe::received, &model, [&](int signalNumber) {
+        const pid_t group = model.buildRunner().pid();
+        switch (signalNumber) {
+        case SIGTSTP:
+            // The tool's group first: stopped alone, it could not be told to go on by the
+            // shell, which knows only this process.
+            if (group > 0) ::kill(-group, SIGSTOP);
+            console.clearStatus();
+            signals_.takeDefaultAction(SIGTSTP);
+            // Continued, or never stopped: in a group without a shell to continue it (an
+            // orphaned one) the system ignores the stop, and the tool must go on too.
+            if (group > 0) ::kill(-group, SIGCONT);
+            showStatus();
+            return;
+        case SIGCONT:
+            if (group > 0) ::kill(-group, SIGCONT);
+            showStatus();
+            return;
+        case SIGWINCH: showStatus(); return;
+        default: break;
+        }
         if (!model.runInProgress()) return;
         if (model.state().is(BuildState::Kind::running))
             model.cancel();

@@ -26,7 +26,6 @@ QString absolutePath(const QString& path) {
     return QDir::cleanPath(QDir::current().absoluteFilePath(p));
 }
 
-
 const QList<Choice>& choices() {
     static const QList<Choice> list{
         {"nsp", "nsp", &Model::nsp, &Model::setNsp, true},
@@ -48,7 +47,6 @@ std::optional<QString> storedResolution(const QString& given) {
 QString resolutionLabel(const QString& value) {
     return value.isEmpty() ? QStringLiteral("stock (1600x900)") : value;
 }
-
 
 GivenChoices::GivenChoices(Model& model, const QList<std::pair<const Choice*, QString>>& values)
     : m_model(model) {

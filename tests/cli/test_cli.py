@@ -126,6 +126,27 @@ def read_until(stream, needle, seconds=20.0):
     return data
 
 
+def proc_state(pid):
+    """A process's state letter from /proc ("T" when stopped), or None once it is gone."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0]
+    except (FileNotFoundError, ProcessLookupError, IndexError):
+        return None
+
+
+def signal_sets(pid):
+    """The signals a process ignores and catches, from /proc: (ignored, caught)."""
+    masks = {}
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            key, _, value = line.partition(":")
+            if key in ("SigIgn", "SigCgt"):
+                masks[key] = int(value.strip(), 16)
+    as_set = lambda mask: {s for s in range(1, 65) if mask >> (s - 1) & 1}
+    return as_set(masks["SigIgn"]), as_set(masks["SigCgt"])
+
+
 class CliTest(unittest.TestCase):
     def world(self, tool=None, kit=None):
         w = World(tool, kit)
@@ -564,17 +585,102 @@ class CliTest(unittest.TestCase):
         self.assertIn("Stopping at once: the build tool and its processes were killed (SIGKILL).", out)
         self.assertEqual(out[-1], "Cancelled. Press Resume to continue; finished stages are skipped.")
 
+
+    # --- signals a shell user relies on --------------------------------------------------
+
+    def test_a_signal_ignored_at_start_stays_ignored(self):
+        # nohup ignores SIGHUP; a shell without job control starts a background job with
+        # SIGINT ignored. Neither may cancel the build; a signal not ignored does.
+        cases = [
+            ("nohup", signal.SIGHUP, True),
+            ("background job", signal.SIGINT, True),
+            ("hang-up in a terminal", signal.SIGHUP, False),
+            ("Ctrl-C in a terminal", signal.SIGINT, False),
+        ]
+        for name, sig, ignored in cases:
+            with self.subTest(name):
+                w = self.world("tool_wait.py")
+                full = dict(w.env)
+                p = subprocess.Popen(
+                    [EXE, "--cli", *w.build_args()], env=full, cwd=w.home,
+                    stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                    preexec_fn=(lambda: signal.signal(sig, signal.SIG_IGN)) if ignored else None)
+                self.addCleanup(p.kill)
+                seen = read_until(p.stdout, b"ready")
+                self.assertIn(b"ready", seen)
+                ignores, catches = signal_sets(p.pid)
+                self.assertEqual(sig in ignores, ignored)
+                self.assertEqual(sig in catches, not ignored)
+                # The ignored signal does nothing; SIGTERM after it is then the first
+                # request to stop, a cancel (an earlier one would make it a stop at once).
+                p.send_signal(sig)
+                p.send_signal(signal.SIGTERM)
+                rest, err = p.communicate(timeout=30)
+                out = (seen + rest).decode()
+                self.assertIn("interrupted: stopping after this step", out)
+                self.assertEqual("Stopping now" in out, not ignored, out)
+
+    def test_ctrl_z_stops_the_tools_group_with_the_front_end(self):
+        w = self.world("tool_wait.py")
+        states = {}
+
+        def suspend_and_resume(data, fd):
+            ready = re.search(rb"ready (\d+)", data)
+            if not ready or "tool" in states:
+                return
+            tool = int(ready.group(1))
+            states["tool"] = tool
+            os.write(fd, b"\x1a")  # Ctrl-Z: the terminal sends SIGTSTP to the front end
+            cli = states["cli"]
+            states["stopped"] = wait_for(lambda: proc_state(cli) == "T" and proc_state(tool) == "T")
+            os.kill(cli, signal.SIGCONT)  # as the shell's fg does: to the front end only
+            states["continued"] = wait_for(
+                lambda: proc_state(cli) not in ("T", None) and proc_state(tool) not in ("T", None))
+            os.write(fd, b"\x03")
+
+        status, data = self.run_in_pty(w, w.build_args(), on_output=suspend_and_resume,
+                                       on_start=lambda pid: states.update(cli=pid),
+                                       job_control=True)
+        self.assertTrue(states.get("stopped"), data)
+        self.assertTrue(states.get("continued"), data)
+        self.assertIn(b"interrupted: stopping after this step", data)
+
     # --- a terminal ----------------------------------------------------------------------
 
-    def run_in_pty(self, w, args, env=None, on_output=None, timeout=60):
+    def run_in_pty(self, w, args, env=None, on_output=None, timeout=60, on_start=None, cli=True,
+                   job_control=False):
         """Runs the CLI on a pseudo-terminal; returns (status, everything it wrote)."""
         pid, fd = pty.fork()
         if pid == 0:
             try:
                 os.chdir(w.home)
-                os.execve(EXE, [EXE, "--cli", *args], dict(w.env, TERM="xterm", **(env or {})))
+                argv = [EXE, *(["--cli"] if cli else []), *args]
+                full = dict(w.env, TERM="xterm", **(env or {}))
+                if job_control:
+                    # As a shell runs a job: in a process group of its own, in the
+                    # foreground, with its parent in the same session (a group without one
+                    # is orphaned, and the terminal's stop signals would not stop it).
+                    child = os.fork()
+                    if child == 0:
+                        os.setpgid(0, 0)
+                        signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+                        os.tcsetpgrp(0, os.getpgrp())
+                        signal.signal(signal.SIGTTOU, signal.SIG_DFL)
+                        os.execve(EXE, argv, full)
+                    code = os.waitstatus_to_exitcode(os.waitpid(child, 0)[1])
+                    os._exit(code if code >= 0 else 128 - code)
+                os.execve(EXE, argv, full)
             finally:
                 os._exit(126)
+        if on_start:
+            front_end = pid
+            if job_control:
+                def children():
+                    with open(f"/proc/{pid}/task/{pid}/children") as f:
+                        return f.read().split()
+                wait_for(children)
+                front_end = int(children()[0])
+            on_start(front_end)
         data = b""
         end = time.monotonic() + timeout
         while time.monotonic() < end:
