@@ -65,12 +65,44 @@ int usageError(const QString& message) {
 
 }  // namespace
 
-bool wanted(int argc, char** argv) {
+Launch launchFor(int argc, char** argv) {
+    bool optionsEnded = false;
+    bool firstWord = true;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--") == 0) return false;
-        if (std::strcmp(argv[i], "--cli") == 0) return true;
+        const QByteArray arg(argv[i]);
+        if (!optionsEnded && arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (!optionsEnded &&
+            (arg == "--cli" || arg == "-h" || arg == "--help" || arg == "-V" || arg == "--version"))
+            return Launch::terminal;
+        // A word first, as in `korvane-setup check`, is a command (perhaps mistyped, which
+        // the terminal front end then says): the window takes no words.
+        if (firstWord && (optionsEnded || !arg.startsWith('-'))) return Launch::terminal;
+        // The window's own options (Qt's) take a value: "-platform xcb".
+        if (arg.startsWith('-')) firstWord = false;
     }
-    return false;
+#ifdef Q_OS_MACOS
+    return Launch::window;
+#else
+    // Qt would abort in its platform plugin: say it plainly instead. A platform chosen
+    // by name (offscreen, vnc, ...) may need no display, so it is left to Qt.
+    const auto set = [](const char* name) { return !qEnvironmentVariableIsEmpty(name); };
+    if (set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM")) return Launch::window;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0 ||
+            std::strcmp(argv[i], "-display") == 0)
+            return Launch::window;
+    return Launch::noDisplay;
+#endif
+}
+
+int noDisplay() {
+    err(
+        QStringLiteral("korvane-setup: no display (DISPLAY and WAYLAND_DISPLAY are not set) to "
+                       "open the window on; `korvane-setup --cli` works without one."));
+    return kExitUnavailable;
 }
 
 int run(int argc, char** argv) {

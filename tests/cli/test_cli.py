@@ -88,10 +88,10 @@ class World:
         with open(path, "w", encoding="utf-8") as f:
             f.write("[General]\n" + "".join(f"{k}={v}\n" for k, v in values.items()))
 
-    def run(self, *args, env=None, cwd=None, timeout=60):
+    def run(self, *args, env=None, cwd=None, timeout=60, cli=True):
         full = dict(self.env, **(env or {}))
-        return subprocess.run([EXE, "--cli", *args], env=full, cwd=cwd or self.home,
-                              capture_output=True, timeout=timeout)
+        return subprocess.run([EXE, *(["--cli"] if cli else []), *args], env=full,
+                              cwd=cwd or self.home, capture_output=True, timeout=timeout)
 
     def start(self, *args, env=None):
         full = dict(self.env, **(env or {}))
@@ -169,6 +169,29 @@ class CliTest(unittest.TestCase):
         r = w.run("--version")
         self.assertEqual(r.returncode, 0)
         self.assertRegex(r.stdout.decode(), r"^Korvane Setup \S+\n$")
+
+    def test_without_a_display_nothing_crashes(self):
+        # No --cli: help, the version and a command word need no display either; the window
+        # says in one line that there is none, and what works without one.
+        no_display = ("korvane-setup: no display (DISPLAY and WAYLAND_DISPLAY are not set) to "
+                      "open the window on; `korvane-setup --cli` works without one.\n")
+        cases = [
+            (["--help"], 0, r"^Usage: korvane-setup ", ""),
+            (["-h"], 0, r"^Usage: korvane-setup ", ""),
+            (["--version"], 0, r"^Korvane Setup \S+\n$", ""),
+            (["status"], 0, r"^Last run: ", ""),
+            (["status", "--json"], 0, r"^\{", ""),
+            ([], 69, r"^$", no_display),
+            (["-style", "fusion"], 69, r"^$", no_display),
+        ]
+        for args, status, out, err in cases:
+            with self.subTest(args=args):
+                w = self.world("tool_stages.py")
+                r = w.run(*args, cli=False)
+                self.assertEqual(r.returncode, status, r.stderr)
+                self.assertRegex(r.stdout.decode(), out)
+                self.assertEqual(r.stderr.decode(), err)
+                self.assertEqual(w.settings(), {})
 
     def test_the_manual_describes_every_option_and_command(self):
         # The help is generated from the parser; the manual is written by hand and drifts.
