@@ -1,7 +1,9 @@
+#include "cli/args.h"
 #include "cli/commands.h"
-
+#include "cli/exit_status.h"
 #include "cli/output.h"
 #include "core/model/model.h"
+#include "core/model/paths.h"
 #include "core/prereqs/visible_text.h"
 
 #include <QCoreApplication>
@@ -13,23 +15,33 @@
 
 namespace kvn::cli {
 
-int check(Model& model, bool json) {
+void waitForCheck(Model& model) {
     // Two answers come back: the check's list, and whether others can change the kit.
     bool listed = false;
     bool kitLooked = false;
-    QObject::connect(&model, &Model::checkingChanged, &model, [&] {
-        listed = listed || !model.checking();
-        if (listed && kitLooked) QCoreApplication::quit();
-    });
-    QObject::connect(&model, &Model::kitWarningChanged, &model, [&] {
-        kitLooked = true;
-        if (listed && kitLooked) QCoreApplication::quit();
-    });
+    const QMetaObject::Connection a =
+        QObject::connect(&model, &Model::checkingChanged, &model, [&] {
+            listed = listed || !model.checking();
+            if (listed && kitLooked) QCoreApplication::quit();
+        });
+    const QMetaObject::Connection b =
+        QObject::connect(&model, &Model::kitWarningChanged, &model, [&] {
+            kitLooked = true;
+            if (listed && kitLooked) QCoreApplication::quit();
+        });
     model.refresh();
     QCoreApplication::exec();
+    QObject::disconnect(a);
+    QObject::disconnect(b);
+}
+
+int check(Model& model, const Args& args) {
+    if (args.verbosity > 0) err(QStringLiteral("Kit: ") + Paths::kit());
+    waitForCheck(model);
 
     const bool ok = model.prereqsOK();
-    if (json) {
+    const int exitStatus = ok ? 0 : kExitUnavailable;
+    if (args.json) {
         QJsonArray list;
         for (const Prereq& p : model.prereqs())
             list.append(QJsonObject{{"id", p.id},
@@ -39,20 +51,26 @@ int check(Model& model, bool json) {
                                     {"detail", p.detail},
                                     {"fix", p.fix}});
         const QString message = model.checkMessage();
-        const QJsonObject doc{{"ok", ok},
+        const QJsonObject doc{{"schema", 1},
+                              {"ok", ok},
+                              {"kit", Paths::kit()},
                               {"cltInstalled", model.cltInstalled()},
                               {"message", message.isEmpty() ? QJsonValue() : QJsonValue(message)},
                               {"prereqs", list},
                               {"kitWarning", model.kitWarning()}};
         writeTo(STDOUT_FILENO,
                 QString::fromUtf8(QJsonDocument(doc).toJson(QJsonDocument::Indented)));
-        return ok ? 0 : 1;
+        return exitStatus;
     }
     if (!model.checkMessage().isEmpty()) err(model.checkMessage());
     // The kit's texts in their visible form: an escape sequence in them is shown, never
     // acted on by the terminal.
     for (const Prereq& p : model.prereqs()) {
-        out((p.ok ? QStringLiteral("present  ") : QStringLiteral("missing  ")) +
+        if (p.ok && args.verbosity < 0) continue;
+        out((p.ok ? painted(STDOUT_FILENO, Paint::good, QStringLiteral("present"))
+                  : painted(STDOUT_FILENO, p.required ? Paint::bad : Paint::warning,
+                            QStringLiteral("missing"))) +
+            QStringLiteral("  ") +
             (p.required ? QStringLiteral("required  ") : QStringLiteral("optional  ")) +
             visibleText(p.title, LineFeeds::shown) + QStringLiteral(": ") +
             visibleText(p.detail, LineFeeds::shown));
@@ -62,9 +80,10 @@ int check(Model& model, bool json) {
     }
     if (!model.kitWarning().isEmpty()) out(visibleText(model.kitWarning(), LineFeeds::shown));
     out(ok ? QStringLiteral("Every required prerequisite is present.")
-           : QStringLiteral("A required prerequisite is missing: install it with the command "
-                            "shown, then check again."));
-    return ok ? 0 : 1;
+           : painted(STDOUT_FILENO, Paint::bad,
+                     QStringLiteral("A required prerequisite is missing: install it with the "
+                                    "command shown, then run `korvane-setup check` again.")));
+    return exitStatus;
 }
 
 }  // namespace kvn::cli

@@ -1,9 +1,12 @@
 #include "cli/choices.h"
 
 #include "core/model/model.h"
+#include "core/model/path_text.h"
 #include "core/model/paths.h"
+#include "core/model/validation.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 
 namespace kvn::cli {
@@ -46,6 +49,60 @@ std::optional<QString> storedResolution(const QString& given) {
 
 QString resolutionLabel(const QString& value) {
     return value.isEmpty() ? QStringLiteral("stock (1600x900)") : value;
+}
+
+QStringList inputProblems(const Model& model,
+                          const QList<std::pair<const Choice*, QString>>& given) {
+    const auto value = [&](const char* key) {
+        for (const auto& [choice, v] : given)
+            if (qstrcmp(choice->key, key) == 0) return v;
+        for (const Choice& c : choices())
+            if (qstrcmp(c.key, key) == 0) return (model.*c.get)();
+        return QString();
+    };
+    const auto exists = [](const QString& p) { return QFileInfo::exists(p); };
+    QStringList problems;
+    const QString nsp = value("nsp");
+    if (nsp.isEmpty())
+        problems << QStringLiteral(
+            "--nsp: no game dump chosen; pass --nsp FILE, your Ember "
+            "Lattice 1.0.0 dump (.nsp)");
+    else if (!exists(nsp))
+        problems << QStringLiteral("--nsp: no file at ") + nsp;
+    else if (QFileInfo(withoutTrailingSlash(nsp)).suffix().toLower() != QLatin1String("nsp"))
+        problems << QStringLiteral("--nsp: ") + nsp +
+                        QStringLiteral(" is not an .nsp dump (only .nsp dumps are supported)");
+    const QString keys = value("keys");
+    if (keys.isEmpty())
+        problems << QStringLiteral("--keys: no keys file chosen; pass --keys FILE");
+    else if (!exists(keys))
+        problems << QStringLiteral("--keys: no file at ") + keys;
+    const QString titleKeys = value("titleKeys");
+    if (!titleKeys.isEmpty() && !exists(titleKeys))
+        problems << QStringLiteral("--title-keys: no file at ") + titleKeys +
+                        QStringLiteral(" (--title-keys \"\" for none)");
+    const QString fonts = value("fonts");
+    if (!fonts.isEmpty() && !QFileInfo(fonts).isDir())
+        problems << QStringLiteral("--fonts: no folder at ") + fonts +
+                        QStringLiteral(" (--fonts \"\" for the open-licensed replacements)");
+    const QString out = value("out");
+    if (out.isEmpty()) {
+        problems << QStringLiteral("--out: no build folder chosen; pass --out DIR");
+    } else {
+        const QString buildPath = normalizedPath(out, true);
+        for (const QString& kit : {Paths::kitCopy(), Paths::kit()}) {
+            const QString kitPath = normalizedPath(kit, false);
+            if (pathsOverlap(buildPath, kitPath)) {
+                problems << QStringLiteral("--out: the build folder ") + out +
+                                QStringLiteral(
+                                    " must not be, contain or be inside the setup "
+                                    "kit folder (") +
+                                kitPath + QStringLiteral(")");
+                break;
+            }
+        }
+    }
+    return problems;
 }
 
 GivenChoices::GivenChoices(Model& model, const QList<std::pair<const Choice*, QString>>& values)

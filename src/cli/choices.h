@@ -40,6 +40,12 @@ const QList<Choice>& choices();
 std::optional<QString> storedResolution(const QString& given);
 QString resolutionLabel(const QString& value);
 
+// What is wrong with the choices a build would use (those saved, with the given ones in their
+// place), every problem at once, each naming its option and path: the same rules as the
+// pages' checks, in a terminal's words. Empty when a build may go ahead.
+QStringList inputProblems(const Model& model,
+                          const QList<std::pair<const Choice*, QString>>& given);
+
 // The choices given on the command line, applied to the model (and so saved) together; the
 // earlier values are kept so that a refused build can put them back.
 class GivenChoices {

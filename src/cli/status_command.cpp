@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 
+#include "cli/args.h"
 #include "cli/choices.h"
 #include "cli/last_run.h"
 #include "cli/output.h"
@@ -49,12 +50,16 @@ QString outcomeLine(const RunRecord& run, const QString& state, const Model& mod
         return QStringLiteral("finished; the app is at ") + model.appPath();
     if (run.outcome == RunRecord::Outcome::failed && run.exitStatus == 0)
         return run.outcomeText() + QStringLiteral(": the tool left no Korvane.app");
+    if (run.outcome == RunRecord::Outcome::signalled && run.signal)
+        return run.outcomeText() + QStringLiteral(" (") + signalName(*run.signal) +
+               QLatin1Char(')');
     return run.outcomeText();
 }
 
 }  // namespace
 
-int status(Model& model, bool json) {
+int status(Model& model, const Args& args) {
+    const bool json = args.json;
     const QString logPath = Paths::buildLog();
     const QString recordPath = RunRecord::defaultPath();
     const std::optional<RunRecord> record = RunRecord::read(recordPath);
@@ -65,6 +70,8 @@ int status(Model& model, bool json) {
 
     if (json) {
         QJsonObject doc;
+        doc.insert("schema", 1);
+        doc.insert("kit", Paths::kit());
         doc.insert("logFile", logPath);
         doc.insert("runRecord", recordPath);
         if (record) {
@@ -109,6 +116,7 @@ int status(Model& model, bool json) {
         };
         doc.insert("fileError", orNull(model.fileError()));
         doc.insert("outError", orNull(model.outError()));
+        doc.insert("problems", QJsonArray::fromStringList(inputProblems(model, {})));
         doc.insert("appPath", model.appPath());
         writeTo(STDOUT_FILENO,
                 QString::fromUtf8(QJsonDocument(doc).toJson(QJsonDocument::Indented)));
@@ -136,6 +144,10 @@ int status(Model& model, bool json) {
         if (!fromLog.lastLine.isEmpty()) out(QStringLiteral("Last line:    ") + fromLog.lastLine);
         out(QStringLiteral("Log file:     ") + logPath);
     }
+    out(QStringLiteral("Kit:          ") + Paths::kit() +
+        (qEnvironmentVariableIsEmpty("KVN_SETUP_KIT")
+             ? QString()
+             : QStringLiteral(" (KVN_SETUP_KIT or --kit)")));
     out(QString());
     out(QStringLiteral("Saved choices:"));
     for (const Choice& c : choices()) {
@@ -146,11 +158,16 @@ int status(Model& model, bool json) {
         out(QStringLiteral("  --") + QString::fromLatin1(c.option).leftJustified(12) + shown +
             (unsaved ? QStringLiteral("  (not saved)") : QString()));
     }
-    const auto verdict = [](const std::optional<QString>& problem) {
-        return problem ? *problem : QStringLiteral("ok");
-    };
-    out(QStringLiteral("Game files:   ") + verdict(model.fileError()));
-    out(QStringLiteral("Build folder: ") + verdict(model.outError()));
+    // In a terminal's words, each with its option and path, as build would say them.
+    QStringList files;
+    QStringList folder;
+    for (const QString& p : inputProblems(model, {}))
+        (p.startsWith(QLatin1String("--out")) ? folder : files) << p;
+    out(QStringLiteral("Game files:   ") +
+        (files.isEmpty() ? QStringLiteral("ok") : files.join(QStringLiteral("\n              "))));
+    out(QStringLiteral("Build folder: ") + (folder.isEmpty()
+                                                ? QStringLiteral("ok")
+                                                : folder.join(QStringLiteral("\n              "))));
     return 0;
 }
 

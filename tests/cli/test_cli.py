@@ -7,6 +7,7 @@ tool is one of the fixtures; DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are re
 run that tried to open a display or load a platform plugin would fail.
 """
 import errno
+import fcntl
 import json
 import os
 import pty
@@ -15,9 +16,11 @@ import resource
 import select
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 import unittest
 
@@ -147,6 +150,16 @@ def signal_sets(pid):
     return as_set(masks["SigIgn"]), as_set(masks["SigCgt"])
 
 
+def status_draws(data):
+    """The status lines a terminal run drew: the text after each erase of the row."""
+    draws = []
+    for segment in data.split(b"\r\x1b[K")[1:]:
+        text = segment.rsplit(b"\r\n", 1)[-1]
+        if text:
+            draws.append(text)
+    return draws
+
+
 class CliTest(unittest.TestCase):
     def world(self, tool=None, kit=None):
         w = World(tool, kit)
@@ -157,18 +170,30 @@ class CliTest(unittest.TestCase):
 
     def test_help_and_version(self):
         w = self.world()
-        for flag in ("--help", "-h"):
+        general = w.run("--help").stdout.decode()
+        for args in (["--help"], ["-h"], ["help"], ["build", "--help"], ["help", "build"],
+                     ["help", "check"], ["help", "status"], ["help", "report"], ["check", "-h"]):
+            with self.subTest(args=args):
+                r = w.run(*args)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                text = r.stdout.decode()
+                self.assertTrue(text.startswith("Usage: korvane-setup [--cli] COMMAND [OPTIONS]\n"))
+                long_lines = [line for line in text.splitlines() if len(line) > 80]
+                self.assertEqual(long_lines, [], "help lines fit in 80 columns")
+                if args[-1] in ("build", "check", "status", "report"):
+                    self.assertIn("\n" + args[-1] + ": ", text)
+                    self.assertNotEqual(text, general)
+        for word in ("check", "build", "status", "report", "help COMMAND", "--nsp", "--keys",
+                     "--title-keys", "--fonts", "--out", "--render-res", "--dry-run", "--json",
+                     "--kit", "--color", "NO_COLOR", "-q, --quiet", "-v, --verbose",
+                     "-V, --version", "128+N", "64", "65", "69", "70", "75", "130",
+                     "setup-build.lock", "setup-build-run.json"):
+            self.assertIn(word, general)
+        self.assertIn("Ctrl-C", w.run("help", "build").stdout.decode())
+        for flag in ("--version", "-V"):
             r = w.run(flag)
-            self.assertEqual(r.returncode, 0, r.stderr)
-            text = r.stdout.decode()
-            self.assertTrue(text.startswith("Usage: korvane-setup --cli [options] check|build|status\n"))
-            for word in ("check", "build", "status", "--nsp", "--keys", "--title-keys", "--fonts",
-                         "--out", "--render-res", "--dry-run", "--json", "Ctrl-C", "128+N", "127",
-                         "70", "75", "setup-build.lock", "setup-build-run.json"):
-                self.assertIn(word, text)
-        r = w.run("--version")
-        self.assertEqual(r.returncode, 0)
-        self.assertRegex(r.stdout.decode(), r"^Korvane Setup \S+\n$")
+            self.assertEqual(r.returncode, 0)
+            self.assertRegex(r.stdout.decode(), r"^Korvane Setup \S+\n$")
 
     def test_without_a_display_nothing_crashes(self):
         # No --cli: help, the version and a command word need no display either; the window
@@ -220,26 +245,72 @@ class CliTest(unittest.TestCase):
             self.assertEqual(r.stderr.decode(), "", "the manual has formatting warnings")
 
     def test_usage_errors_start_nothing(self):
+        # Every problem is said, with the nearest name for a slip; only build changes the
+        # saved choices, so a command that reads refuses them.
         cases = [
-            ([], "a command is needed"),
-            (["frobnicate"], 'unknown command "frobnicate"'),
-            (["check", "build"], "one command only"),
-            (["build", "--no-such-option"], "no-such-option"),
-            (["build", "--json"], "--json is for check and status"),
-            (["status", "--dry-run"], "--dry-run is for build"),
-            (["build", "--render-res", "1024x768"], 'unknown render resolution "1024x768"'),
-            (["build", "--nsp"], "nsp"),
+            ([], ["a command is needed"]),
+            (["frobnicate"], ['unknown command "frobnicate"']),
+            (["chekc"], ['unknown command "chekc" (the commands are check, build, status, report '
+                         'and help); did you mean check?']),
+            (["buidl", "--nsp", "x"], ["did you mean build?"]),
+            (["check", "build"], ["one command only"]),
+            (["build", "--no-such-option"], ["unknown option --no-such-option"]),
+            (["build", "--nsq", "x.nsp"], ["unknown option --nsq; did you mean --nsp?"]),
+            (["build", "--json"], ["--json is for check and status"]),
+            (["status", "--dry-run"], ["--dry-run is for build"]),
+            (["status", "--nsp="], ["--nsp is for build (only build changes the saved choices)"]),
+            (["check", "--nsp", "/does/not/exist.nsp"], ["--nsp is for build"]),
+            (["build", "--render-res", "1024x768"], ['unknown render resolution "1024x768"']),
+            (["build", "--render-res", "1920x108"], ["did you mean 1920x1080?"]),
+            (["build", "--nsp"], ["--nsp needs a FILE after it"]),
+            (["build", "--json=yes"], ["--json takes no value"]),
+            (["status", "--color=sometimes"], ["--color takes auto, always or never"]),
+            (["help", "biuld"], ['no help for "biuld" (the commands are check, build, status, '
+                                 'report and help); did you mean build?']),
+            (["build", "-x"], ["unknown option -x"]),
+            (["build", "--drry-run", "--jsno", "--render-res", "8k"],
+             ["did you mean --dry-run?", "did you mean --json?", 'unknown render resolution "8k"']),
         ]
-        for args, message in cases:
+        for args, messages in cases:
             with self.subTest(args=args):
                 w = self.world("tool_stages.py")
                 w.write_settings(nsp=w.nsp, keys=w.keys)
                 r = w.run(*args)
-                self.assertEqual(r.returncode, 2)
-                self.assertIn(message, r.stderr.decode())
+                self.assertEqual(r.returncode, 64)
+                err = r.stderr.decode()
+                for message in messages:
+                    self.assertIn(message, err)
+                self.assertEqual(len(err.splitlines()), len(messages) + 1, err)
+                self.assertTrue(err.endswith("Run `korvane-setup --help` for the commands and options.\n"))
                 self.assertEqual(r.stdout, b"")
                 self.assertIsNone(w.log())
                 self.assertEqual(w.settings(), {"nsp": w.nsp, "keys": w.keys})
+
+    def test_nearest_name_is_offered_only_for_a_slip(self):
+        cases = [("stauts", "status"), ("reprot", "report"), ("chek", "check"),
+                 ("xyz", None), ("b", None), ("compile", None)]
+        for word, meant in cases:
+            with self.subTest(word=word):
+                err = self.world().run(word).stderr.decode()
+                if meant:
+                    self.assertIn(f"did you mean {meant}?", err)
+                else:
+                    self.assertNotIn("did you mean", err)
+
+    def test_reading_never_writes(self):
+        # status, check and report leave the saved choices exactly as they were, byte for
+        # byte; a build refused for its input too.
+        w = self.check_world([self.record("a", True, True)])
+        w.write_settings(nsp=w.nsp, keys=w.keys, renderRes="2560x1440")
+        path = os.path.join(w.home, ".config", "Korvane", "Korvane Setup.conf")
+        with open(path, "rb") as f:
+            before = f.read()
+        for args in (["status"], ["status", "--json"], ["check"], ["check", "--json"], ["report"],
+                     ["build", "--nsp", "/does/not/exist.nsp"], ["build", "--out", ""]):
+            with self.subTest(args=args):
+                w.run(*args)
+                with open(path, "rb") as f:
+                    self.assertEqual(f.read(), before)
 
     # --- check ---------------------------------------------------------------------------
 
@@ -258,7 +329,7 @@ class CliTest(unittest.TestCase):
         cases = [
             ("all present", [self.record("a", True, True), self.record("b", True, False)], 0),
             ("only an optional one missing", [self.record("a", True, True), self.record("b", False, False)], 0),
-            ("a required one missing", [self.record("a", True, True), self.record("b", False, True)], 1),
+            ("a required one missing", [self.record("a", True, True), self.record("b", False, True)], 69),
         ]
         for name, records, status in cases:
             with self.subTest(name):
@@ -276,6 +347,7 @@ class CliTest(unittest.TestCase):
                 j = w.run("check", "--json")
                 self.assertEqual(j.returncode, status)
                 doc = json.loads(j.stdout)
+                self.assertEqual(doc["schema"], 1)
                 self.assertEqual(doc["ok"], status == 0)
                 self.assertEqual(doc["prereqs"], records)
 
@@ -349,35 +421,55 @@ class CliTest(unittest.TestCase):
 
     # --- build: input --------------------------------------------------------------------
 
-    def test_bad_input_gives_the_pages_messages_and_keeps_the_choices(self):
+    def test_bad_input_names_the_option_and_the_path_and_keeps_the_choices(self):
+        home = lambda w, p: os.path.join(w.home, p)
         cases = [
-            ("no dump", [], {"keys": "K"}, "Choose your Ember Lattice 1.0.0 NSP."),
-            ("missing dump", ["--nsp", "gone.nsp"], {}, "The NSP no longer exists at that path."),
-            ("not an nsp", ["--nsp", "dumps/prod.keys"], {}, "Only .nsp dumps are supported."),
-            ("no keys", ["--nsp", "dumps/game.nsp", "--keys", ""], {}, "Choose your keys file."),
-            ("missing keys", ["--nsp", "dumps/game.nsp", "--keys", "nokeys"], {},
-             "The keys file no longer exists at that path."),
-            ("missing title keys", ["--nsp", "dumps/game.nsp", "--keys", "dumps/prod.keys",
-                                    "--title-keys", "gone"], {}, "The title keys file no longer exists."),
-            ("fonts is a file", ["--nsp", "dumps/game.nsp", "--keys", "dumps/prod.keys",
-                                 "--fonts", "dumps/prod.keys"], {}, "The fonts folder no longer exists."),
+            ("no dump", [], {"keys": "K"}, lambda w: [
+                "--nsp: no game dump chosen; pass --nsp FILE, your Ember Lattice 1.0.0 dump (.nsp)",
+                "--keys: no file at K"]),
+            ("missing dump", ["--nsp", "gone.nsp"], {}, lambda w: [
+                "--nsp: no file at " + home(w, "gone.nsp"),
+                "--keys: no file at /saved/prod.keys"]),
+            ("not an nsp", ["--nsp", "dumps/prod.keys", "--keys", "dumps/prod.keys"], {}, lambda w: [
+                "--nsp: " + w.keys + " is not an .nsp dump (only .nsp dumps are supported)"]),
+            ("no keys", ["--nsp", "dumps/game.nsp", "--keys", ""], {}, lambda w: [
+                "--keys: no keys file chosen; pass --keys FILE"]),
+            ("missing keys", ["--nsp", "dumps/game.nsp", "--keys", "nokeys"], {}, lambda w: [
+                "--keys: no file at " + home(w, "nokeys")]),
+            ("missing title keys and fonts", ["--nsp", "dumps/game.nsp", "--keys", "dumps/prod.keys",
+                                              "--title-keys", "gone", "--fonts", "dumps/prod.keys"], {},
+             lambda w: ['--title-keys: no file at ' + home(w, "gone") + ' (--title-keys "" for none)',
+                        "--fonts: no folder at " + w.keys +
+                        ' (--fonts "" for the open-licensed replacements)']),
             ("no build folder", ["--nsp", "dumps/game.nsp", "--keys", "dumps/prod.keys", "--out", ""], {},
-             "Choose a build folder."),
+             lambda w: ["--out: no build folder chosen; pass --out DIR"]),
             ("build folder holds the kit", ["--nsp", "dumps/game.nsp", "--keys", "dumps/prod.keys",
                                             "--out", "Korvane"], {},
-             "The build folder must not be, contain or be inside the setup kit folder ("),
+             lambda w: ["--out: the build folder " + home(w, "Korvane") + " must not be, contain or "
+                        "be inside the setup kit folder (" + home(w, "Korvane/kit") + ")"]),
+            ("every problem at once", ["--nsp", "", "--keys", "", "--out", ""], {}, lambda w: [
+                "--nsp: no game dump chosen; pass --nsp FILE, your Ember Lattice 1.0.0 dump (.nsp)",
+                "--keys: no keys file chosen; pass --keys FILE",
+                "--out: no build folder chosen; pass --out DIR"]),
         ]
-        for name, args, saved, message in cases:
+        for name, args, saved, messages in cases:
             with self.subTest(name):
                 w = self.world("tool_stages.py")
                 before = dict(saved) if saved else {"nsp": "/saved/a.nsp", "keys": "/saved/prod.keys"}
                 w.write_settings(**before)
                 r = w.run("build", *args)
-                self.assertEqual(r.returncode, 2, r.stdout)
-                self.assertTrue(r.stderr.decode().startswith(message), r.stderr)
+                self.assertEqual(r.returncode, 65, r.stdout)
+                self.assertEqual(r.stderr.decode().splitlines(),
+                                 ["korvane-setup: " + m for m in messages(w)] +
+                                 ["Nothing was started, and the saved choices are as they were."])
                 self.assertEqual(r.stdout, b"")
                 self.assertIsNone(w.log(), "nothing may start")
                 self.assertEqual(w.settings(), before)
+                # status says the same problems, and changes nothing either.
+                doc = json.loads(w.run("status", "--json").stdout)
+                self.assertEqual(w.settings(), before)
+                if not args:
+                    self.assertEqual(doc["problems"], messages(w))
 
     def test_choices_are_saved_as_the_pages_save_them(self):
         w = self.world("tool_stages.py")
@@ -392,8 +484,8 @@ class CliTest(unittest.TestCase):
             "fonts": os.path.join(w.home, "fonts"), "out": os.path.join(w.home, "out dir"),
             "renderRes": "2560x1440"})
         # Stock is stored as the empty text; an empty optional path clears it.
-        r = w.run("status", "--render-res", "stock", "--title-keys", "")
-        self.assertEqual(r.returncode, 0)
+        r = w.run("build", "--render-res", "stock", "--title-keys", "")
+        self.assertEqual(r.returncode, 0, r.stderr)
         self.assertEqual(w.settings()["renderRes"], "")
         self.assertEqual(w.settings()["titleKeys"], "")
         # What the window saved is what the command line builds with.
@@ -404,7 +496,7 @@ class CliTest(unittest.TestCase):
         self.assertEqual(doc["choices"]["renderRes"], "3840x2160")
         self.assertIsNone(doc["fileError"])
 
-    def test_a_choice_that_cannot_be_saved_is_said_so_and_not_listed_as_saved(self):
+    def test_a_choice_that_cannot_be_saved_is_said_so(self):
         w = self.world("tool_stages.py")
         w.write_settings(keys=w.keys)
         # The settings folder cannot be made: a file is in its place (this holds as root too).
@@ -412,26 +504,16 @@ class CliTest(unittest.TestCase):
         shutil.rmtree(conf_dir)
         with open(conf_dir, "w"):
             pass
-        r = w.run("status", "--nsp", w.nsp)
-        self.assertEqual(r.returncode, 0, r.stderr)
-        err = r.stderr.decode()
-        self.assertIn("Not saved: --nsp. Your choice could not be saved in ", err)
-        lines = r.stdout.decode().splitlines()
-        self.assertIn("  --nsp         " + w.nsp + "  (not saved)", lines)
-        self.assertFalse(any(line.startswith("  --keys") and "not saved" in line for line in lines))
-        doc = json.loads(w.run("status", "--json", "--nsp", w.nsp).stdout)
-        self.assertEqual(doc["unsavedChoices"], ["nsp"])
-        self.assertEqual(doc["choices"]["nsp"], w.nsp)
         # A build goes on with the choice, for this run only.
         r = w.run(*w.build_args(), "--dry-run")
         self.assertEqual(r.returncode, 0, r.stderr)
-        self.assertIn("Not saved: --nsp, --keys.", r.stderr.decode())
+        self.assertIn("Not saved: --nsp, --keys. Your choice could not be saved in ", r.stderr.decode())
         self.assertIn("Dry run finished", r.stdout.decode())
         # Once the defaults can be written, nothing is said and the choice is kept.
         os.remove(conf_dir)
-        r = w.run("status", "--json", "--nsp", w.nsp)
+        r = w.run(*w.build_args(), "--dry-run")
         self.assertEqual(r.stderr, b"")
-        self.assertEqual(json.loads(r.stdout)["unsavedChoices"], [])
+        self.assertEqual(json.loads(w.run("status", "--json").stdout)["unsavedChoices"], [])
         self.assertEqual(w.settings()["nsp"], w.nsp)
 
     def test_a_log_file_that_cannot_be_written_is_said_once_and_the_build_goes_on(self):
@@ -480,9 +562,13 @@ class CliTest(unittest.TestCase):
         expected = ["Building in " + os.path.join(w.home, "Korvane", "build")]
         for i, name in enumerate(STAGES, 1):
             expected += [f"[{i}/13] {name}: working", f"  details of {name}"]
-        expected += ["warning on stderr",
-                     "Dry run finished: nothing was built in " + os.path.join(w.home, "Korvane", "build") + "."]
-        self.assertEqual(out.splitlines(), expected)
+        expected += ["warning on stderr"]
+        lines = out.splitlines()
+        self.assertEqual(lines[:-1], expected)
+        # The outcome comes last, with the time the run took.
+        self.assertRegex(lines[-1], r"^Dry run finished in \d+:\d\d: nothing was built in " +
+                         re.escape(os.path.join(w.home, "Korvane", "build")) + r"\.$")
+        self.assertEqual(r.stderr, b"")
         self.assertNotIn("\r", out)
         self.assertNotIn("\x1b", out)
         # The same log file as the window: a dated header, then the tool's bytes unchanged.
@@ -505,27 +591,47 @@ class CliTest(unittest.TestCase):
                     argv = json.load(f)["argv"]
                 self.assertEqual("--dry-run" in argv, expected)
 
-    def test_exit_status_is_the_tools(self):
+    def test_exit_statuses_do_not_overlap(self):
+        # The front end's own outcomes have values of their own; the tool's status is said on
+        # standard error, with the log file, and kept for status.
+        took = r"\d+:\d\d"
+        log = lambda w: re.escape(" The log is in " + w.log_path + ".")
+        resume = re.escape("run `korvane-setup --cli build` again to resume")
         cases = [
-            ("exit 3", "tool_exit.py", {"TOOL_EXIT": "3"}, 3,
-             "The build stopped (exit 3). Fix what the message above says, then press Resume."),
-            ("exit 9 is not a signal", "tool_exit.py", {"TOOL_EXIT": "9"}, 9,
-             "The build stopped (exit 9). Fix what the message above says, then press Resume."),
-            ("killed by SIGKILL", "tool_signal.py", {}, 128 + 9,
-             "The build stopped (exit 9). Fix what the message above says, then press Resume."),
+            ("exit 3", "tool_exit.py", {"TOOL_EXIT": "3"}, 1, 3, None,
+             rf"The build failed after {took}: the build tool exited with status 3\. Fix what the "
+             rf"lines above say, then {resume}; finished stages are skipped\."),
+            ("exit 2 is the tool's", "tool_exit.py", {"TOOL_EXIT": "2"}, 1, 2, None,
+             rf"The build failed after {took}: the build tool exited with status 2\. "),
+            ("exit 64 is the tool's", "tool_exit.py", {"TOOL_EXIT": "64"}, 1, 64, None,
+             rf"The build failed after {took}: the build tool exited with status 64\. "),
+            ("exit 9 is not a signal", "tool_exit.py", {"TOOL_EXIT": "9"}, 1, 9, None,
+             rf"The build failed after {took}: the build tool exited with status 9\. "),
+            ("killed by SIGKILL", "tool_signal.py", {}, 128 + 9, None, 9,
+             rf"The build failed after {took}: the build tool was stopped by signal 9 \(SIGKILL\)\. "
+             rf"Then {resume}\."),
             # `build && open ...` must stop here: there is nothing to open.
-            ("exit 0 without the app", "tool_stages.py", {}, 70,
-             "The build tool reported success, but there is no Korvane.app in {out}."),
+            ("exit 0 without the app", "tool_stages.py", {}, 70, 0, None,
+             rf"The build failed after {took}: the build tool reported success, but there is no "
+             rf"Korvane\.app in {{out}}\."),
         ]
-        for name, tool, env, status, closing in cases:
+        for name, tool, env, status, tool_exit, sig, closing in cases:
             with self.subTest(name):
                 w = self.world(tool)
                 r = w.run(*w.build_args(), env=env)
                 self.assertEqual(r.returncode, status, r.stderr)
                 out = os.path.join(w.home, "Korvane", "build")
-                self.assertEqual(r.stdout.decode().splitlines()[-1], closing.format(out=out))
+                last = r.stderr.decode().splitlines()[-1]
+                self.assertRegex(last, "^" + closing.replace("{out}", re.escape(out)))
+                self.assertRegex(last, log(w) + "$")
+                self.assertNotIn("Resume", r.stdout.decode() + r.stderr.decode())
+                run = json.loads(w.run("status", "--json").stdout)["lastRun"]
+                self.assertEqual((run["exitStatus"], run["signal"]), (tool_exit, sig))
+                if sig:
+                    self.assertIn("Outcome:      stopped by signal 9 (SIGKILL)",
+                                  w.run("status").stdout.decode())
 
-    def test_a_tool_that_cannot_start_gives_127(self):
+    def test_a_tool_that_cannot_start_gives_69(self):
         # An interpreter that cannot be executed: in a mount namespace of its own, a file
         # that is no program takes the place of each candidate.
         w = self.world("tool_stages.py")
@@ -542,9 +648,10 @@ class CliTest(unittest.TestCase):
         r = subprocess.run(["unshare", "-m", "sh", "-c", hide + ' && exec "$@"', "sh",
                             EXE, "--cli", *w.build_args()],
                            env=w.env, cwd=w.home, capture_output=True, timeout=60)
-        self.assertEqual(r.returncode, 127, r.stderr)
+        self.assertEqual(r.returncode, 69, r.stderr)
         self.assertEqual(r.stdout.decode().splitlines(), [
             "could not start the build: Exec format error"])
+        self.assertIn("The build tool could not be started", r.stderr.decode())
         # The header of the attempt is in the log file, as for the window.
         self.assertRegex(w.log(), HEADER)
 
@@ -563,15 +670,17 @@ class CliTest(unittest.TestCase):
             self.assertNotIn("/platforms/", f.read())
         p.send_signal(signal.SIGINT)
         rest, err = p.communicate(timeout=30)
-        self.assertEqual(p.returncode, 1, err)
+        self.assertEqual(p.returncode, 130, err)
         out = (seen + rest).decode().splitlines()
         # Both the tool and its own child got the interrupt, in the tool's group.
         for role in ("parent", "child"):
             with open(os.path.join(group, role + ".int")) as f:
                 self.assertNotEqual(int(f.read()), os.getpgrp())
-        self.assertIn("Cancelling... finished stages are kept; Resume continues from here.", out)
-        self.assertEqual(out[-2:], ["interrupted: stopping after this step",
-                                    "Cancelled. Press Resume to continue; finished stages are skipped."])
+        self.assertIn("Cancelling: the build stops after its current step, and finished stages "
+                      "are kept. Press Ctrl-C again to stop now.", out)
+        self.assertEqual(out[-1], "interrupted: stopping after this step")
+        self.assertRegex(err.decode(), r"^Cancelled after \d+:\d\d\. Finished stages are kept: "
+                         r"run `korvane-setup --cli build` again to resume\. The log is in .*\n$")
 
     def test_a_second_ctrl_c_terminates_at_once(self):
         w = self.world("tool_wait.py")
@@ -588,7 +697,8 @@ class CliTest(unittest.TestCase):
         self.assertEqual(p.returncode, 128 + signal.SIGTERM, err)
         out = rest.decode().splitlines()
         self.assertIn("got SIGTERM", out)
-        self.assertEqual(out[-1], "Cancelled. Press Resume to continue; finished stages are skipped.")
+        self.assertRegex(err.decode(), r"^Cancelled after \d+:\d\d: the build tool was stopped by "
+                         r"signal 15 \(SIGTERM\)\. ")
 
     def test_a_tool_that_ignores_every_ctrl_c_is_killed_by_the_third(self):
         w = self.world("tool_stubborn.py")
@@ -606,7 +716,8 @@ class CliTest(unittest.TestCase):
         out = (seen + rest).decode().splitlines()
         self.assertIn("Stopping now: the build tool was sent SIGTERM.", out)
         self.assertIn("Stopping at once: the build tool and its processes were killed (SIGKILL).", out)
-        self.assertEqual(out[-1], "Cancelled. Press Resume to continue; finished stages are skipped.")
+        self.assertRegex(err.decode(), r"^Cancelled after \d+:\d\d: the build tool was stopped by "
+                         r"signal 9 \(SIGKILL\)\. ")
 
 
     # --- signals a shell user relies on --------------------------------------------------
@@ -671,13 +782,14 @@ class CliTest(unittest.TestCase):
     # --- a terminal ----------------------------------------------------------------------
 
     def run_in_pty(self, w, args, env=None, on_output=None, timeout=60, on_start=None, cli=True,
-                   job_control=False):
+                   job_control=False, cols=80):
         """Runs the CLI on a pseudo-terminal; returns (status, everything it wrote)."""
         pid, fd = pty.fork()
         if pid == 0:
             try:
                 os.chdir(w.home)
                 argv = [EXE, *(["--cli"] if cli else []), *args]
+                fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 24, cols, 0, 0))
                 full = dict(w.env, TERM="xterm", **(env or {}))
                 if job_control:
                     # As a shell runs a job: in a process group of its own, in the
@@ -731,27 +843,70 @@ class CliTest(unittest.TestCase):
                 return None, data
             time.sleep(0.05)
 
-    def test_terminal_keeps_a_progress_line_at_the_bottom(self):
-        w = self.world(kit=REFERENCE_KIT)
-        w.env["KVN_KIT_STAGE_SECONDS"] = "0.05"
-        status, data = self.run_in_pty(w, w.build_args())
-        self.assertEqual(status, 0, data)
+    def test_terminal_keeps_a_status_line_that_fits_at_the_bottom(self):
         erase = b"\r\x1b[K"
-        # The display shows each stage with its bar, redrawn in place.
-        self.assertIn(erase + b"Starting...  [--------------------]   0%", data)
-        self.assertIn(erase + b"Stage 4 of 13: toolchain  [####----------------]  23%", data)
-        self.assertIn(erase + b"Stage 13 of 13: app  [##################--]  92%", data)
-        # Each streamed line clears the display first and is followed by it again.
-        for line in w.log().split(b"\n")[2:-1]:
-            self.assertIn(erase + line + b"\r\n", data)
-        for after_line in data.split(b"\r\n")[1:-1]:
-            self.assertRegex(after_line, rb"^(\r\x1b\[K)?(Starting\.\.\.|Stage \d+ of 13: \w+)  \[[#-]{20}\] +\d+%\r\x1b\[K")
-        # At the end the display is gone: the closing message is the last thing written.
-        final = "Finished. Your app is at " + os.path.join(w.home, "Korvane", "build", "Korvane.app")
-        self.assertTrue(data.endswith(b"%" + erase + final.encode() + b"\r\n"), data[-200:])
-        # Each redraw shows one consistent state: never a new number with the old name.
-        for number, name in re.findall(rb"Stage (\d+) of 13: (\w+)", data):
-            self.assertEqual(STAGES[int(number) - 1].encode(), name)
+        cases = [
+            # columns, a line that must be drawn, whether the bar is shown
+            (80, rb"Stage 4 of 13: toolchain  \[####----------------\]  23%  \d+:\d\d elapsed", True),
+            (40, rb"Stage 4 of 13: toolchain  23%  \d+:\d\d", False),
+            (24, rb"4/13 toolchain  23%", False),
+            (8, rb"4/13...", False),
+        ]
+        for cols, expected, bar in cases:
+            with self.subTest(cols=cols):
+                w = self.world(kit=REFERENCE_KIT)
+                w.env["KVN_KIT_STAGE_SECONDS"] = "0.05"
+                status, data = self.run_in_pty(w, w.build_args(), env={"NO_COLOR": "1"}, cols=cols)
+                self.assertEqual(status, 0, data)
+                draws = status_draws(data)
+                self.assertTrue(draws)
+                # The last column stays free: no draw wraps onto a second row.
+                self.assertEqual([d for d in draws if len(d) > cols - 1], [])
+                self.assertTrue(any(re.fullmatch(expected, d) for d in draws), draws)
+                self.assertEqual(any(b"[" in d for d in draws), bar)
+                # Each streamed line clears the display first and is followed by it again.
+                for line in w.log().split(b"\n")[2:-1]:
+                    self.assertIn(erase + line + b"\r\n", data)
+                # At the end the display is gone: the outcome, with the time taken, is last.
+                final = rb"Finished in \d+:\d\d\. Your app is at " + re.escape(
+                    os.path.join(w.home, "Korvane", "build", "Korvane.app").encode())
+                self.assertRegex(data, re.escape(erase) + final + rb"\r\n$")
+                # Each redraw shows one consistent state: never a new number with the old name.
+                for number, name in re.findall(rb"Stage (\d+) of 13: (\w+)", data):
+                    self.assertEqual(STAGES[int(number) - 1].encode(), name)
+
+    def test_the_status_line_follows_a_resize_and_shows_the_time_left(self):
+        w = self.world("tool_wait.py")
+        # Earlier runs took two minutes a stage: the estimate comes from them.
+        w.file("Korvane/setup-build-history.json",
+               json.dumps({"runs": [{name: 120000 for name in STAGES}]}).encode())
+        sizes = {}
+
+        def resize(data, fd):
+            if b"ready" not in data:
+                return
+            if "wide" not in sizes:
+                if not re.search(rb"about \d+ min left", data):
+                    return
+                sizes["wide"] = len(data)
+                fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 30, 0, 0))
+            elif "narrow" not in sizes and any(
+                    d.startswith(b"4/13 toolchain") for d in status_draws(data[sizes["wide"]:])):
+                sizes["narrow"] = len(data)
+                os.write(fd, b"\x03")
+
+        status, data = self.run_in_pty(w, w.build_args(), env={"NO_COLOR": "1"},
+                                       on_output=resize)
+        self.assertIn("narrow", sizes, data)
+        self.assertTrue(any(re.fullmatch(rb"Stage 4 of 13: toolchain  \[-{10}\]   0%  \d+:\d\d "
+                                         rb"elapsed, about \d+ min left", d)
+                            for d in status_draws(data[:sizes["wide"]])), data)
+        # After the resize, only lines that fit the new width, each drawn from the row's
+        # start over an erased row.
+        after = data[sizes["wide"]:sizes["narrow"]]
+        self.assertTrue(after.startswith(b"\r\x1b[K"), after)
+        self.assertEqual([d for d in status_draws(after) if len(d) > 29], [])
+        self.assertIn(b"4/13 toolchain  0%  ", after)
 
     def test_ctrl_c_on_a_terminal_is_cancel(self):
         w = self.world("tool_group_int.py")
@@ -764,13 +919,14 @@ class CliTest(unittest.TestCase):
                 os.write(fd, b"\x03")  # the terminal turns it into SIGINT for the CLI
                 sent.append(True)
 
-        status, data = self.run_in_pty(w, w.build_args(), env={"TOOL_GROUP_DIR": group},
+        status, data = self.run_in_pty(w, w.build_args(),
+                                       env={"TOOL_GROUP_DIR": group, "NO_COLOR": "1"},
                                        on_output=press_ctrl_c)
-        self.assertEqual(status, 1, data)
+        self.assertEqual(status, 130, data)
         self.assertTrue(os.path.exists(os.path.join(group, "parent.int")))
         self.assertTrue(os.path.exists(os.path.join(group, "child.int")))
-        self.assertIn(b"Stopping after the current step...", data)
-        self.assertIn(b"Cancelled. Press Resume to continue; finished stages are skipped.\r\n", data)
+        self.assertIn(b"Stopping after the current step; press Ctrl-C again to stop now", data)
+        self.assertRegex(data, rb"Cancelled after \d+:\d\d\. Finished stages are kept")
 
     def test_a_tool_that_reads_its_input_on_a_terminal_goes_on(self):
         # On a terminal the tool's group is not the foreground one: a read of the terminal
@@ -778,7 +934,7 @@ class CliTest(unittest.TestCase):
         w = self.world("tool_reads_input.py")
         status, data = self.run_in_pty(w, w.build_args(), timeout=20)
         self.assertIn(b"input ended: 0 bytes", data)
-        self.assertEqual(status, 3, data)
+        self.assertEqual(status, 1, data)
 
     # --- status --------------------------------------------------------------------------
 
@@ -882,7 +1038,7 @@ class CliTest(unittest.TestCase):
         self.assertIn("Outcome:      cancelled", w.run("status").stdout.decode())
         w.env["KVN_SETUP_KIT"] = w.kit
         shutil.copy(os.path.join(FIXTURES, "tool_exit.py"), os.path.join(w.kit, "tools", "kvn_setup_cmd.py"))
-        self.assertEqual(w.run(*w.build_args()).returncode, 3)
+        self.assertEqual(w.run(*w.build_args()).returncode, 1)
 
     def test_status_finds_the_header_across_read_blocks(self):
         # A long last run: its header lies several read blocks before the end of the file.
