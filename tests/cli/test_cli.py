@@ -231,9 +231,9 @@ class CliTest(unittest.TestCase):
         for name in options:
             spelled = "\\-\\-" + name.replace("-", "\\-")
             self.assertTrue(any(spelled in e for e in entries), f"--{name} has no entry in the manual")
-        for command in ("check", "build", "status"):
+        for command in ("check", "build", "status", "report", "help"):
             self.assertRegex(manual, rf"\n\.TP\n\.B {command}\n", f"{command} has no entry in the manual")
-        for status in ("0", "1", "2", "70", "75", "127", "128+"):
+        for status in ("0", "1", "64", "65", "69", "70", "75", "130", "128+"):
             self.assertRegex(manual, rf"\n\.TP\n\.BI? {re.escape(status)}", f"exit status {status}")
         if shutil.which("man"):
             page = os.path.join(self.world().home, "korvane-setup.1")
