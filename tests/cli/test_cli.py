@@ -779,6 +779,109 @@ class CliTest(unittest.TestCase):
         self.assertTrue(states.get("continued"), data)
         self.assertIn(b"interrupted: stopping after this step", data)
 
+    # --- what the window offers, in text -------------------------------------------------
+
+    def test_the_windows_notices_come_as_lines(self):
+        cases = [
+            ("stall", {"KVN_SETUP_STALL_SECONDS": "1"}, None, b"No output for "),
+            ("low space", {}, "small", b"GB left on this disk. The build stops if the disk fills up"),
+        ]
+        for name, env, mount, notice in cases:
+            with self.subTest(name):
+                w = self.world("tool_wait.py")
+                args = w.build_args()
+                command = [EXE, "--cli", *args]
+                if mount:
+                    # A small disk of its own for the build folder, in a mount namespace.
+                    folder = os.path.join(w.home, mount)
+                    os.makedirs(folder)
+                    probe = subprocess.run(["unshare", "-m", "sh", "-c",
+                                            f"mount -t tmpfs -o size=4m tmpfs {folder}"],
+                                           capture_output=True)
+                    if probe.returncode != 0:
+                        self.skipTest("needs unshare -m and mount (root)")
+                    command = ["unshare", "-m", "sh", "-c",
+                               f'mount -t tmpfs -o size=4m tmpfs {folder} && exec "$@"', "sh",
+                               *command, "--out", os.path.join(folder, "build")]
+                p = subprocess.Popen(command, env=dict(w.env, **env), cwd=w.home,
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                self.addCleanup(p.kill)
+                seen = read_until(p.stdout, notice, seconds=60)
+                self.assertIn(notice, seen)
+                p.send_signal(signal.SIGINT)
+                p.communicate(timeout=30)
+                self.assertEqual(p.returncode, 130)
+
+    def test_report_prints_the_last_runs_problem_report(self):
+        w = self.world("tool_exit.py")
+        self.assertEqual(w.run(*w.build_args(), env={"TOOL_EXIT": "3"}).returncode, 1)
+        before = w.settings()
+        r = w.run("report")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        text = r.stdout.decode()
+        self.assertIn("Korvane Setup problem report", text)
+        self.assertIn("Exit status: 3", text)
+        self.assertIn("upstream", text)
+        self.assertIn("error: the download failed", text)
+        # The game files by name only, the home folder as "~".
+        self.assertIn("game.nsp", text)
+        self.assertNotIn(w.home, text)
+        self.assertEqual(w.settings(), before)
+
+    # --- help like its peers -------------------------------------------------------------
+
+    def test_color_follows_the_option_and_no_color(self):
+        green = b"\x1b[32mpresent\x1b[0m"
+        cases = [
+            # name, option, NO_COLOR, on a terminal, coloured
+            ("pipe, auto", [], None, False, False),
+            ("pipe, always", ["--color=always"], None, False, True),
+            ("terminal, auto", [], None, True, True),
+            ("terminal, auto, NO_COLOR", [], "1", True, False),
+            ("terminal, auto, NO_COLOR empty", [], "", True, True),
+            ("terminal, never", ["--color", "never"], None, True, False),
+            ("terminal, always, NO_COLOR", ["--color=always"], "1", True, True),
+        ]
+        for name, option, no_color, terminal, coloured in cases:
+            with self.subTest(name):
+                w = self.check_world([self.record("a", True, True)])
+                env = {} if no_color is None else {"NO_COLOR": no_color}
+                w.env.pop("NO_COLOR", None)
+                if terminal:
+                    status, out = self.run_in_pty(w, ["check", *option], env=env)
+                else:
+                    r = w.run("check", *option, env=env)
+                    status, out = r.returncode, r.stdout
+                self.assertEqual(status, 0, out)
+                self.assertEqual(green in out, coloured, out)
+                self.assertEqual(b"\x1b[" in out, coloured, out)
+
+    def test_kit_quiet_and_verbose(self):
+        w = self.world("tool_stages.py")
+        other = os.path.join(w.home, "other kit")
+        shutil.copytree(w.kit, other)
+        del w.env["KVN_SETUP_KIT"]
+        doc = json.loads(w.run("status", "--json", "--kit", other).stdout)
+        self.assertEqual((doc["schema"], doc["kit"]), (1, other))
+        self.assertIn("Kit:          " + other, w.run("status", "--kit", other).stdout.decode())
+        # The kit given is the one built with; nothing of it is saved.
+        r = w.run(*w.build_args(), "--dry-run", "--kit", other, "-v")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        lines = r.stdout.decode().splitlines()
+        self.assertEqual(lines[:3], ["Kit: " + other,
+                                     "Build tool: " + os.path.join(other, "tools", "kvn_setup_cmd.py"),
+                                     "Log file: " + w.log_path])
+        self.assertNotIn("kit", w.settings())
+        # Quiet: the outcome alone (the log file still has everything).
+        r = w.run(*w.build_args(), "--dry-run", "--kit", other, "-q")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertRegex(r.stdout.decode(), r"^Dry run finished in \d+:\d\d: [^\n]*\n$")
+        self.assertIn(b"  details of app\n", w.log())
+        r = w.run("status", "--kit", os.path.join(w.home, "nowhere"))
+        self.assertEqual(r.returncode, 65)
+        self.assertEqual(r.stderr.decode(), "korvane-setup: --kit: no folder at " +
+                         os.path.join(w.home, "nowhere") + "\n")
+
     # --- a terminal ----------------------------------------------------------------------
 
     def run_in_pty(self, w, args, env=None, on_output=None, timeout=60, on_start=None, cli=True,
