@@ -143,8 +143,9 @@ void apply(Args& args, const Option& option, const std::optional<QString>& value
                     for (const QString& n : r.names)
                         if (!n.isEmpty()) names << n;
                 args.problems << QStringLiteral("unknown render resolution \"") + *value +
-                                     QStringLiteral("\": use stock, 1920x1080, 2560x1440, "
-                                                    "3200x1800 or 3840x2160") +
+                                     QStringLiteral(
+                                         "\": use stock, 1920x1080, 2560x1440, "
+                                         "3200x1800 or 3840x2160") +
                                      didYouMean(*value, names, QString());
             }
         }
@@ -290,8 +291,9 @@ Args parseArgs(const QStringList& arguments) {
                     args.helpTopic = *topic;
                 else
                     args.problems << QStringLiteral("no help for \"") + words[1] +
-                                         QStringLiteral("\" (the commands are check, build, "
-                                                        "status, report and help)") +
+                                         QStringLiteral(
+                                             "\" (the commands are check, build, "
+                                             "status, report and help)") +
                                          didYouMean(words[1], commandWords(), QString());
                 words.removeAt(1);
             }
@@ -418,8 +420,7 @@ const char* const kReportHelp =
     "error, the last lines, the options (game files by name only, the home folder\n"
     "as ~), the prerequisites and the versions. It changes nothing.\n";
 
-const char* const kHelpHelp =
-    "help: show the help; help COMMAND shows that command's.\n";
+const char* const kHelpHelp = "help: show the help; help COMMAND shows that command's.\n";
 
 }  // namespace
 
@@ -456,8 +457,7 @@ QString helpText(Command command) {
     }
     text += QLatin1Char('\n');
     if (command == Command::build) text += QLatin1String(kBuildOptions);
-    if (command == Command::check || command == Command::status)
-        text += QLatin1String(kJsonOption);
+    if (command == Command::check || command == Command::status) text += QLatin1String(kJsonOption);
     text += QStringLiteral("The options for every command: korvane-setup --help.\n");
     return text;
 }

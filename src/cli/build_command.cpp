@@ -253,7 +253,10 @@ int build(Model& model, const Args& args) {
             if (group > 0) ::kill(-group, SIGCONT);
             showStatus(true);
             return;
-        case SIGWINCH: showStatus(true); return;
+        case SIGWINCH:
+            console.resized(console.width());
+            showStatus(true);
+            return;
         default: break;
         }
         if (!model.runInProgress()) return;

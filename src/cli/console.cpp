@@ -96,7 +96,7 @@ void Console::write(const QByteArray& bytes) const {
 
 void Console::line(const QString& text) {
     QByteArray bytes;
-    if (m_terminal && !m_status.isEmpty()) bytes += kEraseLine;
+    if (m_terminal && !m_status.isEmpty()) bytes += erase();
     bytes += text.toUtf8();
     bytes += '\n';
     if (m_terminal && !m_status.isEmpty()) bytes += m_status.toUtf8();
@@ -108,16 +108,30 @@ void Console::setStatus(const QString& text) {
     redraw(text);
 }
 
+QByteArray Console::erase() {
+    QByteArray bytes = kEraseLine;
+    // Up to the first row of a rewrapped display, then erase to the end of the screen.
+    if (m_rows > 1) bytes += "\x1b[" + QByteArray::number(m_rows - 1) + "A\x1b[J";
+    m_rows = 1;
+    return bytes;
+}
+
+void Console::resized(int columns) {
+    if (!m_terminal || m_status.isEmpty() || columns <= 0) return;
+    const int rows = int((m_status.size() + columns - 1) / columns);
+    m_rows = qMax(m_rows, rows);
+}
+
 void Console::redraw(const QString& text) {
     if (!m_terminal) return;
     m_status = text;
-    write(kEraseLine + text.toUtf8());
+    write(erase() + text.toUtf8());
 }
 
 void Console::clearStatus() {
     if (!m_terminal || m_status.isEmpty()) return;
     m_status.clear();
-    write(kEraseLine);
+    write(erase());
 }
 
 }  // namespace kvn::cli

@@ -34,8 +34,13 @@ public:
     // Replaces the status display (terminals only; nothing otherwise).
     void setStatus(const QString& text);
     // Draws the status display again even when its text is the same: after the terminal was
-    // resized or given back.
+    // given back, or resized (see resized()).
     void redraw(const QString& text);
+    // The terminal now has `columns`: a status display wider than that has been rewrapped
+    // onto several rows by a terminal that reflows its lines (tmux, most terminals today), and
+    // all of them are erased before the next draw, so that no part of it stays on the screen
+    // or in the scrollback.
+    void resized(int columns);
     // Removes the status display, leaving the cursor at the start of an empty line.
     void clearStatus();
     // The terminal's width in columns (80 when it cannot be asked).
@@ -43,10 +48,12 @@ public:
 
 private:
     void write(const QByteArray& bytes) const;
+    QByteArray erase();
 
     int m_fd;
     bool m_terminal;
     QString m_status;
+    int m_rows = 1;  // the rows the status display takes, after a resize
 };
 
 }  // namespace kvn::cli

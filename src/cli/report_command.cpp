@@ -60,8 +60,7 @@ int report(Model& model, const Args& args) {
     in.kitVersion = kitVersion();
     in.osVersion = QSysInfo::prettyProductName();
     in.home = Paths::home();
-    if (!record)
-        err(QStringLiteral("No run is recorded yet: the report has no build output."));
+    if (!record) err(QStringLiteral("No run is recorded yet: the report has no build output."));
 
     // Resolving the paths may wait on a network folder: off the main thread.
     QString text;

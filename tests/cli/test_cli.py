@@ -154,7 +154,7 @@ def status_draws(data):
     """The status lines a terminal run drew: the text after each erase of the row."""
     draws = []
     for segment in data.split(b"\r\x1b[K")[1:]:
-        text = segment.rsplit(b"\r\n", 1)[-1]
+        text = re.sub(rb"^\x1b\[\d+A\x1b\[J", b"", segment.rsplit(b"\r\n", 1)[-1])
         if text:
             draws.append(text)
     return draws
@@ -1004,10 +1004,13 @@ class CliTest(unittest.TestCase):
         self.assertTrue(any(re.fullmatch(rb"Stage 4 of 13: toolchain  \[-{10}\]   0%  \d+:\d\d "
                                          rb"elapsed, about \d+ min left", d)
                             for d in status_draws(data[:sizes["wide"]])), data)
-        # After the resize, only lines that fit the new width, each drawn from the row's
-        # start over an erased row.
+        # After the resize, only lines that fit the new width. The wide line, rewrapped onto
+        # several rows by a terminal that reflows, is erased from its first row down.
+        wide = status_draws(data[:sizes["wide"]])[-1]
         after = data[sizes["wide"]:sizes["narrow"]]
-        self.assertTrue(after.startswith(b"\r\x1b[K"), after)
+        rows = (len(wide) + 29) // 30
+        self.assertGreater(rows, 1)
+        self.assertTrue(after.startswith(b"\r\x1b[K\x1b[%dA\x1b[J" % (rows - 1)), after)
         self.assertEqual([d for d in status_draws(after) if len(d) > 29], [])
         self.assertIn(b"4/13 toolchain  0%  ", after)
 
