@@ -98,7 +98,7 @@ int sayOutcome(const Model& model, bool cancelRequested, qint64 elapsedMs) {
     if (model.endedBySignal()) {
         err(painted(STDERR_FILENO, Paint::bad, QStringLiteral("The build failed")) +
             QStringLiteral(" after ") + took + QStringLiteral(": ") + signal +
-            QStringLiteral(". Then ") + kResume + QLatin1Char('.') + log);
+            QStringLiteral(". Finished stages are kept: ") + kResume + QLatin1Char('.') + log);
         return kExitSignalBase + s.status;
     }
     if (s.status == 0) {

@@ -609,7 +609,7 @@ class CliTest(unittest.TestCase):
              rf"The build failed after {took}: the build tool exited with status 9\. "),
             ("killed by SIGKILL", "tool_signal.py", {}, 128 + 9, None, 9,
              rf"The build failed after {took}: the build tool was stopped by signal 9 \(SIGKILL\)\. "
-             rf"Then {resume}\."),
+             rf"Finished stages are kept: {resume}\."),
             # `build && open ...` must stop here: there is nothing to open.
             ("exit 0 without the app", "tool_stages.py", {}, 70, 0, None,
              rf"The build failed after {took}: the build tool reported success, but there is no "
