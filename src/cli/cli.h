@@ -4,8 +4,17 @@
 // same Model as the window, under a Qt Core application only: no display, no platform plugin.
 namespace kvn::cli {
 
-// Whether the command line asks for the terminal front end (an argument "--cli").
-bool wanted(int argc, char** argv);
+// What a start of korvane-setup is for, decided before any application object exists.
+enum class Launch {
+    window,     // the window, on the display at hand
+    terminal,   // the terminal front end: --cli, help, the version or a command word
+    noDisplay,  // the window, but there is no display to open it on
+};
+Launch launchFor(int argc, char** argv);
+
+// Says on standard error, in one line, that there is no display and that the terminal front
+// end needs none; the result is the exit status.
+int noDisplay();
 
 // Runs it to the end; the result is the process's exit status. Creates the core application
 // object itself, so the caller must not have created one.

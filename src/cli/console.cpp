@@ -3,6 +3,7 @@
 #include "core/platform/process.h"
 
 #include <QByteArray>
+#include <QStringList>
 
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -12,30 +13,69 @@ namespace kvn::cli {
 namespace {
 const QByteArray kEraseLine = QByteArrayLiteral("\r\x1b[K");
 constexpr int kBarWidth = 20;
+constexpr int kStages = 13;
+
+QString joined(const QStringList& parts) {
+    QStringList kept;
+    for (const QString& p : parts)
+        if (!p.isEmpty()) kept << p;
+    return kept.join(QStringLiteral("  "));
+}
 }  // namespace
 
-QString progressText(const BuildState& state, qint64 stageIndex, const QString& stageName,
-                     int stagesDone, int width) {
-    QString text;
-    if (state.is(BuildState::Kind::cancelling))
-        text = QStringLiteral("Stopping after the current step...");
-    else if (stageName.isEmpty())
-        text = QStringLiteral("Starting...");
-    else
-        text = QStringLiteral("Stage ") + QString::number(stageIndex) + QStringLiteral(" of 13: ") +
-               stageName;
-
-    const int done = qBound(0, stagesDone, 13);
-    const int filled = done * kBarWidth / 13;
-    const QString bar = QStringLiteral("  [") + QString(filled, QLatin1Char('#')) +
-                        QString(kBarWidth - filled, QLatin1Char('-')) + QStringLiteral("] ") +
-                        QString::number(done * 100 / 13).rightJustified(3) + QLatin1Char('%');
-    // The last column stays free: writing into it makes some terminals wrap at once.
+QString statusLineText(const StatusLine& line, int width) {
+    QString label;
+    QString shortLabel;
+    switch (line.phase) {
+    case StatusLine::Phase::starting: label = shortLabel = QStringLiteral("Starting..."); break;
+    case StatusLine::Phase::stage:
+        label = QStringLiteral("Stage %1 of %2: %3")
+                    .arg(line.stageIndex)
+                    .arg(kStages)
+                    .arg(line.stageName);
+        shortLabel =
+            QStringLiteral("%1/%2 %3").arg(line.stageIndex).arg(kStages).arg(line.stageName);
+        break;
+    case StatusLine::Phase::cancelling:
+        label = QStringLiteral("Stopping after the current step; press Ctrl-C again to stop now");
+        shortLabel = QStringLiteral("Stopping; Ctrl-C again: now");
+        break;
+    }
+    const int done = qBound(0, line.stagesDone, kStages);
+    const auto bar = [done](int barWidth) {
+        const int filled = done * barWidth / kStages;
+        return QLatin1Char('[') + QString(filled, QLatin1Char('#')) +
+               QString(barWidth - filled, QLatin1Char('-')) + QLatin1Char(']');
+    };
+    const QString percent =
+        QString::number(done * 100 / kStages).rightJustified(3) + QLatin1Char('%');
+    const QString percentShort = QString::number(done * 100 / kStages) + QLatin1Char('%');
+    QString time;
+    QString timeShort;
+    if (!line.elapsed.isEmpty()) {
+        time = line.elapsed + QStringLiteral(" elapsed");
+        timeShort = line.elapsed;
+        if (!line.left.isEmpty()) {
+            time += QStringLiteral(", about ") + line.left + QStringLiteral(" left");
+            timeShort += QStringLiteral(", ~") + line.left + QStringLiteral(" left");
+        }
+    }
+    // The fullest form first; the bar goes before any word does.
+    const QStringList forms{
+        joined({label, bar(kBarWidth) + QLatin1Char(' ') + percent, time}),
+        joined({label, bar(kBarWidth / 2) + QLatin1Char(' ') + percent, time}),
+        joined({label, percentShort, time}),
+        joined({label, percentShort, timeShort}),
+        joined({shortLabel, percentShort, timeShort}),
+        joined({shortLabel, percentShort, line.elapsed}),
+        joined({shortLabel, percentShort}),
+        shortLabel,
+    };
     const int room = width - 1;
-    if (text.size() + bar.size() <= room) return text + bar;
-    if (bar.size() + 4 <= room)
-        return text.left(room - bar.size() - 3) + QStringLiteral("...") + bar;
-    return text.left(qMax(0, room));
+    for (const QString& form : forms)
+        if (form.size() <= room) return form;
+    if (room <= 3) return shortLabel.left(qMax(0, room));
+    return shortLabel.left(room - 3) + QStringLiteral("...");
 }
 
 Console::Console(int fd) : m_fd(fd) {
@@ -56,7 +96,7 @@ void Console::write(const QByteArray& bytes) const {
 
 void Console::line(const QString& text) {
     QByteArray bytes;
-    if (m_terminal && !m_status.isEmpty()) bytes += kEraseLine;
+    if (m_terminal && !m_status.isEmpty()) bytes += erase();
     bytes += text.toUtf8();
     bytes += '\n';
     if (m_terminal && !m_status.isEmpty()) bytes += m_status.toUtf8();
@@ -65,14 +105,33 @@ void Console::line(const QString& text) {
 
 void Console::setStatus(const QString& text) {
     if (!m_terminal || text == m_status) return;
+    redraw(text);
+}
+
+QByteArray Console::erase() {
+    QByteArray bytes = kEraseLine;
+    // Up to the first row of a rewrapped display, then erase to the end of the screen.
+    if (m_rows > 1) bytes += "\x1b[" + QByteArray::number(m_rows - 1) + "A\x1b[J";
+    m_rows = 1;
+    return bytes;
+}
+
+void Console::resized(int columns) {
+    if (!m_terminal || m_status.isEmpty() || columns <= 0) return;
+    const int rows = int((m_status.size() + columns - 1) / columns);
+    m_rows = qMax(m_rows, rows);
+}
+
+void Console::redraw(const QString& text) {
+    if (!m_terminal) return;
     m_status = text;
-    write(kEraseLine + text.toUtf8());
+    write(erase() + text.toUtf8());
 }
 
 void Console::clearStatus() {
     if (!m_terminal || m_status.isEmpty()) return;
     m_status.clear();
-    write(kEraseLine);
+    write(erase());
 }
 
 }  // namespace kvn::cli

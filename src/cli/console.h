@@ -1,15 +1,25 @@
 #pragma once
 
-#include "core/model/types.h"
-
 #include <QString>
 
 namespace kvn::cli {
 
-// The text of the one-line display kept under the streamed lines on a terminal: the Build
-// page's status line, a bar of the finished stages and their share, cut to `width` columns.
-QString progressText(const BuildState& state, qint64 stageIndex, const QString& stageName,
-                     int stagesDone, int width);
+// What the status line under a build's streamed lines tells.
+struct StatusLine {
+    enum class Phase { starting, stage, cancelling };
+    Phase phase = Phase::starting;
+    qint64 stageIndex = 0;
+    QString stageName;
+    int stagesDone = 0;
+    QString elapsed;  // "3:12"; empty before the run's clock has started
+    QString left;     // "5 min", from earlier runs' times; empty without an estimate
+};
+
+// The status line cut to a terminal `width` columns wide, the last column left free (writing
+// into it makes some terminals wrap at once). The fullest form that fits is taken: the
+// progress bar goes first (half of it, then the rest), then the estimate and the labels get shorter, then the time goes;
+// what is left is cut with "...".
+QString statusLineText(const StatusLine& line, int width);
 
 // Standard output for a build. On a terminal the last line is a status display, redrawn in
 // place (carriage return, erase line) and cleared before each streamed line, so the lines
@@ -23,6 +33,14 @@ public:
     void line(const QString& text);
     // Replaces the status display (terminals only; nothing otherwise).
     void setStatus(const QString& text);
+    // Draws the status display again even when its text is the same: after the terminal was
+    // given back, or resized (see resized()).
+    void redraw(const QString& text);
+    // The terminal now has `columns`: a status display wider than that has been rewrapped
+    // onto several rows by a terminal that reflows its lines (tmux, most terminals today), and
+    // all of them are erased before the next draw, so that no part of it stays on the screen
+    // or in the scrollback.
+    void resized(int columns);
     // Removes the status display, leaving the cursor at the start of an empty line.
     void clearStatus();
     // The terminal's width in columns (80 when it cannot be asked).
@@ -30,10 +48,12 @@ public:
 
 private:
     void write(const QByteArray& bytes) const;
+    QByteArray erase();
 
     int m_fd;
     bool m_terminal;
     QString m_status;
+    int m_rows = 1;  // the rows the status display takes, after a resize
 };
 
 }  // namespace kvn::cli

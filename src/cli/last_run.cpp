@@ -72,7 +72,11 @@ LastRun readLastRun(const QString& logPath) {
         }
         if (line.startsWith(QLatin1String("error"))) run.lastError = withoutCarriageReturn(line);
         if (!line.trimmed().isEmpty()) run.lastLine = withoutCarriageReturn(line);
+        run.lines << withoutCarriageReturn(line);
+        if (run.lines.size() > LastRun::kKeptLines) run.lines.removeFirst();
     }
+    // The file ends with a line feed: no line after it.
+    if (!run.lines.isEmpty() && run.lines.last().isEmpty()) run.lines.removeLast();
     return run;
 }
 

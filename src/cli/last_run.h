@@ -2,6 +2,7 @@
 
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 namespace kvn::cli {
 
@@ -17,6 +18,8 @@ struct LastRun {
     QSet<QString> stagesDone;
     QString lastError;  // the last line beginning with "error", if any
     QString lastLine;   // the last line that is not blank
+    QStringList lines;  // the run's last lines (at most kKeptLines), oldest first
+    static constexpr qsizetype kKeptLines = 200;
 };
 
 LastRun readLastRun(const QString& logPath);

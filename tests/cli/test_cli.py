@@ -7,6 +7,7 @@ tool is one of the fixtures; DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are re
 run that tried to open a display or load a platform plugin would fail.
 """
 import errno
+import fcntl
 import json
 import os
 import pty
@@ -15,9 +16,11 @@ import resource
 import select
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 import unittest
 
@@ -88,10 +91,10 @@ class World:
         with open(path, "w", encoding="utf-8") as f:
             f.write("[General]\n" + "".join(f"{k}={v}\n" for k, v in values.items()))
 
-    def run(self, *args, env=None, cwd=None, timeout=60):
+    def run(self, *args, env=None, cwd=None, timeout=60, cli=True):
         full = dict(self.env, **(env or {}))
-        return subprocess.run([EXE, "--cli", *args], env=full, cwd=cwd or self.home,
-                              capture_output=True, timeout=timeout)
+        return subprocess.run([EXE, *(["--cli"] if cli else []), *args], env=full,
+                              cwd=cwd or self.home, capture_output=True, timeout=timeout)
 
     def start(self, *args, env=None):
         full = dict(self.env, **(env or {}))
@@ -126,6 +129,37 @@ def read_until(stream, needle, seconds=20.0):
     return data
 
 
+def proc_state(pid):
+    """A process's state letter from /proc ("T" when stopped), or None once it is gone."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0]
+    except (FileNotFoundError, ProcessLookupError, IndexError):
+        return None
+
+
+def signal_sets(pid):
+    """The signals a process ignores and catches, from /proc: (ignored, caught)."""
+    masks = {}
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            key, _, value = line.partition(":")
+            if key in ("SigIgn", "SigCgt"):
+                masks[key] = int(value.strip(), 16)
+    as_set = lambda mask: {s for s in range(1, 65) if mask >> (s - 1) & 1}
+    return as_set(masks["SigIgn"]), as_set(masks["SigCgt"])
+
+
+def status_draws(data):
+    """The status lines a terminal run drew: the text after each erase of the row."""
+    draws = []
+    for segment in data.split(b"\r\x1b[K")[1:]:
+        text = re.sub(rb"^\x1b\[\d+A\x1b\[J", b"", segment.rsplit(b"\r\n", 1)[-1])
+        if text:
+            draws.append(text)
+    return draws
+
+
 class CliTest(unittest.TestCase):
     def world(self, tool=None, kit=None):
         w = World(tool, kit)
@@ -136,18 +170,53 @@ class CliTest(unittest.TestCase):
 
     def test_help_and_version(self):
         w = self.world()
-        for flag in ("--help", "-h"):
+        general = w.run("--help").stdout.decode()
+        for args in (["--help"], ["-h"], ["help"], ["build", "--help"], ["help", "build"],
+                     ["help", "check"], ["help", "status"], ["help", "report"], ["check", "-h"]):
+            with self.subTest(args=args):
+                r = w.run(*args)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                text = r.stdout.decode()
+                self.assertTrue(text.startswith("Usage: korvane-setup [--cli] COMMAND [OPTIONS]\n"))
+                long_lines = [line for line in text.splitlines() if len(line) > 80]
+                self.assertEqual(long_lines, [], "help lines fit in 80 columns")
+                if args[-1] in ("build", "check", "status", "report"):
+                    self.assertIn("\n" + args[-1] + ": ", text)
+                    self.assertNotEqual(text, general)
+        for word in ("check", "build", "status", "report", "help COMMAND", "--nsp", "--keys",
+                     "--title-keys", "--fonts", "--out", "--render-res", "--dry-run", "--json",
+                     "--kit", "--color", "NO_COLOR", "-q, --quiet", "-v, --verbose",
+                     "-V, --version", "128+N", "64", "65", "69", "70", "75", "130",
+                     "setup-build.lock", "setup-build-run.json"):
+            self.assertIn(word, general)
+        self.assertIn("Ctrl-C", w.run("help", "build").stdout.decode())
+        for flag in ("--version", "-V"):
             r = w.run(flag)
-            self.assertEqual(r.returncode, 0, r.stderr)
-            text = r.stdout.decode()
-            self.assertTrue(text.startswith("Usage: korvane-setup --cli [options] check|build|status\n"))
-            for word in ("check", "build", "status", "--nsp", "--keys", "--title-keys", "--fonts",
-                         "--out", "--render-res", "--dry-run", "--json", "Ctrl-C", "128+N", "127",
-                         "70", "75", "setup-build.lock", "setup-build-run.json"):
-                self.assertIn(word, text)
-        r = w.run("--version")
-        self.assertEqual(r.returncode, 0)
-        self.assertRegex(r.stdout.decode(), r"^Korvane Setup \S+\n$")
+            self.assertEqual(r.returncode, 0)
+            self.assertRegex(r.stdout.decode(), r"^Korvane Setup \S+\n$")
+
+    def test_without_a_display_nothing_crashes(self):
+        # No --cli: help, the version and a command word need no display either; the window
+        # says in one line that there is none, and what works without one.
+        no_display = ("korvane-setup: no display (DISPLAY and WAYLAND_DISPLAY are not set) to "
+                      "open the window on; `korvane-setup --cli` works without one.\n")
+        cases = [
+            (["--help"], 0, r"^Usage: korvane-setup ", ""),
+            (["-h"], 0, r"^Usage: korvane-setup ", ""),
+            (["--version"], 0, r"^Korvane Setup \S+\n$", ""),
+            (["status"], 0, r"^Last run: ", ""),
+            (["status", "--json"], 0, r"^\{", ""),
+            ([], 69, r"^$", no_display),
+            (["-style", "fusion"], 69, r"^$", no_display),
+        ]
+        for args, status, out, err in cases:
+            with self.subTest(args=args):
+                w = self.world("tool_stages.py")
+                r = w.run(*args, cli=False)
+                self.assertEqual(r.returncode, status, r.stderr)
+                self.assertRegex(r.stdout.decode(), out)
+                self.assertEqual(r.stderr.decode(), err)
+                self.assertEqual(w.settings(), {})
 
     def test_the_manual_describes_every_option_and_command(self):
         # The help is generated from the parser; the manual is written by hand and drifts.
@@ -162,9 +231,9 @@ class CliTest(unittest.TestCase):
         for name in options:
             spelled = "\\-\\-" + name.replace("-", "\\-")
             self.assertTrue(any(spelled in e for e in entries), f"--{name} has no entry in the manual")
-        for command in ("check", "build", "status"):
+        for command in ("check", "build", "status", "report", "help"):
             self.assertRegex(manual, rf"\n\.TP\n\.B {command}\n", f"{command} has no entry in the manual")
-        for status in ("0", "1", "2", "70", "75", "127", "128+"):
+        for status in ("0", "1", "64", "65", "69", "70", "75", "130", "128+"):
             self.assertRegex(manual, rf"\n\.TP\n\.BI? {re.escape(status)}", f"exit status {status}")
         if shutil.which("man"):
             page = os.path.join(self.world().home, "korvane-setup.1")
@@ -176,26 +245,72 @@ class CliTest(unittest.TestCase):
             self.assertEqual(r.stderr.decode(), "", "the manual has formatting warnings")
 
     def test_usage_errors_start_nothing(self):
+        # Every problem is said, with the nearest name for a slip; only build changes the
+        # saved choices, so a command that reads refuses them.
         cases = [
-            ([], "a command is needed"),
-            (["frobnicate"], 'unknown command "frobnicate"'),
-            (["check", "build"], "one command only"),
-            (["build", "--no-such-option"], "no-such-option"),
-            (["build", "--json"], "--json is for check and status"),
-            (["status", "--dry-run"], "--dry-run is for build"),
-            (["build", "--render-res", "1024x768"], 'unknown render resolution "1024x768"'),
-            (["build", "--nsp"], "nsp"),
+            ([], ["a command is needed"]),
+            (["frobnicate"], ['unknown command "frobnicate"']),
+            (["chekc"], ['unknown command "chekc" (the commands are check, build, status, report '
+                         'and help); did you mean check?']),
+            (["buidl", "--nsp", "x"], ["did you mean build?"]),
+            (["check", "build"], ["one command only"]),
+            (["build", "--no-such-option"], ["unknown option --no-such-option"]),
+            (["build", "--nsq", "x.nsp"], ["unknown option --nsq; did you mean --nsp?"]),
+            (["build", "--json"], ["--json is for check and status"]),
+            (["status", "--dry-run"], ["--dry-run is for build"]),
+            (["status", "--nsp="], ["--nsp is for build (only build changes the saved choices)"]),
+            (["check", "--nsp", "/does/not/exist.nsp"], ["--nsp is for build"]),
+            (["build", "--render-res", "1024x768"], ['unknown render resolution "1024x768"']),
+            (["build", "--render-res", "1920x108"], ["did you mean 1920x1080?"]),
+            (["build", "--nsp"], ["--nsp needs a FILE after it"]),
+            (["build", "--json=yes"], ["--json takes no value"]),
+            (["status", "--color=sometimes"], ["--color takes auto, always or never"]),
+            (["help", "biuld"], ['no help for "biuld" (the commands are check, build, status, '
+                                 'report and help); did you mean build?']),
+            (["build", "-x"], ["unknown option -x"]),
+            (["build", "--drry-run", "--jsno", "--render-res", "8k"],
+             ["did you mean --dry-run?", "did you mean --json?", 'unknown render resolution "8k"']),
         ]
-        for args, message in cases:
+        for args, messages in cases:
             with self.subTest(args=args):
                 w = self.world("tool_stages.py")
                 w.write_settings(nsp=w.nsp, keys=w.keys)
                 r = w.run(*args)
-                self.assertEqual(r.returncode, 2)
-                self.assertIn(message, r.stderr.decode())
+                self.assertEqual(r.returncode, 64)
+                err = r.stderr.decode()
+                for message in messages:
+                    self.assertIn(message, err)
+                self.assertEqual(len(err.splitlines()), len(messages) + 1, err)
+                self.assertTrue(err.endswith("Run `korvane-setup --help` for the commands and options.\n"))
                 self.assertEqual(r.stdout, b"")
                 self.assertIsNone(w.log())
                 self.assertEqual(w.settings(), {"nsp": w.nsp, "keys": w.keys})
+
+    def test_nearest_name_is_offered_only_for_a_slip(self):
+        cases = [("stauts", "status"), ("reprot", "report"), ("chek", "check"),
+                 ("xyz", None), ("b", None), ("compile", None)]
+        for word, meant in cases:
+            with self.subTest(word=word):
+                err = self.world().run(word).stderr.decode()
+                if meant:
+                    self.assertIn(f"did you mean {meant}?", err)
+                else:
+                    self.assertNotIn("did you mean", err)
+
+    def test_reading_never_writes(self):
+        # status, check and report leave the saved choices exactly as they were, byte for
+        # byte; a build refused for its input too.
+        w = self.check_world([self.record("a", True, True)])
+        w.write_settings(nsp=w.nsp, keys=w.keys, renderRes="2560x1440")
+        path = os.path.join(w.home, ".config", "Korvane", "Korvane Setup.conf")
+        with open(path, "rb") as f:
+            before = f.read()
+        for args in (["status"], ["status", "--json"], ["check"], ["check", "--json"], ["report"],
+                     ["build", "--nsp", "/does/not/exist.nsp"], ["build", "--out", ""]):
+            with self.subTest(args=args):
+                w.run(*args)
+                with open(path, "rb") as f:
+                    self.assertEqual(f.read(), before)
 
     # --- check ---------------------------------------------------------------------------
 
@@ -214,7 +329,7 @@ class CliTest(unittest.TestCase):
         cases = [
             ("all present", [self.record("a", True, True), self.record("b", True, False)], 0),
             ("only an optional one missing", [self.record("a", True, True), self.record("b", False, False)], 0),
-            ("a required one missing", [self.record("a", True, True), self.record("b", False, True)], 1),
+            ("a required one missing", [self.record("a", True, True), self.record("b", False, True)], 69),
         ]
         for name, records, status in cases:
             with self.subTest(name):
@@ -232,6 +347,7 @@ class CliTest(unittest.TestCase):
                 j = w.run("check", "--json")
                 self.assertEqual(j.returncode, status)
                 doc = json.loads(j.stdout)
+                self.assertEqual(doc["schema"], 1)
                 self.assertEqual(doc["ok"], status == 0)
                 self.assertEqual(doc["prereqs"], records)
 
@@ -305,35 +421,55 @@ class CliTest(unittest.TestCase):
 
     # --- build: input --------------------------------------------------------------------
 
-    def test_bad_input_gives_the_pages_messages_and_keeps_the_choices(self):
+    def test_bad_input_names_the_option_and_the_path_and_keeps_the_choices(self):
+        home = lambda w, p: os.path.join(w.home, p)
         cases = [
-            ("no dump", [], {"keys": "K"}, "Choose your Ember Lattice 1.0.0 NSP."),
-            ("missing dump", ["--nsp", "gone.nsp"], {}, "The NSP no longer exists at that path."),
-            ("not an nsp", ["--nsp", "dumps/prod.keys"], {}, "Only .nsp dumps are supported."),
-            ("no keys", ["--nsp", "dumps/game.nsp", "--keys", ""], {}, "Choose your keys file."),
-            ("missing keys", ["--nsp", "dumps/game.nsp", "--keys", "nokeys"], {},
-             "The keys file no longer exists at that path."),
-            ("missing title keys", ["--nsp", "dumps/game.nsp", "--keys", "dumps/prod.keys",
-                                    "--title-keys", "gone"], {}, "The title keys file no longer exists."),
-            ("fonts is a file", ["--nsp", "dumps/game.nsp", "--keys", "dumps/prod.keys",
-                                 "--fonts", "dumps/prod.keys"], {}, "The fonts folder no longer exists."),
+            ("no dump", [], {"keys": "K"}, lambda w: [
+                "--nsp: no game dump chosen; pass --nsp FILE, your Ember Lattice 1.0.0 dump (.nsp)",
+                "--keys: no file at K"]),
+            ("missing dump", ["--nsp", "gone.nsp"], {}, lambda w: [
+                "--nsp: no file at " + home(w, "gone.nsp"),
+                "--keys: no file at /saved/prod.keys"]),
+            ("not an nsp", ["--nsp", "dumps/prod.keys", "--keys", "dumps/prod.keys"], {}, lambda w: [
+                "--nsp: " + w.keys + " is not an .nsp dump (only .nsp dumps are supported)"]),
+            ("no keys", ["--nsp", "dumps/game.nsp", "--keys", ""], {}, lambda w: [
+                "--keys: no keys file chosen; pass --keys FILE"]),
+            ("missing keys", ["--nsp", "dumps/game.nsp", "--keys", "nokeys"], {}, lambda w: [
+                "--keys: no file at " + home(w, "nokeys")]),
+            ("missing title keys and fonts", ["--nsp", "dumps/game.nsp", "--keys", "dumps/prod.keys",
+                                              "--title-keys", "gone", "--fonts", "dumps/prod.keys"], {},
+             lambda w: ['--title-keys: no file at ' + home(w, "gone") + ' (--title-keys "" for none)',
+                        "--fonts: no folder at " + w.keys +
+                        ' (--fonts "" for the open-licensed replacements)']),
             ("no build folder", ["--nsp", "dumps/game.nsp", "--keys", "dumps/prod.keys", "--out", ""], {},
-             "Choose a build folder."),
+             lambda w: ["--out: no build folder chosen; pass --out DIR"]),
             ("build folder holds the kit", ["--nsp", "dumps/game.nsp", "--keys", "dumps/prod.keys",
                                             "--out", "Korvane"], {},
-             "The build folder must not be, contain or be inside the setup kit folder ("),
+             lambda w: ["--out: the build folder " + home(w, "Korvane") + " must not be, contain or "
+                        "be inside the setup kit folder (" + home(w, "Korvane/kit") + ")"]),
+            ("every problem at once", ["--nsp", "", "--keys", "", "--out", ""], {}, lambda w: [
+                "--nsp: no game dump chosen; pass --nsp FILE, your Ember Lattice 1.0.0 dump (.nsp)",
+                "--keys: no keys file chosen; pass --keys FILE",
+                "--out: no build folder chosen; pass --out DIR"]),
         ]
-        for name, args, saved, message in cases:
+        for name, args, saved, messages in cases:
             with self.subTest(name):
                 w = self.world("tool_stages.py")
                 before = dict(saved) if saved else {"nsp": "/saved/a.nsp", "keys": "/saved/prod.keys"}
                 w.write_settings(**before)
                 r = w.run("build", *args)
-                self.assertEqual(r.returncode, 2, r.stdout)
-                self.assertTrue(r.stderr.decode().startswith(message), r.stderr)
+                self.assertEqual(r.returncode, 65, r.stdout)
+                self.assertEqual(r.stderr.decode().splitlines(),
+                                 ["korvane-setup: " + m for m in messages(w)] +
+                                 ["Nothing was started, and the saved choices are as they were."])
                 self.assertEqual(r.stdout, b"")
                 self.assertIsNone(w.log(), "nothing may start")
                 self.assertEqual(w.settings(), before)
+                # status says the same problems, and changes nothing either.
+                doc = json.loads(w.run("status", "--json").stdout)
+                self.assertEqual(w.settings(), before)
+                if not args:
+                    self.assertEqual(doc["problems"], messages(w))
 
     def test_choices_are_saved_as_the_pages_save_them(self):
         w = self.world("tool_stages.py")
@@ -348,8 +484,8 @@ class CliTest(unittest.TestCase):
             "fonts": os.path.join(w.home, "fonts"), "out": os.path.join(w.home, "out dir"),
             "renderRes": "2560x1440"})
         # Stock is stored as the empty text; an empty optional path clears it.
-        r = w.run("status", "--render-res", "stock", "--title-keys", "")
-        self.assertEqual(r.returncode, 0)
+        r = w.run("build", "--render-res", "stock", "--title-keys", "")
+        self.assertEqual(r.returncode, 0, r.stderr)
         self.assertEqual(w.settings()["renderRes"], "")
         self.assertEqual(w.settings()["titleKeys"], "")
         # What the window saved is what the command line builds with.
@@ -360,7 +496,7 @@ class CliTest(unittest.TestCase):
         self.assertEqual(doc["choices"]["renderRes"], "3840x2160")
         self.assertIsNone(doc["fileError"])
 
-    def test_a_choice_that_cannot_be_saved_is_said_so_and_not_listed_as_saved(self):
+    def test_a_choice_that_cannot_be_saved_is_said_so(self):
         w = self.world("tool_stages.py")
         w.write_settings(keys=w.keys)
         # The settings folder cannot be made: a file is in its place (this holds as root too).
@@ -368,26 +504,16 @@ class CliTest(unittest.TestCase):
         shutil.rmtree(conf_dir)
         with open(conf_dir, "w"):
             pass
-        r = w.run("status", "--nsp", w.nsp)
-        self.assertEqual(r.returncode, 0, r.stderr)
-        err = r.stderr.decode()
-        self.assertIn("Not saved: --nsp. Your choice could not be saved in ", err)
-        lines = r.stdout.decode().splitlines()
-        self.assertIn("  --nsp         " + w.nsp + "  (not saved)", lines)
-        self.assertFalse(any(line.startswith("  --keys") and "not saved" in line for line in lines))
-        doc = json.loads(w.run("status", "--json", "--nsp", w.nsp).stdout)
-        self.assertEqual(doc["unsavedChoices"], ["nsp"])
-        self.assertEqual(doc["choices"]["nsp"], w.nsp)
         # A build goes on with the choice, for this run only.
         r = w.run(*w.build_args(), "--dry-run")
         self.assertEqual(r.returncode, 0, r.stderr)
-        self.assertIn("Not saved: --nsp, --keys.", r.stderr.decode())
+        self.assertIn("Not saved: --nsp, --keys. Your choice could not be saved in ", r.stderr.decode())
         self.assertIn("Dry run finished", r.stdout.decode())
         # Once the defaults can be written, nothing is said and the choice is kept.
         os.remove(conf_dir)
-        r = w.run("status", "--json", "--nsp", w.nsp)
+        r = w.run(*w.build_args(), "--dry-run")
         self.assertEqual(r.stderr, b"")
-        self.assertEqual(json.loads(r.stdout)["unsavedChoices"], [])
+        self.assertEqual(json.loads(w.run("status", "--json").stdout)["unsavedChoices"], [])
         self.assertEqual(w.settings()["nsp"], w.nsp)
 
     def test_a_log_file_that_cannot_be_written_is_said_once_and_the_build_goes_on(self):
@@ -436,9 +562,13 @@ class CliTest(unittest.TestCase):
         expected = ["Building in " + os.path.join(w.home, "Korvane", "build")]
         for i, name in enumerate(STAGES, 1):
             expected += [f"[{i}/13] {name}: working", f"  details of {name}"]
-        expected += ["warning on stderr",
-                     "Dry run finished: nothing was built in " + os.path.join(w.home, "Korvane", "build") + "."]
-        self.assertEqual(out.splitlines(), expected)
+        expected += ["warning on stderr"]
+        lines = out.splitlines()
+        self.assertEqual(lines[:-1], expected)
+        # The outcome comes last, with the time the run took.
+        self.assertRegex(lines[-1], r"^Dry run finished in \d+:\d\d: nothing was built in " +
+                         re.escape(os.path.join(w.home, "Korvane", "build")) + r"\.$")
+        self.assertEqual(r.stderr, b"")
         self.assertNotIn("\r", out)
         self.assertNotIn("\x1b", out)
         # The same log file as the window: a dated header, then the tool's bytes unchanged.
@@ -461,27 +591,47 @@ class CliTest(unittest.TestCase):
                     argv = json.load(f)["argv"]
                 self.assertEqual("--dry-run" in argv, expected)
 
-    def test_exit_status_is_the_tools(self):
+    def test_exit_statuses_do_not_overlap(self):
+        # The front end's own outcomes have values of their own; the tool's status is said on
+        # standard error, with the log file, and kept for status.
+        took = r"\d+:\d\d"
+        log = lambda w: re.escape(" The log is in " + w.log_path + ".")
+        resume = re.escape("run `korvane-setup --cli build` again to resume")
         cases = [
-            ("exit 3", "tool_exit.py", {"TOOL_EXIT": "3"}, 3,
-             "The build stopped (exit 3). Fix what the message above says, then press Resume."),
-            ("exit 9 is not a signal", "tool_exit.py", {"TOOL_EXIT": "9"}, 9,
-             "The build stopped (exit 9). Fix what the message above says, then press Resume."),
-            ("killed by SIGKILL", "tool_signal.py", {}, 128 + 9,
-             "The build stopped (exit 9). Fix what the message above says, then press Resume."),
+            ("exit 3", "tool_exit.py", {"TOOL_EXIT": "3"}, 1, 3, None,
+             rf"The build failed after {took}: the build tool exited with status 3\. Fix what the "
+             rf"lines above say, then {resume}; finished stages are skipped\."),
+            ("exit 2 is the tool's", "tool_exit.py", {"TOOL_EXIT": "2"}, 1, 2, None,
+             rf"The build failed after {took}: the build tool exited with status 2\. "),
+            ("exit 64 is the tool's", "tool_exit.py", {"TOOL_EXIT": "64"}, 1, 64, None,
+             rf"The build failed after {took}: the build tool exited with status 64\. "),
+            ("exit 9 is not a signal", "tool_exit.py", {"TOOL_EXIT": "9"}, 1, 9, None,
+             rf"The build failed after {took}: the build tool exited with status 9\. "),
+            ("killed by SIGKILL", "tool_signal.py", {}, 128 + 9, None, 9,
+             rf"The build failed after {took}: the build tool was stopped by signal 9 \(SIGKILL\)\. "
+             rf"Finished stages are kept: {resume}\."),
             # `build && open ...` must stop here: there is nothing to open.
-            ("exit 0 without the app", "tool_stages.py", {}, 70,
-             "The build tool reported success, but there is no Korvane.app in {out}."),
+            ("exit 0 without the app", "tool_stages.py", {}, 70, 0, None,
+             rf"The build failed after {took}: the build tool reported success, but there is no "
+             rf"Korvane\.app in {{out}}\."),
         ]
-        for name, tool, env, status, closing in cases:
+        for name, tool, env, status, tool_exit, sig, closing in cases:
             with self.subTest(name):
                 w = self.world(tool)
                 r = w.run(*w.build_args(), env=env)
                 self.assertEqual(r.returncode, status, r.stderr)
                 out = os.path.join(w.home, "Korvane", "build")
-                self.assertEqual(r.stdout.decode().splitlines()[-1], closing.format(out=out))
+                last = r.stderr.decode().splitlines()[-1]
+                self.assertRegex(last, "^" + closing.replace("{out}", re.escape(out)))
+                self.assertRegex(last, log(w) + "$")
+                self.assertNotIn("Resume", r.stdout.decode() + r.stderr.decode())
+                run = json.loads(w.run("status", "--json").stdout)["lastRun"]
+                self.assertEqual((run["exitStatus"], run["signal"]), (tool_exit, sig))
+                if sig:
+                    self.assertIn("Outcome:      stopped by signal 9 (SIGKILL)",
+                                  w.run("status").stdout.decode())
 
-    def test_a_tool_that_cannot_start_gives_127(self):
+    def test_a_tool_that_cannot_start_gives_69(self):
         # An interpreter that cannot be executed: in a mount namespace of its own, a file
         # that is no program takes the place of each candidate.
         w = self.world("tool_stages.py")
@@ -498,9 +648,10 @@ class CliTest(unittest.TestCase):
         r = subprocess.run(["unshare", "-m", "sh", "-c", hide + ' && exec "$@"', "sh",
                             EXE, "--cli", *w.build_args()],
                            env=w.env, cwd=w.home, capture_output=True, timeout=60)
-        self.assertEqual(r.returncode, 127, r.stderr)
+        self.assertEqual(r.returncode, 69, r.stderr)
         self.assertEqual(r.stdout.decode().splitlines(), [
             "could not start the build: Exec format error"])
+        self.assertIn("The build tool could not be started", r.stderr.decode())
         # The header of the attempt is in the log file, as for the window.
         self.assertRegex(w.log(), HEADER)
 
@@ -519,15 +670,17 @@ class CliTest(unittest.TestCase):
             self.assertNotIn("/platforms/", f.read())
         p.send_signal(signal.SIGINT)
         rest, err = p.communicate(timeout=30)
-        self.assertEqual(p.returncode, 1, err)
+        self.assertEqual(p.returncode, 130, err)
         out = (seen + rest).decode().splitlines()
         # Both the tool and its own child got the interrupt, in the tool's group.
         for role in ("parent", "child"):
             with open(os.path.join(group, role + ".int")) as f:
                 self.assertNotEqual(int(f.read()), os.getpgrp())
-        self.assertIn("Cancelling... finished stages are kept; Resume continues from here.", out)
-        self.assertEqual(out[-2:], ["interrupted: stopping after this step",
-                                    "Cancelled. Press Resume to continue; finished stages are skipped."])
+        self.assertIn("Cancelling: the build stops after its current step, and finished stages "
+                      "are kept. Press Ctrl-C again to stop now.", out)
+        self.assertEqual(out[-1], "interrupted: stopping after this step")
+        self.assertRegex(err.decode(), r"^Cancelled after \d+:\d\d\. Finished stages are kept: "
+                         r"run `korvane-setup --cli build` again to resume\. The log is in .*\n$")
 
     def test_a_second_ctrl_c_terminates_at_once(self):
         w = self.world("tool_wait.py")
@@ -544,7 +697,8 @@ class CliTest(unittest.TestCase):
         self.assertEqual(p.returncode, 128 + signal.SIGTERM, err)
         out = rest.decode().splitlines()
         self.assertIn("got SIGTERM", out)
-        self.assertEqual(out[-1], "Cancelled. Press Resume to continue; finished stages are skipped.")
+        self.assertRegex(err.decode(), r"^Cancelled after \d+:\d\d: the build tool was stopped by "
+                         r"signal 15 \(SIGTERM\)\. ")
 
     def test_a_tool_that_ignores_every_ctrl_c_is_killed_by_the_third(self):
         w = self.world("tool_stubborn.py")
@@ -562,19 +716,209 @@ class CliTest(unittest.TestCase):
         out = (seen + rest).decode().splitlines()
         self.assertIn("Stopping now: the build tool was sent SIGTERM.", out)
         self.assertIn("Stopping at once: the build tool and its processes were killed (SIGKILL).", out)
-        self.assertEqual(out[-1], "Cancelled. Press Resume to continue; finished stages are skipped.")
+        self.assertRegex(err.decode(), r"^Cancelled after \d+:\d\d: the build tool was stopped by "
+                         r"signal 9 \(SIGKILL\)\. ")
+
+
+    # --- signals a shell user relies on --------------------------------------------------
+
+    def test_a_signal_ignored_at_start_stays_ignored(self):
+        # nohup ignores SIGHUP; a shell without job control starts a background job with
+        # SIGINT ignored. Neither may cancel the build; a signal not ignored does.
+        cases = [
+            ("nohup", signal.SIGHUP, True),
+            ("background job", signal.SIGINT, True),
+            ("hang-up in a terminal", signal.SIGHUP, False),
+            ("Ctrl-C in a terminal", signal.SIGINT, False),
+        ]
+        for name, sig, ignored in cases:
+            with self.subTest(name):
+                w = self.world("tool_wait.py")
+                full = dict(w.env)
+                p = subprocess.Popen(
+                    [EXE, "--cli", *w.build_args()], env=full, cwd=w.home,
+                    stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                    preexec_fn=(lambda: signal.signal(sig, signal.SIG_IGN)) if ignored else None)
+                self.addCleanup(p.kill)
+                seen = read_until(p.stdout, b"ready")
+                self.assertIn(b"ready", seen)
+                ignores, catches = signal_sets(p.pid)
+                self.assertEqual(sig in ignores, ignored)
+                self.assertEqual(sig in catches, not ignored)
+                # The ignored signal does nothing; SIGTERM after it is then the first
+                # request to stop, a cancel (an earlier one would make it a stop at once).
+                p.send_signal(sig)
+                p.send_signal(signal.SIGTERM)
+                rest, err = p.communicate(timeout=30)
+                out = (seen + rest).decode()
+                self.assertIn("interrupted: stopping after this step", out)
+                self.assertEqual("Stopping now" in out, not ignored, out)
+
+    def test_ctrl_z_stops_the_tools_group_with_the_front_end(self):
+        w = self.world("tool_wait.py")
+        states = {}
+
+        def suspend_and_resume(data, fd):
+            ready = re.search(rb"ready (\d+)", data)
+            if not ready or "tool" in states:
+                return
+            tool = int(ready.group(1))
+            states["tool"] = tool
+            os.write(fd, b"\x1a")  # Ctrl-Z: the terminal sends SIGTSTP to the front end
+            cli = states["cli"]
+            states["stopped"] = wait_for(lambda: proc_state(cli) == "T" and proc_state(tool) == "T")
+            os.kill(cli, signal.SIGCONT)  # as the shell's fg does: to the front end only
+            states["continued"] = wait_for(
+                lambda: proc_state(cli) not in ("T", None) and proc_state(tool) not in ("T", None))
+            os.write(fd, b"\x03")
+
+        status, data = self.run_in_pty(w, w.build_args(), on_output=suspend_and_resume,
+                                       on_start=lambda pid: states.update(cli=pid),
+                                       job_control=True)
+        self.assertTrue(states.get("stopped"), data)
+        self.assertTrue(states.get("continued"), data)
+        self.assertIn(b"interrupted: stopping after this step", data)
+
+    # --- what the window offers, in text -------------------------------------------------
+
+    def test_the_windows_notices_come_as_lines(self):
+        cases = [
+            ("stall", {"KVN_SETUP_STALL_SECONDS": "1"}, None, b"No output for "),
+            ("low space", {}, "small", b"GB left on this disk. The build stops if the disk fills up"),
+        ]
+        for name, env, mount, notice in cases:
+            with self.subTest(name):
+                w = self.world("tool_wait.py")
+                args = w.build_args()
+                command = [EXE, "--cli", *args]
+                if mount:
+                    # A small disk of its own for the build folder, in a mount namespace.
+                    folder = os.path.join(w.home, mount)
+                    os.makedirs(folder)
+                    probe = subprocess.run(["unshare", "-m", "sh", "-c",
+                                            f"mount -t tmpfs -o size=4m tmpfs {folder}"],
+                                           capture_output=True)
+                    if probe.returncode != 0:
+                        self.skipTest("needs unshare -m and mount (root)")
+                    command = ["unshare", "-m", "sh", "-c",
+                               f'mount -t tmpfs -o size=4m tmpfs {folder} && exec "$@"', "sh",
+                               *command, "--out", os.path.join(folder, "build")]
+                p = subprocess.Popen(command, env=dict(w.env, **env), cwd=w.home,
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                self.addCleanup(p.kill)
+                seen = read_until(p.stdout, notice, seconds=60)
+                self.assertIn(notice, seen)
+                p.send_signal(signal.SIGINT)
+                p.communicate(timeout=30)
+                self.assertEqual(p.returncode, 130)
+
+    def test_report_prints_the_last_runs_problem_report(self):
+        w = self.world("tool_exit.py")
+        self.assertEqual(w.run(*w.build_args(), env={"TOOL_EXIT": "3"}).returncode, 1)
+        before = w.settings()
+        r = w.run("report")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        text = r.stdout.decode()
+        self.assertIn("Korvane Setup problem report", text)
+        self.assertIn("Exit status: 3", text)
+        self.assertIn("upstream", text)
+        self.assertIn("error: the download failed", text)
+        # The game files by name only, the home folder as "~".
+        self.assertIn("game.nsp", text)
+        self.assertNotIn(w.home, text)
+        self.assertEqual(w.settings(), before)
+
+    # --- help like its peers -------------------------------------------------------------
+
+    def test_color_follows_the_option_and_no_color(self):
+        green = b"\x1b[32mpresent\x1b[0m"
+        cases = [
+            # name, option, NO_COLOR, on a terminal, coloured
+            ("pipe, auto", [], None, False, False),
+            ("pipe, always", ["--color=always"], None, False, True),
+            ("terminal, auto", [], None, True, True),
+            ("terminal, auto, NO_COLOR", [], "1", True, False),
+            ("terminal, auto, NO_COLOR empty", [], "", True, True),
+            ("terminal, never", ["--color", "never"], None, True, False),
+            ("terminal, always, NO_COLOR", ["--color=always"], "1", True, True),
+        ]
+        for name, option, no_color, terminal, coloured in cases:
+            with self.subTest(name):
+                w = self.check_world([self.record("a", True, True)])
+                env = {} if no_color is None else {"NO_COLOR": no_color}
+                w.env.pop("NO_COLOR", None)
+                if terminal:
+                    status, out = self.run_in_pty(w, ["check", *option], env=env)
+                else:
+                    r = w.run("check", *option, env=env)
+                    status, out = r.returncode, r.stdout
+                self.assertEqual(status, 0, out)
+                self.assertEqual(green in out, coloured, out)
+                self.assertEqual(b"\x1b[" in out, coloured, out)
+
+    def test_kit_quiet_and_verbose(self):
+        w = self.world("tool_stages.py")
+        other = os.path.join(w.home, "other kit")
+        shutil.copytree(w.kit, other)
+        del w.env["KVN_SETUP_KIT"]
+        doc = json.loads(w.run("status", "--json", "--kit", other).stdout)
+        self.assertEqual((doc["schema"], doc["kit"]), (1, other))
+        self.assertIn("Kit:          " + other, w.run("status", "--kit", other).stdout.decode())
+        # The kit given is the one built with; nothing of it is saved.
+        r = w.run(*w.build_args(), "--dry-run", "--kit", other, "-v")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        lines = r.stdout.decode().splitlines()
+        self.assertEqual(lines[:3], ["Kit: " + other,
+                                     "Build tool: " + os.path.join(other, "tools", "kvn_setup_cmd.py"),
+                                     "Log file: " + w.log_path])
+        self.assertNotIn("kit", w.settings())
+        # Quiet: the outcome alone (the log file still has everything).
+        r = w.run(*w.build_args(), "--dry-run", "--kit", other, "-q")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertRegex(r.stdout.decode(), r"^Dry run finished in \d+:\d\d: [^\n]*\n$")
+        self.assertIn(b"  details of app\n", w.log())
+        r = w.run("status", "--kit", os.path.join(w.home, "nowhere"))
+        self.assertEqual(r.returncode, 65)
+        self.assertEqual(r.stderr.decode(), "korvane-setup: --kit: no folder at " +
+                         os.path.join(w.home, "nowhere") + "\n")
 
     # --- a terminal ----------------------------------------------------------------------
 
-    def run_in_pty(self, w, args, env=None, on_output=None, timeout=60):
+    def run_in_pty(self, w, args, env=None, on_output=None, timeout=60, on_start=None, cli=True,
+                   job_control=False, cols=80):
         """Runs the CLI on a pseudo-terminal; returns (status, everything it wrote)."""
         pid, fd = pty.fork()
         if pid == 0:
             try:
                 os.chdir(w.home)
-                os.execve(EXE, [EXE, "--cli", *args], dict(w.env, TERM="xterm", **(env or {})))
+                argv = [EXE, *(["--cli"] if cli else []), *args]
+                fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 24, cols, 0, 0))
+                full = dict(w.env, TERM="xterm", **(env or {}))
+                if job_control:
+                    # As a shell runs a job: in a process group of its own, in the
+                    # foreground, with its parent in the same session (a group without one
+                    # is orphaned, and the terminal's stop signals would not stop it).
+                    child = os.fork()
+                    if child == 0:
+                        os.setpgid(0, 0)
+                        signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+                        os.tcsetpgrp(0, os.getpgrp())
+                        signal.signal(signal.SIGTTOU, signal.SIG_DFL)
+                        os.execve(EXE, argv, full)
+                    code = os.waitstatus_to_exitcode(os.waitpid(child, 0)[1])
+                    os._exit(code if code >= 0 else 128 - code)
+                os.execve(EXE, argv, full)
             finally:
                 os._exit(126)
+        if on_start:
+            front_end = pid
+            if job_control:
+                def children():
+                    with open(f"/proc/{pid}/task/{pid}/children") as f:
+                        return f.read().split()
+                wait_for(children)
+                front_end = int(children()[0])
+            on_start(front_end)
         data = b""
         end = time.monotonic() + timeout
         while time.monotonic() < end:
@@ -602,27 +946,73 @@ class CliTest(unittest.TestCase):
                 return None, data
             time.sleep(0.05)
 
-    def test_terminal_keeps_a_progress_line_at_the_bottom(self):
-        w = self.world(kit=REFERENCE_KIT)
-        w.env["KVN_KIT_STAGE_SECONDS"] = "0.05"
-        status, data = self.run_in_pty(w, w.build_args())
-        self.assertEqual(status, 0, data)
+    def test_terminal_keeps_a_status_line_that_fits_at_the_bottom(self):
         erase = b"\r\x1b[K"
-        # The display shows each stage with its bar, redrawn in place.
-        self.assertIn(erase + b"Starting...  [--------------------]   0%", data)
-        self.assertIn(erase + b"Stage 4 of 13: toolchain  [####----------------]  23%", data)
-        self.assertIn(erase + b"Stage 13 of 13: app  [##################--]  92%", data)
-        # Each streamed line clears the display first and is followed by it again.
-        for line in w.log().split(b"\n")[2:-1]:
-            self.assertIn(erase + line + b"\r\n", data)
-        for after_line in data.split(b"\r\n")[1:-1]:
-            self.assertRegex(after_line, rb"^(\r\x1b\[K)?(Starting\.\.\.|Stage \d+ of 13: \w+)  \[[#-]{20}\] +\d+%\r\x1b\[K")
-        # At the end the display is gone: the closing message is the last thing written.
-        final = "Finished. Your app is at " + os.path.join(w.home, "Korvane", "build", "Korvane.app")
-        self.assertTrue(data.endswith(b"%" + erase + final.encode() + b"\r\n"), data[-200:])
-        # Each redraw shows one consistent state: never a new number with the old name.
-        for number, name in re.findall(rb"Stage (\d+) of 13: (\w+)", data):
-            self.assertEqual(STAGES[int(number) - 1].encode(), name)
+        cases = [
+            # columns, a line that must be drawn, whether the bar is shown
+            (80, rb"Stage 4 of 13: toolchain  \[####----------------\]  23%  \d+:\d\d elapsed", True),
+            (40, rb"Stage 4 of 13: toolchain  23%  \d+:\d\d", False),
+            (24, rb"4/13 toolchain  23%", False),
+            (8, rb"4/13...", False),
+        ]
+        for cols, expected, bar in cases:
+            with self.subTest(cols=cols):
+                w = self.world(kit=REFERENCE_KIT)
+                w.env["KVN_KIT_STAGE_SECONDS"] = "0.05"
+                status, data = self.run_in_pty(w, w.build_args(), env={"NO_COLOR": "1"}, cols=cols)
+                self.assertEqual(status, 0, data)
+                draws = status_draws(data)
+                self.assertTrue(draws)
+                # The last column stays free: no draw wraps onto a second row.
+                self.assertEqual([d for d in draws if len(d) > cols - 1], [])
+                self.assertTrue(any(re.fullmatch(expected, d) for d in draws), draws)
+                self.assertEqual(any(b"[" in d for d in draws), bar)
+                # Each streamed line clears the display first and is followed by it again.
+                for line in w.log().split(b"\n")[2:-1]:
+                    self.assertIn(erase + line + b"\r\n", data)
+                # At the end the display is gone: the outcome, with the time taken, is last.
+                final = rb"Finished in \d+:\d\d\. Your app is at " + re.escape(
+                    os.path.join(w.home, "Korvane", "build", "Korvane.app").encode())
+                self.assertRegex(data, re.escape(erase) + final + rb"\r\n$")
+                # Each redraw shows one consistent state: never a new number with the old name.
+                for number, name in re.findall(rb"Stage (\d+) of 13: (\w+)", data):
+                    self.assertEqual(STAGES[int(number) - 1].encode(), name)
+
+    def test_the_status_line_follows_a_resize_and_shows_the_time_left(self):
+        w = self.world("tool_wait.py")
+        # Earlier runs took two minutes a stage: the estimate comes from them.
+        w.file("Korvane/setup-build-history.json",
+               json.dumps({"runs": [{name: 120000 for name in STAGES}]}).encode())
+        sizes = {}
+
+        def resize(data, fd):
+            if b"ready" not in data:
+                return
+            if "wide" not in sizes:
+                if not re.search(rb"about \d+ min left", data):
+                    return
+                sizes["wide"] = len(data)
+                fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 30, 0, 0))
+            elif "narrow" not in sizes and any(
+                    d.startswith(b"4/13 toolchain") for d in status_draws(data[sizes["wide"]:])):
+                sizes["narrow"] = len(data)
+                os.write(fd, b"\x03")
+
+        status, data = self.run_in_pty(w, w.build_args(), env={"NO_COLOR": "1"},
+                                       on_output=resize)
+        self.assertIn("narrow", sizes, data)
+        self.assertTrue(any(re.fullmatch(rb"Stage 4 of 13: toolchain  \[-{10}\]   0%  \d+:\d\d "
+                                         rb"elapsed, about \d+ min left", d)
+                            for d in status_draws(data[:sizes["wide"]])), data)
+        # After the resize, only lines that fit the new width. The wide line, rewrapped onto
+        # several rows by a terminal that reflows, is erased from its first row down.
+        wide = status_draws(data[:sizes["wide"]])[-1]
+        after = data[sizes["wide"]:sizes["narrow"]]
+        rows = (len(wide) + 29) // 30
+        self.assertGreater(rows, 1)
+        self.assertTrue(after.startswith(b"\r\x1b[K\x1b[%dA\x1b[J" % (rows - 1)), after)
+        self.assertEqual([d for d in status_draws(after) if len(d) > 29], [])
+        self.assertIn(b"4/13 toolchain  0%  ", after)
 
     def test_ctrl_c_on_a_terminal_is_cancel(self):
         w = self.world("tool_group_int.py")
@@ -635,13 +1025,14 @@ class CliTest(unittest.TestCase):
                 os.write(fd, b"\x03")  # the terminal turns it into SIGINT for the CLI
                 sent.append(True)
 
-        status, data = self.run_in_pty(w, w.build_args(), env={"TOOL_GROUP_DIR": group},
+        status, data = self.run_in_pty(w, w.build_args(),
+                                       env={"TOOL_GROUP_DIR": group, "NO_COLOR": "1"},
                                        on_output=press_ctrl_c)
-        self.assertEqual(status, 1, data)
+        self.assertEqual(status, 130, data)
         self.assertTrue(os.path.exists(os.path.join(group, "parent.int")))
         self.assertTrue(os.path.exists(os.path.join(group, "child.int")))
-        self.assertIn(b"Stopping after the current step...", data)
-        self.assertIn(b"Cancelled. Press Resume to continue; finished stages are skipped.\r\n", data)
+        self.assertIn(b"Stopping after the current step; press Ctrl-C again to stop now", data)
+        self.assertRegex(data, rb"Cancelled after \d+:\d\d\. Finished stages are kept")
 
     def test_a_tool_that_reads_its_input_on_a_terminal_goes_on(self):
         # On a terminal the tool's group is not the foreground one: a read of the terminal
@@ -649,7 +1040,7 @@ class CliTest(unittest.TestCase):
         w = self.world("tool_reads_input.py")
         status, data = self.run_in_pty(w, w.build_args(), timeout=20)
         self.assertIn(b"input ended: 0 bytes", data)
-        self.assertEqual(status, 3, data)
+        self.assertEqual(status, 1, data)
 
     # --- status --------------------------------------------------------------------------
 
@@ -753,7 +1144,7 @@ class CliTest(unittest.TestCase):
         self.assertIn("Outcome:      cancelled", w.run("status").stdout.decode())
         w.env["KVN_SETUP_KIT"] = w.kit
         shutil.copy(os.path.join(FIXTURES, "tool_exit.py"), os.path.join(w.kit, "tools", "kvn_setup_cmd.py"))
-        self.assertEqual(w.run(*w.build_args()).returncode, 3)
+        self.assertEqual(w.run(*w.build_args()).returncode, 1)
 
     def test_status_finds_the_header_across_read_blocks(self):
         # A long last run: its header lies several read blocks before the end of the file.

@@ -4,6 +4,7 @@
 #include <QSocketNotifier>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 #include <cerrno>
 #include <csignal>
@@ -26,7 +27,17 @@ void onSignal(int signalNumber) {
 }  // namespace
 
 SignalPipe::SignalPipe(std::initializer_list<int> signalNumbers, QObject* parent)
-    : QObject(parent), m_signals(signalNumbers) {
+    : SignalPipe(signalNumbers, Ignored::replace, parent) {}
+
+SignalPipe::SignalPipe(std::initializer_list<int> signalNumbers, Ignored ignored, QObject* parent)
+    : QObject(parent) {
+    for (const int s : signalNumbers) {
+        struct sigaction current = {};
+        if (ignored == Ignored::keepIgnored && ::sigaction(s, nullptr, &current) == 0 &&
+            current.sa_handler == SIG_IGN)
+            continue;
+        m_signals.append(s);
+    }
     if (::pipe(g_pipe) != 0) {
         g_pipe[0] = g_pipe[1] = -1;
         m_signals.clear();
@@ -44,6 +55,23 @@ SignalPipe::SignalPipe(std::initializer_list<int> signalNumbers, QObject* parent
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (const int s : m_signals) ::sigaction(s, &action, &g_previous[s]);
+}
+
+void SignalPipe::takeDefaultAction(int signalNumber) {
+    if (!m_signals.contains(signalNumber)) return;
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    struct sigaction ours = {};
+    ::sigaction(signalNumber, &action, &ours);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signalNumber);
+    sigset_t before;
+    ::pthread_sigmask(SIG_UNBLOCK, &only, &before);
+    ::raise(signalNumber);
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    ::sigaction(signalNumber, &ours, nullptr);
 }
 
 SignalPipe::~SignalPipe() {

@@ -15,8 +15,21 @@ namespace kvn {
 class SignalPipe : public QObject {
     Q_OBJECT
 public:
+    // What to do with a signal that was already ignored when the pipe was made: `keepIgnored`
+    // leaves it ignored, as a shell asks of a program it starts under nohup (SIGHUP) or as a
+    // background job without job control (SIGINT).
+    enum class Ignored { replace, keepIgnored };
+
     explicit SignalPipe(std::initializer_list<int> signalNumbers, QObject* parent = nullptr);
+    SignalPipe(std::initializer_list<int> signalNumbers, Ignored ignored,
+               QObject* parent = nullptr);
     ~SignalPipe() override;
+
+    // Whether a signal is turned into `received` (false for one left ignored).
+    bool watches(int signalNumber) const { return m_signals.contains(signalNumber); }
+    // Takes a watched signal's default action now (for SIGTSTP: this process stops), then
+    // watches it again. For a stop signal, this returns once the process is continued.
+    void takeDefaultAction(int signalNumber);
 
 signals:
     void received(int signalNumber);

@@ -10,8 +10,11 @@ int main(int argc, char** argv) {
     // Both front ends need a usable HOME and the signals the child waiter relies on.
     kvn::Application::resetInheritedSignalState();
     kvn::Paths::repairHomeVariable();
-    // The terminal front end runs without any GUI application object or display.
-    if (kvn::cli::wanted(argc, argv)) return kvn::cli::run(argc, argv);
+    // The terminal front end runs without any GUI application object or display; the window
+    // without a display says so in a line rather than aborting in the platform plugin.
+    const kvn::cli::Launch launch = kvn::cli::launchFor(argc, argv);
+    if (launch == kvn::cli::Launch::terminal) return kvn::cli::run(argc, argv);
+    if (launch == kvn::cli::Launch::noDisplay) return kvn::cli::noDisplay();
     QApplication app(argc, argv);
     kvn::Application korvane;
     kvn::quitAfterFirstPaintIfAsked(korvane.window());

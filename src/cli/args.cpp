@@ -1,0 +1,465 @@
+#include "cli/args.h"
+
+#include <QList>
+
+#include <algorithm>
+#include <vector>
+
+namespace kvn::cli {
+
+namespace {
+
+// Which commands an option belongs to.
+enum Commands : unsigned {
+    forCheck = 1,
+    forBuild = 2,
+    forStatus = 4,
+    forReport = 8,
+    forHelp = 16,
+    forAll = 31,
+};
+
+struct Option {
+    const char* name;
+    char shortName;         // 0 for none
+    const char* valueName;  // null for a flag
+    unsigned commands;
+};
+
+const QList<Option>& options() {
+    static const QList<Option> list{
+        {"help", 'h', nullptr, forAll},
+        {"version", 'V', nullptr, forAll},
+        {"quiet", 'q', nullptr, forAll},
+        {"verbose", 'v', nullptr, forAll},
+        {"color", 0, "WHEN", forAll},
+        {"kit", 0, "DIR", forAll},
+        {"cli", 0, nullptr, forAll},
+        {"nsp", 0, "FILE", forBuild},
+        {"keys", 0, "FILE", forBuild},
+        {"title-keys", 0, "FILE", forBuild},
+        {"fonts", 0, "DIR", forBuild},
+        {"out", 0, "DIR", forBuild},
+        {"render-res", 0, "RES", forBuild},
+        {"dry-run", 0, nullptr, forBuild},
+        {"json", 0, nullptr, forCheck | forStatus},
+    };
+    return list;
+}
+
+const Option* optionNamed(const QString& name) {
+    for (const Option& o : options())
+        if (name == QLatin1String(o.name)) return &o;
+    return nullptr;
+}
+
+const Option* optionWithShortName(QChar c) {
+    for (const Option& o : options())
+        if (o.shortName != 0 && c == QLatin1Char(o.shortName)) return &o;
+    return nullptr;
+}
+
+unsigned bitOf(Command command) {
+    switch (command) {
+    case Command::check: return forCheck;
+    case Command::build: return forBuild;
+    case Command::status: return forStatus;
+    case Command::report: return forReport;
+    case Command::help: return forHelp;
+    case Command::none: return forAll;
+    }
+    return forAll;
+}
+
+QString commandsOf(unsigned commands) {
+    QStringList names;
+    for (const Command c : {Command::check, Command::build, Command::status, Command::report})
+        if (commands & bitOf(c)) names << commandName(c);
+    if (names.size() <= 1) return names.join(QString());
+    return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") +
+           names.last();
+}
+
+const QStringList& commandWords() {
+    static const QStringList words{QStringLiteral("check"), QStringLiteral("build"),
+                                   QStringLiteral("status"), QStringLiteral("report"),
+                                   QStringLiteral("help")};
+    return words;
+}
+
+QString didYouMean(const QString& given, const QStringList& candidates, const QString& prefix) {
+    const std::optional<QString> near = nearest(given, candidates);
+    return near ? QStringLiteral("; did you mean ") + prefix + *near + QLatin1Char('?') : QString();
+}
+
+QStringList optionNames() {
+    QStringList names;
+    for (const Option& o : options())
+        if (qstrcmp(o.name, "cli") != 0) names << QLatin1String(o.name);
+    return names;
+}
+
+// One option with its value (null for a flag), applied to `args`.
+void apply(Args& args, const Option& option, const std::optional<QString>& value) {
+    const QString name = QLatin1String(option.name);
+    if (name == QLatin1String("help")) {
+        args.help = true;
+    } else if (name == QLatin1String("version")) {
+        args.version = true;
+    } else if (name == QLatin1String("quiet")) {
+        args.verbosity = -1;
+    } else if (name == QLatin1String("verbose")) {
+        args.verbosity = 1;
+    } else if (name == QLatin1String("json")) {
+        args.json = true;
+    } else if (name == QLatin1String("dry-run")) {
+        args.dryRun = true;
+    } else if (name == QLatin1String("color")) {
+        if (*value == QLatin1String("auto"))
+            args.color = ColorMode::automatic;
+        else if (*value == QLatin1String("always"))
+            args.color = ColorMode::always;
+        else if (*value == QLatin1String("never"))
+            args.color = ColorMode::never;
+        else
+            args.problems << QStringLiteral("--color takes auto, always or never, not \"") +
+                                 *value + QLatin1Char('"') +
+                                 didYouMean(*value,
+                                            {QStringLiteral("auto"), QStringLiteral("always"),
+                                             QStringLiteral("never")},
+                                            QString());
+    } else if (name == QLatin1String("kit")) {
+        args.kit = *value;
+    } else {
+        for (const Choice& c : choices()) {
+            if (name != QLatin1String(c.option)) continue;
+            if (c.isPath) {
+                args.choices.append({&c, absolutePath(*value)});
+            } else if (const auto stored = storedResolution(*value)) {
+                args.choices.append({&c, *stored});
+            } else {
+                QStringList names;
+                for (const Resolution& r : resolutions())
+                    for (const QString& n : r.names)
+                        if (!n.isEmpty()) names << n;
+                args.problems << QStringLiteral("unknown render resolution \"") + *value +
+                                     QStringLiteral(
+                                         "\": use stock, 1920x1080, 2560x1440, "
+                                         "3200x1800 or 3840x2160") +
+                                     didYouMean(*value, names, QString());
+            }
+        }
+    }
+}
+
+}  // namespace
+
+QString commandName(Command command) {
+    switch (command) {
+    case Command::check: return QStringLiteral("check");
+    case Command::build: return QStringLiteral("build");
+    case Command::status: return QStringLiteral("status");
+    case Command::report: return QStringLiteral("report");
+    case Command::help: return QStringLiteral("help");
+    case Command::none: break;
+    }
+    return QString();
+}
+
+std::optional<Command> commandNamed(const QString& word) {
+    for (const Command c :
+         {Command::check, Command::build, Command::status, Command::report, Command::help})
+        if (word == commandName(c)) return c;
+    return std::nullopt;
+}
+
+int editDistance(const QString& a, const QString& b) {
+    // Optimal string alignment: insertions, deletions, substitutions and swaps of neighbours.
+    const qsizetype n = a.size();
+    const qsizetype m = b.size();
+    std::vector<std::vector<int>> d(size_t(n + 1), std::vector<int>(size_t(m + 1)));
+    for (qsizetype i = 0; i <= n; ++i) d[size_t(i)][0] = int(i);
+    for (qsizetype j = 0; j <= m; ++j) d[0][size_t(j)] = int(j);
+    for (qsizetype i = 1; i <= n; ++i) {
+        for (qsizetype j = 1; j <= m; ++j) {
+            const int cost = a[i - 1] == b[j - 1] ? 0 : 1;
+            int best = std::min({d[size_t(i - 1)][size_t(j)] + 1, d[size_t(i)][size_t(j - 1)] + 1,
+                                 d[size_t(i - 1)][size_t(j - 1)] + cost});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                best = std::min(best, d[size_t(i - 2)][size_t(j - 2)] + 1);
+            d[size_t(i)][size_t(j)] = best;
+        }
+    }
+    return d[size_t(n)][size_t(m)];
+}
+
+std::optional<QString> nearest(const QString& given, const QStringList& candidates) {
+    const QString word = given.toLower();
+    std::optional<QString> best;
+    int bestDistance = 0;
+    for (const QString& c : candidates) {
+        const int distance = editDistance(word, c.toLower());
+        if (!best || distance < bestDistance) {
+            best = c;
+            bestDistance = distance;
+        }
+    }
+    // Near enough to be a slip rather than another word: at most two edits, and fewer
+    // than a third of the word (a one-letter slip in a word of three).
+    if (!best || bestDistance == 0) return best;
+    const qsizetype length = qMax(word.size(), best->size());
+    if (bestDistance > 2 || bestDistance * 3 > length) return std::nullopt;
+    return best;
+}
+
+Args parseArgs(const QStringList& arguments) {
+    Args args;
+    QStringList words;
+    // The options in the order given, checked against the command once it is known.
+    QList<const Option*> given;
+    bool optionsEnded = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& arg = arguments[i];
+        if (optionsEnded || arg == QLatin1String("-") || !arg.startsWith(QLatin1Char('-'))) {
+            words << arg;
+            continue;
+        }
+        if (arg == QLatin1String("--")) {
+            optionsEnded = true;
+            continue;
+        }
+        if (arg.startsWith(QLatin1String("--"))) {
+            const qsizetype eq = arg.indexOf(QLatin1Char('='));
+            const QString name = arg.mid(2, eq < 0 ? -1 : eq - 2);
+            const Option* option = optionNamed(name);
+            if (!option) {
+                args.problems << QStringLiteral("unknown option --") + name +
+                                     didYouMean(name, optionNames(), QStringLiteral("--"));
+                // The value of the option meant is not taken for a command.
+                const std::optional<QString> meant = nearest(name, optionNames());
+                const Option* near = meant ? optionNamed(*meant) : nullptr;
+                if (near && near->valueName && eq < 0 && i + 1 < arguments.size() &&
+                    !arguments[i + 1].startsWith(QLatin1Char('-')))
+                    ++i;
+                continue;
+            }
+            std::optional<QString> value;
+            if (option->valueName) {
+                if (eq >= 0) {
+                    value = arg.mid(eq + 1);
+                } else if (i + 1 < arguments.size()) {
+                    value = arguments[++i];
+                } else {
+                    args.problems << QStringLiteral("--") + name + QStringLiteral(" needs a ") +
+                                         QLatin1String(option->valueName) +
+                                         QStringLiteral(" after it");
+                    continue;
+                }
+            } else if (eq >= 0) {
+                args.problems << QStringLiteral("--") + name + QStringLiteral(" takes no value");
+                continue;
+            }
+            given << option;
+            apply(args, *option, value);
+            continue;
+        }
+        // Short options, which are all flags, may come together: -qV.
+        for (const QChar c : arg.mid(1)) {
+            const Option* option = optionWithShortName(c);
+            if (!option) {
+                args.problems << QStringLiteral("unknown option -") + c +
+                                     QStringLiteral(" (the short ones are -h, -V, -q and -v)");
+                continue;
+            }
+            given << option;
+            apply(args, *option, std::nullopt);
+        }
+    }
+
+    if (!words.isEmpty()) {
+        const std::optional<Command> command = commandNamed(words.first());
+        if (!command) {
+            args.problems.prepend(
+                QStringLiteral("unknown command \"") + words.first() +
+                QStringLiteral("\" (the commands are check, build, status, report and help)") +
+                didYouMean(words.first(), commandWords(), QString()));
+        } else {
+            args.command = *command;
+            if (*command == Command::help && words.size() == 2) {
+                const std::optional<Command> topic = commandNamed(words[1]);
+                if (topic)
+                    args.helpTopic = *topic;
+                else
+                    args.problems << QStringLiteral("no help for \"") + words[1] +
+                                         QStringLiteral(
+                                             "\" (the commands are check, build, "
+                                             "status, report and help)") +
+                                         didYouMean(words[1], commandWords(), QString());
+                words.removeAt(1);
+            }
+            if (words.size() > 1)
+                args.problems << QStringLiteral("one command only, not: ") +
+                                     words.join(QLatin1Char(' '));
+        }
+    }
+    if (args.help && args.helpTopic == Command::none && args.command != Command::help)
+        args.helpTopic = args.command;
+    if (args.help || args.version || args.command == Command::help) return args;
+
+    if (args.command == Command::none && args.problems.isEmpty())
+        args.problems << QStringLiteral("a command is needed: check, build, status or report");
+    if (args.command != Command::none) {
+        QStringList said;
+        for (const Option* o : given) {
+            if (o->commands & bitOf(args.command)) continue;
+            const QString name = QStringLiteral("--") + QLatin1String(o->name);
+            if (said.contains(name)) continue;
+            said << name;
+            QString problem = name + QStringLiteral(" is for ") + commandsOf(o->commands);
+            // A choice is saved by a build only: a command that reads never changes one.
+            if (o->commands == forBuild && o->valueName)
+                problem += QStringLiteral(" (only build changes the saved choices)");
+            args.problems << problem;
+        }
+    }
+    return args;
+}
+
+// --- help -------------------------------------------------------------------------------
+
+namespace {
+
+const char* const kUsage =
+    "Usage: korvane-setup [--cli] COMMAND [OPTIONS]\n"
+    "       korvane-setup help COMMAND\n";
+
+const char* const kGeneralOptions =
+    "Options for every command:\n"
+    "  -h, --help            Show the help (after a command: that command's)\n"
+    "  -V, --version         Show the version\n"
+    "  -q, --quiet           Say less: build shows no tool output or status line,\n"
+    "                        check lists only what is missing\n"
+    "  -v, --verbose         Say more: the kit, the build tool and the log file\n"
+    "      --kit DIR         Use the kit in DIR (as KVN_SETUP_KIT does); not saved\n"
+    "      --color WHEN      Colour the outcome and the check's marks: auto (on a\n"
+    "                        terminal, unless NO_COLOR is set), always or never\n";
+
+const char* const kBuildOptions =
+    "Options for build, saved for later runs (from the window or from here):\n"
+    "      --nsp FILE        Your Ember Lattice 1.0.0 dump (.nsp)\n"
+    "      --keys FILE       Your console's keys file\n"
+    "      --title-keys FILE The title keys file, only if your dump needs it\n"
+    "                        (\"\" for none)\n"
+    "      --fonts DIR       Your console's shared fonts folder (\"\" for none:\n"
+    "                        open-licensed replacements are used)\n"
+    "      --out DIR         The build folder, about 25 GB; keep it after setup\n"
+    "                        (default ~/Korvane/build)\n"
+    "      --render-res RES  stock (1600x900), 1920x1080, 2560x1440, 3200x1800 or\n"
+    "                        3840x2160\n"
+    "      --dry-run         Go through the stages without writing anything (not\n"
+    "                        saved)\n";
+
+const char* const kJsonOption =
+    "Options for check and status:\n"
+    "      --json            Print one JSON document (its \"schema\" is 1)\n";
+
+const char* const kExitStatus =
+    "Exit status:\n"
+    "  0      done\n"
+    "  1      build: the build tool failed; its own exit status is said on\n"
+    "         standard error and kept for status (--json: lastRun.exitStatus)\n"
+    "  64     a bad command line: nothing was done\n"
+    "  65     build: bad input (the game files, the build folder); nothing started\n"
+    "  69     check: a required prerequisite is missing; build: the build tool\n"
+    "         could not be started; the window: there is no display\n"
+    "  70     build: the tool exited 0 but left no Korvane.app\n"
+    "  75     build: another build is running or still stopping; nothing started\n"
+    "  130    build: cancelled (Ctrl-C, SIGTERM or SIGHUP); finished stages are kept\n"
+    "  128+N  build: signal N ended the build tool (137: SIGKILL)\n";
+
+const char* const kFiles =
+    "Files: ~/Korvane/setup-build.log (every run's output, after a dated header),\n"
+    "~/Korvane/setup-build-run.json (the last run's record),\n"
+    "~/Korvane/setup-build.lock (held while a build runs), ~/Korvane/build (the\n"
+    "default build folder).\n"
+    "Environment: KVN_SETUP_KIT (the kit to build with), KVN_SETUP_DRY_RUN=1 (as\n"
+    "--dry-run), NO_COLOR (no colour with --color=auto).\n";
+
+const char* const kCheckHelp =
+    "check: check the prerequisites and list each one, with the command that\n"
+    "installs a missing one. Exit 0 when every required one is present, otherwise\n"
+    "69. Choices are neither read nor changed.\n";
+
+const char* const kBuildHelp =
+    "build: check the game files and the build folder as the window does, saying\n"
+    "every problem at once with the option to pass; then save the choices given\n"
+    "and build. Running it again resumes: finished stages are skipped.\n"
+    "\n"
+    "The build tool's output is shown as it comes and kept in the log file. On a\n"
+    "terminal a status line at the bottom shows the stage, the time taken and,\n"
+    "from earlier runs, the time left; to a pipe or a file only plain lines.\n"
+    "\n"
+    "Ctrl-C cancels after the current step (the tool's group gets SIGINT, SIGTERM\n"
+    "15 s later and SIGKILL 15 s after that); press Ctrl-C again to stop it now\n"
+    "(SIGTERM), a third time to kill it (SIGKILL). SIGTERM and SIGHUP sent to this\n"
+    "command cancel too, unless they were ignored when it started (nohup). Ctrl-Z\n"
+    "stops the build tool with this command; fg continues both.\n"
+    "\n"
+    "The tool reads its input from /dev/null: it runs in a process group of its\n"
+    "own, which cannot read the terminal. One build runs at a time: while the\n"
+    "window or another build runs one, this says so and starts nothing.\n";
+
+const char* const kStatusHelp =
+    "status: the last run from its run record (when and where it started, whether\n"
+    "it is still running and at which stage, or how it ended, with the tool's exit\n"
+    "status or signal), the kit in use and the saved choices. It changes nothing.\n";
+
+const char* const kReportHelp =
+    "report: print the problem report of the last run on standard output, as the\n"
+    "window's Copy problem report gives it: the stage, the exit status, the first\n"
+    "error, the last lines, the options (game files by name only, the home folder\n"
+    "as ~), the prerequisites and the versions. It changes nothing.\n";
+
+const char* const kHelpHelp = "help: show the help; help COMMAND shows that command's.\n";
+
+}  // namespace
+
+QString helpText(Command command) {
+    QString text = QLatin1String(kUsage);
+    text += QLatin1Char('\n');
+    switch (command) {
+    case Command::none:
+    case Command::help:
+        text += QStringLiteral(
+            "Builds Korvane from your own game files in a terminal: the same steps, saved\n"
+            "choices and log file as the Korvane Setup window, with no display needed.\n"
+            "Without a command (and without --cli) korvane-setup opens the window.\n"
+            "\n"
+            "Commands:\n"
+            "  check    Check the prerequisites and how to install a missing one\n"
+            "  build    Check the game files, then build (again: resume where it stopped)\n"
+            "  status   The last run, the kit in use and the saved choices\n"
+            "  report   The last run's problem report, for a bug report\n"
+            "  help     This help; help COMMAND for a command's\n"
+            "\n");
+        text += QLatin1String(kGeneralOptions);
+        text += QLatin1String(kBuildOptions);
+        text += QLatin1String(kJsonOption);
+        text += QLatin1Char('\n');
+        text += QLatin1String(kExitStatus);
+        text += QLatin1Char('\n');
+        text += QLatin1String(kFiles);
+        return text;
+    case Command::check: text += QLatin1String(kCheckHelp); break;
+    case Command::build: text += QLatin1String(kBuildHelp); break;
+    case Command::status: text += QLatin1String(kStatusHelp); break;
+    case Command::report: text += QLatin1String(kReportHelp); break;
+    }
+    text += QLatin1Char('\n');
+    if (command == Command::build) text += QLatin1String(kBuildOptions);
+    if (command == Command::check || command == Command::status) text += QLatin1String(kJsonOption);
+    text += QStringLiteral("The options for every command: korvane-setup --help.\n");
+    return text;
+}
+
+}  // namespace kvn::cli
