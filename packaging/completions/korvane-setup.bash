@@ -16,8 +16,10 @@ _korvane_setup() {
         --json --color --quiet --verbose --version --help -q -v -V -h"
     local resolutions="stock 1920x1080 2560x1440 3200x1800 3840x2160"
 
-    # --option=value, as one word (without bash-completion's -s splitting).
-    if [[ $cur == --*=* ]]; then
+    # --option=value: bash splits it at "=" (COMP_WORDBREAKS), so the option is two back.
+    if [[ $prev == = ]] && ((cword >= 2)); then
+        prev=${words[cword-2]}
+    elif [[ $cur == --*=* ]]; then
         prev=${cur%%=*}
         cur=${cur#*=}
     fi

@@ -7,6 +7,7 @@ A shell that is not installed has its cases skipped.
 """
 import os
 import re
+import shlex
 import shutil
 import subprocess
 import sys
@@ -30,6 +31,7 @@ CASES = [
     ("korvane-setup --cli help ", "==", COMMANDS),
     ("korvane-setup --cli build --render-res ", "==", RESOLUTIONS),
     ("korvane-setup --cli build --render-res 3", "==", ["3200x1800", "3840x2160"]),
+    ("korvane-setup --cli build --render-res=3", "==", ["3200x1800", "3840x2160"]),
     ("korvane-setup --cli build --color ", "==", ["always", "auto", "never"]),
     ("korvane-setup --cli build --ti", "==", ["--title-keys"]),
     ("korvane-setup --cli build --", ">=", ["--nsp", "--keys", "--out", "--render-res", "--dry-run"]),
@@ -41,10 +43,16 @@ CASES = [
 ]
 
 
-def bash_offers(line, cwd):
-    words = line.split(" ")
-    script = (f"source {BASH}\n"
-              "COMP_WORDS=(\"$@\"); COMP_CWORD=$(($# - 1)); COMP_LINE=\"$*\"\n"
+BASH_COMPLETION = "/usr/share/bash-completion/bash_completion"
+
+
+def bash_offers(line, cwd, library=False):
+    # Split as readline does: at blanks, and "=" a word of its own (COMP_WORDBREAKS).
+    words = [w for token in line.split(" ") for w in re.split(r"(=)", token)]
+    words = [w for i, w in enumerate(words) if w or i == len(words) - 1]
+    script = ((f"source {BASH_COMPLETION}\n" if library else "") + f"source {BASH}\n"
+              "COMP_WORDS=(\"$@\"); COMP_CWORD=$(($# - 1))\n"
+              f"COMP_LINE={shlex.quote(line)}; COMP_POINT=${{#COMP_LINE}}\n"
               "_korvane_setup; printf '%s\\n' \"${COMPREPLY[@]}\"\n")
     done = subprocess.run(["bash", "-c", script, "bash"] + words, cwd=cwd,
                           capture_output=True, text=True, timeout=60)
@@ -52,14 +60,9 @@ def bash_offers(line, cwd):
 
 
 def fish_offers(line, cwd):
-    script = f"source {FISH}; complete -C{shlex_quote(line)}"
+    script = f"source {FISH}; complete -C{shlex.quote(line)}"
     return subprocess.run(["fish", "--no-config", "-c", script], cwd=cwd,
                           capture_output=True, text=True, timeout=60)
-
-
-def shlex_quote(s):
-    import shlex
-    return shlex.quote(s)
 
 
 class Completions(unittest.TestCase):
@@ -78,7 +81,8 @@ class Completions(unittest.TestCase):
                 done = offers(line, self.tmp.name)
                 self.assertEqual(done.returncode, 0, done.stderr)
                 # Descriptions (fish) and a folder's trailing slash are not compared.
-                got = sorted({w.split("\t")[0].rstrip("/") for w in done.stdout.split("\n") if w})
+                got = sorted({re.sub(r"^--[a-z-]+=", "", w.split("\t")[0]).rstrip("/")
+                              for w in done.stdout.split("\n") if w})
                 if how == "==":
                     self.assertEqual(got, sorted(expected))
                 else:
@@ -87,6 +91,10 @@ class Completions(unittest.TestCase):
     @unittest.skipUnless(shutil.which("bash"), "bash is not installed")
     def test_bash(self):
         self.check_cases(bash_offers)
+
+    @unittest.skipUnless(os.path.exists(BASH_COMPLETION), "bash-completion is not installed")
+    def test_bash_with_its_library(self):
+        self.check_cases(lambda line, cwd: bash_offers(line, cwd, library=True))
 
     @unittest.skipUnless(shutil.which("fish"), "fish is not installed")
     def test_fish(self):
