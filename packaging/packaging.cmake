@@ -100,6 +100,14 @@ else()
   install(FILES packaging/copyright ${KVN_CHANGELOG_GZ} DESTINATION ${KVN_DOC_DIR})
   install(FILES ${KVN_MAN_PAGE}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
+  # Shell completions where each shell looks for a package's own.
+  install(FILES packaging/completions/korvane-setup.bash
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME korvane-setup)
+  install(FILES packaging/completions/_korvane-setup
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+  install(FILES packaging/completions/korvane-setup.fish
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
+
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_PACKAGE_NAME korvane-setup)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

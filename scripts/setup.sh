@@ -38,6 +38,8 @@ DEBIAN_PACKAGES=(
   # Qt's native Wayland support (the package depends on it), and a compositor and the X
   # tools for the test that maximises the window on a short Wayland output and at scale 2.
   qt6-wayland weston x11-utils
+  # The shells whose completions the package installs, for their test.
+  bash-completion zsh fish
 )
 
 install_debian() {

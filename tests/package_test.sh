@@ -36,6 +36,9 @@ done <<'EOF'
 -rw-r--r-- /usr/share/doc/korvane-setup/copyright
 -rw-r--r-- /usr/share/doc/korvane-setup/changelog.gz
 -rw-r--r-- /usr/share/man/man1/korvane-setup.1.gz
+-rw-r--r-- /usr/share/bash-completion/completions/korvane-setup
+-rw-r--r-- /usr/share/zsh/vendor-completions/_korvane-setup
+-rw-r--r-- /usr/share/fish/vendor_completions.d/korvane-setup.fish
 -rwxr-xr-x /usr/bin/korvane-setup
 -rw-r--r-- /usr/share/korvane-setup/kit/assets/launcher/Baloo2-Bold.ttf
 -rw-r--r-- /usr/share/korvane-setup/kit/assets/launcher/Baloo2-OFL.txt
