@@ -109,6 +109,19 @@ private slots:
         QVERIFY(!m_view->focusChain().contains(focus));
     }
 
+    // The window opens at the page's heading too: the view is placed in the window after
+    // it was made, which must not leave the first control with the focus.
+    void windowOpensAtTheHeading() {
+        MainWindow window(m_model.get(), false);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        QTRY_VERIFY(window.isActiveWindow());
+        QTRY_VERIFY(qobject_cast<HeadingLabel*>(QApplication::focusWidget()));
+        QCOMPARE(static_cast<QLabel*>(QApplication::focusWidget())->text(),
+                 QStringLiteral("Welcome to Korvane"));
+    }
+
     // The Done page starts at its first action, which says the outcome.
     void donePageStartsAtOpen() {
         show();
