@@ -53,15 +53,25 @@ export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 unset QT_LOGGING_RULES KVN_SETUP_DRY_RUN KVN_SETUP_PAGE KVN_SETUP_AUTOSTART
 
 timeout 540 "$here/../../scripts/with-xvfb.sh" -- dbus-run-session -- bash -c '
-  openbox >"$A11Y_WORK/window-manager.out" 2>&1 &
-  wm=$!
-  # The app starts once the window manager runs (it gives new windows the focus).
-  for _ in $(seq 900); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-    sleep 0.1
+  # The app starts once the window manager runs (it gives new windows the focus). It is
+  # started again should it not come up (it once could not open a display that answered).
+  wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
+  for attempt in 1 2 3; do
+    openbox >>"$A11Y_WORK/window-manager.out" 2>&1 &
+    wm=$!
+    for _ in $(seq 300); do
+      wm_up && break
+      kill -0 $wm 2>/dev/null || break
+      sleep 0.1
+    done
+    wm_up && break
+    echo "note: the window manager did not start (attempt $attempt, display $DISPLAY):" \
+      "$(tail -n 1 "$A11Y_WORK/window-manager.out")"
+    xprop -root >/dev/null 2>&1 || echo "note: the display does not answer either"
+    ls -la /tmp/.X11-unix/
+    kill $wm 2>/dev/null
   done
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" ||
-    { echo "FAIL: the window manager did not start"; cat "$A11Y_WORK/window-manager.out"; exit 1; }
+  wm_up || { echo "FAIL: the window manager did not start"; exit 1; }
   /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
   bus=$!
   speech-dispatcher --run-single --timeout 0 --log-level 3 --log-dir "$A11Y_WORK/speech-server" \
