@@ -41,6 +41,8 @@ protected:
     }
 };
 
+enum class Notice { stall, lowSpace, outSpace, copied };
+
 QString descriptionOf(QWidget* w) {
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
     return iface ? iface->text(QAccessible::Description) : QString();
@@ -107,6 +109,19 @@ private slots:
         QCOMPARE(descriptionOf(focus), said);
         // The heading is a place to start from, not a stop on the Tab round.
         QVERIFY(!m_view->focusChain().contains(focus));
+    }
+
+    // The window opens at the page's heading too: the view is placed in the window after
+    // it was made, which must not leave the first control with the focus.
+    void windowOpensAtTheHeading() {
+        MainWindow window(m_model.get(), false);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        QTRY_VERIFY(window.isActiveWindow());
+        QTRY_VERIFY(qobject_cast<HeadingLabel*>(QApplication::focusWidget()));
+        QCOMPARE(static_cast<QLabel*>(QApplication::focusWidget())->text(),
+                 QStringLiteral("Welcome to Korvane"));
     }
 
     // The Done page starts at its first action, which says the outcome.
@@ -178,6 +193,85 @@ private slots:
         }
         QTRY_COMPARE(g_shown,
                      (QStringList{"Stage 1 of 13: preflight", "Stage 2 of 13: workspace"}));
+    }
+
+    // A notice is said once as it appears, however often the model sets the same text
+    // again; Copy problem report is confirmed once per press.
+    void noticesAreSaidOnceAsTheyAppear_data() {
+        QTest::addColumn<int>("what");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("stall") << int(Notice::stall)
+                               << "No output for 3 min. The last line was: compiling";
+        QTest::newRow("low space while building")
+            << int(Notice::lowSpace) << "Only 1.2 GB left on the build folder's disk.";
+        QTest::newRow("low space for the chosen folder")
+            << int(Notice::outSpace) << "The build folder's disk has 3 GB free; 20 GB is safer.";
+        QTest::newRow("problem report copied") << int(Notice::copied) << "Problem report copied.";
+    }
+    void noticesAreSaidOnceAsTheyAppear() {
+        QFETCH(int, what);
+        QFETCH(QString, said);
+        const auto notice = Notice(what);
+        m_model->setStep(notice == Notice::outSpace ? Step::options : Step::build);
+        show();
+        auto* page = qobject_cast<BuildPage*>(m_view->currentPage());
+        switch (notice) {
+        case Notice::stall:
+            m_model->setState(BuildState::running());
+            m_model->setStallText(said);
+            m_model->setStallText(said);
+            QVERIFY(page->stallNotice()->isVisible());
+            break;
+        case Notice::lowSpace:
+            m_model->setState(BuildState::running());
+            m_model->setLowSpaceText(said);
+            m_model->setLowSpaceText(said);
+            QVERIFY(page->lowSpaceNotice()->isVisible());
+            break;
+        case Notice::outSpace:
+            m_model->setOutSpaceWarning(said);
+            m_model->setOutSpaceWarning(said);
+            break;
+        case Notice::copied:
+            m_model->setState(BuildState::running());
+            m_model->append("error: the keys do not open the dump");
+            m_model->setState(BuildState::failed(1));
+            QTRY_VERIFY(page->copyReportButton()->isVisible());
+            g_shown.clear();
+            page->copyReportButton()->click();
+            QTRY_COMPARE(m_desktop->clipboard.size(), 1);
+            break;
+        }
+        // Whatever was queued is out once a later message is.
+        announce(m_view.get(), "later");
+        QTRY_COMPARE(g_shown.value(g_shown.size() - 1), QStringLiteral("later"));
+        QCOMPARE(g_shown, (QStringList{said, "later"}));
+    }
+
+    // A build that floods the log says none of its lines: a million lines of a running
+    // build queue no announcement (a message given after them is the next one said).
+    void aFloodOfLinesQueuesNoSpeech() {
+        m_model->setStep(Step::build);
+        show();
+        m_model->setState(BuildState::running());
+        m_model->setStageIndex(1);
+        m_model->setStageName("preflight");
+        QTRY_COMPARE(g_shown, QStringList{"Stage 1 of 13: preflight"});
+        auto* page = qobject_cast<BuildPage*>(m_view->currentPage());
+        page->logView()->setFocus(Qt::TabFocusReason);
+        constexpr int kLines = 1000000;
+        for (int i = 0; i < kLines; ++i) {
+            m_model->appendOutput(QStringLiteral("line %1 of the flood").arg(i));
+            if (i % 4096 == 0) QCoreApplication::processEvents();
+        }
+        LogLines* lines = page->logView()->lines();
+        QTRY_VERIFY(
+            (lines->flush(),
+             lines->count() > 0 && lines->at(lines->count() - 1).text ==
+                                       QStringLiteral("line %1 of the flood").arg(kLines - 1)));
+        announce(m_view.get(), "after the flood");
+        QTRY_COMPARE(g_shown.value(g_shown.size() - 1), QStringLiteral("after the flood"));
+        QCOMPARE(g_shown, (QStringList{"Stage 1 of 13: preflight", "after the flood"}));
     }
 
     // When a run ends without the app, the focus goes to Resume, which says the status and

@@ -1,25 +1,36 @@
 #!/usr/bin/python3
-"""Drives the app with the keyboard only (xdotool) while a screen reader runs, and checks
-what it spoke: the lines its speech client sent, from $SPEECH_LOG (speech_log/). Each scene
-starts the app afresh with its own saved choices and a stand-in kit ($A11Y_KIT, whose
-OUTCOME file says how a run ends). With $A11Y_TRANSCRIPTS set, each scene's utterances are
-also written there as SCENE.txt. Usage: orca_walk.py [SCENE...]"""
+"""Starts the screen reader, drives the app with the keyboard only (xdotool) and checks
+what the reader spoke: the lines its speech client sent, from $SPEECH_LOG (speech_log/),
+where each key pressed here is written too. Each scene starts the app afresh with its own
+saved choices and a stand-in kit ($A11Y_KIT, whose OUTCOME file says how a run ends). With
+$A11Y_TRANSCRIPTS set, each scene's keys and utterances are also written there as
+SCENE.txt. Usage: orca_walk.py [SCENE...]
+
+The reader is a program of its own, which can stall on a loaded machine. A scene that
+fails is run once more with a new reader only when the reader is shown to be at fault: it
+exited, or its main loop stayed in one handler across several samples of its stack (taken
+with SIGUSR1, see speech_log/). An app that says the wrong thing, or nothing, fails."""
 import os
 import re
+import signal
 import subprocess
 import sys
 import time
 
 LOG = os.environ["SPEECH_LOG"]
+STACKS = os.environ["SPEECH_LOG_STACKS"]
 APP = os.environ["A11Y_APP"]
 KIT = os.environ["A11Y_KIT"]
 HOME = os.environ["HOME"]
+WORK = os.environ.get("A11Y_WORK", HOME)
 TRANSCRIPTS = os.environ.get("A11Y_TRANSCRIPTS")
 WAIT = 45.0  # seconds for one utterance: generous, for a loaded machine
+READER_START = 90.0  # seconds for the reader to say that it is on
 
 
-def said():
-    """Every utterance so far, in order (the log's SPEAK lines, without the time)."""
+def entries():
+    """Every line of the log so far as (kind, text): SPEAK for an utterance, CHAR for a
+    character and KEY for a key name the reader said, PRESS for a key pressed here."""
     try:
         with open(LOG, encoding="utf-8") as f:
             lines = f.read().splitlines()
@@ -28,24 +39,130 @@ def said():
     out = []
     for line in lines:
         parts = line.split(" ", 2)
-        if len(parts) == 3 and parts[1] == "SPEAK":
-            out.append(parts[2])
+        if len(parts) == 3 and parts[1] in ("SPEAK", "CHAR", "KEY", "PRESS"):
+            out.append((parts[1], parts[2]))
     return out
+
+
+def said():
+    """Every utterance so far, in order."""
+    return [text for kind, text in entries() if kind == "SPEAK"]
+
+
+def note(kind, text):
+    with open(LOG, "a", encoding="utf-8") as f:
+        f.write(f"{time.monotonic():.3f} {kind} {text}\n")
+
+
+class SceneFailed(Exception):
+    pass
+
+
+class Reader:
+    """The screen reader: started here, so that a stalled one can be replaced."""
+
+    def __init__(self):
+        self.proc = None
+        self.starts = 0
+
+    def start(self):
+        self.stop()
+        self.starts += 1
+        since = len(said())
+        env = dict(os.environ, PYTHONPATH=os.environ["A11Y_SPEECH_LOG_DIR"])
+        debug = os.path.join(WORK, f"reader-debug-{self.starts}.txt")
+        out = open(os.path.join(WORK, f"reader-output-{self.starts}.txt"), "w")
+        starter = os.path.join(os.path.dirname(os.path.abspath(__file__)), "start_reader.py")
+        self.proc = subprocess.Popen([sys.executable, starter, debug], env=env,
+                                     stdout=out, stderr=subprocess.STDOUT,
+                                     stdin=subprocess.DEVNULL)
+        end = time.time() + READER_START
+        while time.time() < end:
+            if any("Screen reader on" in line for line in said()[since:]):
+                return True
+            if self.proc.poll() is not None:
+                break
+            time.sleep(0.2)
+        print(f"note: the screen reader did not start (start {self.starts})")
+        return False
+
+    def stop(self):
+        if not self.proc:
+            return
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        self.proc = None
+
+    def main_stack(self):
+        """The frames of the reader's main thread, innermost first; None if it did not
+        answer."""
+        try:
+            size = os.path.getsize(STACKS)
+        except OSError:
+            size = 0
+        self.proc.send_signal(signal.SIGUSR1)
+        end = time.time() + 5
+        while time.time() < end:
+            try:
+                with open(STACKS, encoding="utf-8", errors="replace") as f:
+                    f.seek(size)
+                    dump = f.read()
+            except OSError:
+                dump = ""
+            # One block a thread; the main one ends in the program's module.
+            for block in dump.split("\n\n"):
+                if "in <module>" in block:
+                    return [line.strip() for line in block.splitlines()
+                            if line.strip().startswith("File ")]
+            time.sleep(0.1)
+        return None
+
+    def fault(self):
+        """Why the reader, not the app, is to blame; None when it is working."""
+        if self.proc is None:
+            return "no screen reader running"
+        if self.proc.poll() is not None:
+            return f"the screen reader exited (status {self.proc.returncode})"
+        first = None
+        for _ in range(8):
+            frames = self.main_stack()
+            if frames is None:
+                continue
+            # Waiting in its main loop: idle, ready for the app's next event.
+            if frames and frames[0].endswith(" in start"):
+                return None
+            if first is None:
+                first = frames
+            elif frames != first:
+                return None  # busy, but moving
+            time.sleep(1)
+        if first is None:
+            return "the screen reader did not answer for its stack"
+        return "the screen reader stayed in one handler: " + (first[0] if first else "?")
+
+
+READER = Reader()
 
 
 class Scene:
     def __init__(self, name):
         self.name = name
-        self.start = len(said())
+        self.start = len(entries())
+        self.said_start = len(said())
         self.app = None
 
     def spoken(self):
-        return said()[self.start:]
+        return said()[self.said_start:]
 
     def expect(self, text, since=None, timeout=WAIT):
         """Waits until an utterance after `since` (default: the scene's start) holds `text`
         (a string, or a compiled pattern); returns the index after it."""
-        since = self.start if since is None else since
+        since = self.said_start if since is None else since
         end = time.time() + timeout
         while time.time() < end:
             lines = said()
@@ -62,27 +179,38 @@ class Scene:
     def fail(self, why):
         print(f"FAIL [{self.name}]: {why}")
         print("---- what was spoken in this scene:")
-        for line in self.spoken():
+        for line in self.transcript():
             print("   ", line)
         try:
             with open(os.path.join(HOME, f"{self.name}.app.log")) as f:
                 print("---- the app's output:\n" + f.read()[-2000:])
         except OSError:
             pass
+        print("---- the display:")
+        for command in (["xprop", "-root", "_NET_ACTIVE_WINDOW", "_NET_SUPPORTING_WM_CHECK"],
+                        ["xdotool", "getwindowfocus", "getwindowname"]):
+            done = subprocess.run(command, capture_output=True, text=True)
+            print("   ", " ".join(command[:2]) + ":", (done.stdout + done.stderr).strip())
         self.save()
         self.stop()
-        sys.exit(1)
+        raise SceneFailed(why)
+
+    def transcript(self):
+        """The scene so far: each key pressed here, then what the reader said."""
+        shown = {"PRESS": "[key: {}]", "SPEAK": "    {}", "CHAR": "    (character) {}",
+                 "KEY": "    (key name) {}"}
+        return [shown[kind].format(text) for kind, text in entries()[self.start:]]
 
     def save(self):
         if TRANSCRIPTS:
             os.makedirs(TRANSCRIPTS, exist_ok=True)
             with open(os.path.join(TRANSCRIPTS, self.name + ".txt"), "w", encoding="utf-8") as f:
-                f.write("".join(line + "\n" for line in self.spoken()))
+                f.write("".join(line + "\n" for line in self.transcript()))
 
     def launch(self, page, choices, outcome="success"):
         """Starts the app; once more should the screen reader not notice its window (a
-        reader still starting up on a busy machine can miss the window's arrival: a
-        question of the reader's start, not of what the app says)."""
+        reader still settling on a busy machine can miss the window's arrival: a question
+        of the reader's start, not of what the app says)."""
         since = self.mark()
         self.start_app(page, choices, outcome)
         end = time.time() + 30
@@ -104,7 +232,7 @@ class Scene:
         env = dict(os.environ, KVN_SETUP_PAGE=str(page), KVN_SETUP_KIT=KIT)
         env.pop("KVN_SETUP_DRY_RUN", None)
         self.app = subprocess.Popen([APP], env=env, stdout=subprocess.DEVNULL,
-                                    stderr=open(os.path.join(HOME, f"{self.name}.app.log"), "w"))
+                                    stderr=open(os.path.join(HOME, f"{self.name}.app.log"), "a"))
         # The window manager gives a new window the focus; should it miss it on a busy
         # machine, the window is activated as a user would by clicking it.
         end = time.time() + WAIT
@@ -118,6 +246,7 @@ class Scene:
                 if active != window:
                     subprocess.run(["xdotool", "windowactivate", window],
                                    capture_output=True)
+                    subprocess.run(["xdotool", "windowfocus", window], capture_output=True)
                 return
             time.sleep(0.2)
         self.fail("the window never showed")
@@ -134,9 +263,23 @@ class Scene:
         self.app = None
 
     def key(self, *keys):
+        note("PRESS", " ".join(keys))
         subprocess.run(["xdotool", "key", "--clearmodifiers", *keys], check=True)
 
+    def chord(self, modifier, key, text, since):
+        """Presses modifier+key and holds the modifier until `text` is heard. The reader
+        takes the modifiers of the last key event it has seen when it comes to the caret's
+        move: a modifier let go before that (as xdotool's chord does at once) makes Ctrl+Home
+        a plain Home, for which it reads one character instead of the line."""
+        note("PRESS", f"{modifier}+{key}")
+        subprocess.run(["xdotool", "keydown", modifier, "key", key], check=True)
+        try:
+            return self.expect(text, since)
+        finally:
+            subprocess.run(["xdotool", "keyup", modifier], check=True)
+
     def type(self, text):
+        note("PRESS", f"type {text!r}")
         subprocess.run(["xdotool", "type", "--delay", "120", text], check=True)
 
     def tab_to(self, text, limit=14):
@@ -244,7 +387,7 @@ def files_nsp_only():
 
 def failing():
     """A run that fails: its stages, then the focus on Resume with the status and the first
-    error line; the log read by line from the newest; Ctrl+F finds in it."""
+    error line."""
     s = Scene("failing-build")
     s.launch(4, files(), outcome="fail")
     at = s.expect("Step 5 of 6: Build")
@@ -256,23 +399,38 @@ def failing():
     at = s.expect("Resume push button", at)
     s.expect("Stopped (exit 1). error: the keys file does not open the dump at import", at - 1)
     s.save()
+    return s
 
+
+def log_and_find(failed):
+    """The failed run's log read by line from the newest, by arrows, Ctrl+Home and
+    Ctrl+End, each line whole (its last character too); Ctrl+F finds in it."""
     log = Scene("log-and-find")
-    log.app, s.app = s.app, None
+    log.app, failed.app = failed.app, None
+    last = ("The build stopped (exit 1). Fix what the message above says, then press "
+            "Resume.")
+
+    def whole(line):
+        return re.compile("^" + re.escape(line) + "$")
+
     # Into the log: the caret waits on the newest line, read whole.
-    at = log.tab_to("The build stopped (exit 1). Fix what the message above says, then "
-                    "press Resume.")
-    # Up a line: that line, whole (its last character too).
-    for line in ("  see the keys file's first line",
+    at = log.tab_to(last)
+    for line in ("see the keys file's first line",
                  "error: the keys file does not open the dump at import"):
         log.key("Up")
-        at = log.expect(re.compile("^" + re.escape(line.strip()) + "$"), at)
+        at = log.expect(whole(line), at)
+    at = log.chord("ctrl", "Home", re.compile(r"^Building in .*KorvaneBuild$"), at)
+    at = log.chord("ctrl", "End", whole(last), at)
     log.key("ctrl+f")
     at = log.expect("Find in log", at)
     log.type("error")
     log.expect("1 of 1: error: the keys file does not open the dump at import", at)
     log.save()
     log.stop()
+
+
+def failing_then_log():
+    log_and_find(failing())
 
 
 def cancelled():
@@ -294,14 +452,33 @@ def cancelled():
     s.stop()
 
 
-SCENES = {"walk": walk, "files": files_nsp_only, "fail": failing, "cancel": cancelled}
+SCENES = {"walk": walk, "files": files_nsp_only, "fail": failing_then_log, "cancel": cancelled}
+
+
+def run(name):
+    """Runs a scene; once more with a new screen reader when the reader was at fault."""
+    for attempt in (1, 2):
+        if READER.proc is None or READER.proc.poll() is not None:
+            if not (READER.start() or READER.start()):
+                sys.exit("FAIL: the screen reader never started speaking")
+        try:
+            SCENES[name]()
+            return
+        except SceneFailed:
+            why = READER.fault()
+            if why is None or attempt == 2:
+                if why:
+                    print(f"note: {why}")
+                print(f"---- the screen reader's stacks: {STACKS}")
+                sys.exit(1)
+            print(f"note [{name}]: {why}; the scene again with a new screen reader")
+            READER.stop()
+
 
 if __name__ == "__main__":
-    end = time.time() + 90
-    while "Screen reader on" not in " ".join(said()):
-        if time.time() > end:
-            sys.exit("FAIL: the screen reader never started speaking")
-        time.sleep(0.2)
-    for name in sys.argv[1:] or list(SCENES):
-        SCENES[name]()
+    try:
+        for scene in sys.argv[1:] or list(SCENES):
+            run(scene)
+    finally:
+        READER.stop()
     print("PASS")

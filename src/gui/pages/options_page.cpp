@@ -175,6 +175,8 @@ void OptionsPage::updateFolder() {
     m_outError->setVisible(error.has_value());
     // Only a warning: the build may still fit, and the user may free space meanwhile.
     const QString space = m_model->outSpaceWarning();
+    // Said as it appears: the focus stays on the Choose button, which says the folder only.
+    if (isVisible() && m_lowSpace->isHidden() && !space.isEmpty()) announce(this, space);
     if (m_lowSpace->text() != space) m_lowSpace->setText(space);
     m_lowSpace->setVisible(!space.isEmpty());
 

@@ -23,6 +23,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -364,6 +365,15 @@ void ContentView::focusOutEvent(QFocusEvent* event) {
     const auto reason = event->reason();
     if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) releaseHold();
     QWidget::focusOutEvent(event);
+}
+
+void ContentView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // A view placed in its window after it was made (a scroll area's widget) lost the focus
+    // it gave the page start: the window would give it to its first control instead.
+    QWidget* focus = window()->focusWidget();
+    if (!event->spontaneous() && m_page && !(focus && (focus == this || isAncestorOf(focus))))
+        presentPage();
 }
 
 void ContentView::resizeEvent(QResizeEvent* event) {

@@ -6,6 +6,14 @@ import re
 import time
 
 _log = os.environ.get("SPEECH_LOG")
+_stacks = os.environ.get("SPEECH_LOG_STACKS")
+
+if _stacks:
+    # SIGUSR1 writes every thread's stack there: where a silent reader waits.
+    import faulthandler
+    import signal
+
+    faulthandler.register(signal.SIGUSR1, file=open(_stacks, "a"), all_threads=True)
 
 if _log:
     try:
