@@ -8,7 +8,7 @@ app=$1
 here=$(cd "$(dirname "$0")" && pwd)
 python=/usr/bin/python3  # the system's, with pyatspi
 
-for tool in Xvfb openbox dbus-run-session xdotool /usr/libexec/at-spi-bus-launcher; do
+for tool in Xvfb openbox dbus-run-session xdotool xprop /usr/libexec/at-spi-bus-launcher; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing (scripts/setup.sh installs it)"; exit 77; }
 done
 "$python" -c 'import pyatspi' 2>/dev/null || { echo "SKIP: python3-pyatspi is missing"; exit 77; }
@@ -19,14 +19,16 @@ trap 'rm -rf "$work"' EXIT
 export HOME="$work/home" XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/home/.config"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 KVN_KIT_STAGE_SECONDS=0.1
-export KVN_SETUP_DRY_RUN=1 A11Y_APP="$app" A11Y_PROBE="$here/a11y_probe.py" A11Y_PYTHON="$python"
+export KVN_SETUP_DRY_RUN=1 A11Y_HERE="$here" A11Y_APP="$app" A11Y_PROBE="$here/a11y_probe.py" A11Y_PYTHON="$python"
 unset QT_LOGGING_RULES
 
 # One session on a display of its own: the window manager, the accessibility bus, then the
 # app once per scene.
 timeout 170 "$here/../../scripts/with-xvfb.sh" -- dbus-run-session -- bash -c '
-  openbox >/dev/null 2>&1 &
+  source "$A11Y_HERE/window_manager.sh"
+  start_window_manager "$XDG_RUNTIME_DIR/window-manager.out" || exit 1
   /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
+  bus=$!
   status=0
   for scene in welcome:0 options:3; do
     KVN_SETUP_PAGE=${scene#*:} "$A11Y_APP" >"$XDG_RUNTIME_DIR/app.log" 2>&1 &
@@ -39,5 +41,5 @@ timeout 170 "$here/../../scripts/with-xvfb.sh" -- dbus-run-session -- bash -c '
     kill -KILL $pid 2>/dev/null; wait $pid 2>/dev/null
     [ $status = 0 ] || break
   done
-  kill %1 %2 2>/dev/null
+  kill $wm $bus 2>/dev/null
   exit $status' 2> >(grep -v "Failed to set fd limit" >&2)

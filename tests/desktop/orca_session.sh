@@ -47,31 +47,15 @@ DisableAutoSpawn
 CONF
 cp -r "$here/stand_in_kit" "$work/kit"
 export A11Y_KIT="$work/kit" A11Y_APP="$app" A11Y_WALK="$here/orca_walk.py" A11Y_PYTHON="$python"
-export A11Y_WORK="$work" SPEECH_LOG="$work/speech.log" A11Y_SPEECH_LOG_DIR="$here/speech_log"
+export A11Y_HERE="$here" A11Y_WORK="$work" SPEECH_LOG="$work/speech.log" A11Y_SPEECH_LOG_DIR="$here/speech_log"
 export SPEECH_LOG_STACKS="$work/reader-stacks.txt"
 export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 unset QT_LOGGING_RULES KVN_SETUP_DRY_RUN KVN_SETUP_PAGE KVN_SETUP_AUTOSTART
 
 timeout 540 "$here/../../scripts/with-xvfb.sh" -- dbus-run-session -- bash -c '
-  # The app starts once the window manager runs (it gives new windows the focus). It is
-  # started again should it not come up (it once could not open a display that answered).
-  wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
-  for attempt in 1 2 3; do
-    openbox >>"$A11Y_WORK/window-manager.out" 2>&1 &
-    wm=$!
-    for _ in $(seq 300); do
-      wm_up && break
-      kill -0 $wm 2>/dev/null || break
-      sleep 0.1
-    done
-    wm_up && break
-    echo "note: the window manager did not start (attempt $attempt, display $DISPLAY):" \
-      "$(tail -n 1 "$A11Y_WORK/window-manager.out")"
-    xprop -root >/dev/null 2>&1 || echo "note: the display does not answer either"
-    ls -la /tmp/.X11-unix/
-    kill $wm 2>/dev/null
-  done
-  wm_up || { echo "FAIL: the window manager did not start"; exit 1; }
+  # The app starts once the window manager runs (it gives new windows the focus).
+  source "$A11Y_HERE/window_manager.sh"
+  start_window_manager "$A11Y_WORK/window-manager.out" || exit 1
   /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
   bus=$!
   speech-dispatcher --run-single --timeout 0 --log-level 3 --log-dir "$A11Y_WORK/speech-server" \
