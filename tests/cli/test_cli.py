@@ -745,14 +745,20 @@ class CliTest(unittest.TestCase):
                 ignores, catches = signal_sets(p.pid)
                 self.assertEqual(sig in ignores, ignored)
                 self.assertEqual(sig in catches, not ignored)
-                # The ignored signal does nothing; SIGTERM after it is then the first
-                # request to stop, a cancel (an earlier one would make it a stop at once).
                 p.send_signal(sig)
-                p.send_signal(signal.SIGTERM)
+                if ignored:
+                    # It does nothing: SIGTERM after it is then the first request to stop,
+                    # a cancel (an earlier one would make it a stop at once).
+                    p.send_signal(signal.SIGTERM)
+                else:
+                    # It cancels: the tool's interrupt answers it. Nothing more is sent, as
+                    # a SIGTERM close behind would reach the tool while it is answering.
+                    seen += read_until(p.stdout, b"interrupted")
                 rest, err = p.communicate(timeout=30)
                 out = (seen + rest).decode()
                 self.assertIn("interrupted: stopping after this step", out)
-                self.assertEqual("Stopping now" in out, not ignored, out)
+                self.assertNotIn("Stopping now", out)
+                self.assertEqual(p.returncode, 130, err)
 
     def test_ctrl_z_stops_the_tools_group_with_the_front_end(self):
         w = self.world("tool_wait.py")
