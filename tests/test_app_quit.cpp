@@ -233,6 +233,28 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(build.childInterrupted(), kPatience);
     }
 
+    // Started under nohup (a hang-up ignored) or as a background job of a shell without job
+    // control (Ctrl-C ignored): that signal is not meant for the window, which stays open.
+    void signalIgnoredAtStartKeepsTheWindow_data() {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGHUP under nohup") << SIGHUP;
+        QTest::newRow("SIGINT in a background job") << SIGINT;
+    }
+    void signalIgnoredAtStartKeepsTheWindow() {
+        QFETCH(int, signal);
+        ::signal(signal, SIG_IGN);
+        int rc = -1;
+        {
+            Application korvane(&m_desktop);
+            rc = runLoop([signal] { ::raise(signal); });
+        }
+        struct sigaction after {};
+        ::sigaction(signal, nullptr, &after);
+        ::signal(signal, SIG_DFL);
+        QCOMPARE(rc, 7);  // the loop ran out, nothing quit it
+        QVERIFY(after.sa_handler == SIG_IGN);
+    }
+
     // A quit the platform delivers as an event (the application menu, the Dock, the
     // session): on macOS the user's, confirmed during a build; on Linux the session's.
     void platformQuitRequest_data() {
