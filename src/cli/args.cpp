@@ -71,20 +71,35 @@ unsigned bitOf(Command command) {
     return forAll;
 }
 
-QString commandsOf(unsigned commands) {
-    QStringList names;
-    for (const Command c : {Command::check, Command::build, Command::status, Command::report})
-        if (commands & bitOf(c)) names << commandName(c);
+constexpr Command kCommands[] = {Command::check, Command::build, Command::status, Command::report,
+                                 Command::help};
+
+// "a, b and c"
+QString listed(const QStringList& names) {
     if (names.size() <= 1) return names.join(QString());
     return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") +
            names.last();
 }
 
+// The commands an option belongs to; help takes every option and goes unsaid.
+QString commandsOf(unsigned commands) {
+    QStringList names;
+    for (const Command c : kCommands)
+        if (c != Command::help && (commands & bitOf(c))) names << commandName(c);
+    return listed(names);
+}
+
 const QStringList& commandWords() {
-    static const QStringList words{QStringLiteral("check"), QStringLiteral("build"),
-                                   QStringLiteral("status"), QStringLiteral("report"),
-                                   QStringLiteral("help")};
+    static const QStringList words = [] {
+        QStringList names;
+        for (const Command c : kCommands) names << commandName(c);
+        return names;
+    }();
     return words;
+}
+
+QString theCommands() {
+    return QStringLiteral(" (the commands are ") + listed(commandWords()) + QLatin1Char(')');
 }
 
 QString didYouMean(const QString& given, const QStringList& candidates, const QString& prefix) {
@@ -167,8 +182,7 @@ QString commandName(Command command) {
 }
 
 std::optional<Command> commandNamed(const QString& word) {
-    for (const Command c :
-         {Command::check, Command::build, Command::status, Command::report, Command::help})
+    for (const Command c : kCommands)
         if (word == commandName(c)) return c;
     return std::nullopt;
 }
@@ -279,10 +293,9 @@ Args parseArgs(const QStringList& arguments) {
     if (!words.isEmpty()) {
         const std::optional<Command> command = commandNamed(words.first());
         if (!command) {
-            args.problems.prepend(
-                QStringLiteral("unknown command \"") + words.first() +
-                QStringLiteral("\" (the commands are check, build, status, report and help)") +
-                didYouMean(words.first(), commandWords(), QString()));
+            args.problems.prepend(QStringLiteral("unknown command \"") + words.first() +
+                                  QLatin1Char('"') + theCommands() +
+                                  didYouMean(words.first(), commandWords(), QString()));
         } else {
             args.command = *command;
             if (*command == Command::help && words.size() == 2) {
@@ -291,9 +304,7 @@ Args parseArgs(const QStringList& arguments) {
                     args.helpTopic = *topic;
                 else
                     args.problems << QStringLiteral("no help for \"") + words[1] +
-                                         QStringLiteral(
-                                             "\" (the commands are check, build, "
-                                             "status, report and help)") +
+                                         QLatin1Char('"') + theCommands() +
                                          didYouMean(words[1], commandWords(), QString());
                 words.removeAt(1);
             }
