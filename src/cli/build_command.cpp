@@ -233,8 +233,7 @@ int build(Model& model, const Args& args) {
     // stays ignored: under nohup a hang-up, in a background job Ctrl-C, is not for us.
     // Ctrl-Z stops the tool's group with this process, and both continue together; the
     // status line follows the terminal's width.
-    SignalPipe signals_({SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGWINCH},
-                        SignalPipe::Ignored::keepIgnored);
+    SignalPipe signals_({SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGWINCH});
     QObject::connect(&signals_, &SignalPipe::received, &model, [&](int signalNumber) {
         const pid_t group = model.buildRunner().pid();
         switch (signalNumber) {

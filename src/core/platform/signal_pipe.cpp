@@ -27,15 +27,10 @@ void onSignal(int signalNumber) {
 }  // namespace
 
 SignalPipe::SignalPipe(std::initializer_list<int> signalNumbers, QObject* parent)
-    : SignalPipe(signalNumbers, Ignored::replace, parent) {}
-
-SignalPipe::SignalPipe(std::initializer_list<int> signalNumbers, Ignored ignored, QObject* parent)
     : QObject(parent) {
     for (const int s : signalNumbers) {
         struct sigaction current = {};
-        if (ignored == Ignored::keepIgnored && ::sigaction(s, nullptr, &current) == 0 &&
-            current.sa_handler == SIG_IGN)
-            continue;
+        if (::sigaction(s, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
         m_signals.append(s);
     }
     if (::pipe(g_pipe) != 0) {

@@ -15,14 +15,10 @@ namespace kvn {
 class SignalPipe : public QObject {
     Q_OBJECT
 public:
-    // What to do with a signal that was already ignored when the pipe was made: `keepIgnored`
-    // leaves it ignored, as a shell asks of a program it starts under nohup (SIGHUP) or as a
-    // background job without job control (SIGINT).
-    enum class Ignored { replace, keepIgnored };
-
+    // A signal already ignored when the pipe is made stays ignored, as a shell asks of a
+    // program it starts under nohup (SIGHUP) or as a background job without job control
+    // (SIGINT).
     explicit SignalPipe(std::initializer_list<int> signalNumbers, QObject* parent = nullptr);
-    SignalPipe(std::initializer_list<int> signalNumbers, Ignored ignored,
-               QObject* parent = nullptr);
     ~SignalPipe() override;
 
     // Whether a signal is turned into `received` (false for one left ignored).

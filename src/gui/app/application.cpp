@@ -121,8 +121,7 @@ Application::Application(Desktop* desktop, DesktopComforts* comforts)
     // interrupted on the way out (aboutToQuit). Ctrl-C in the terminal that started us
     // reaches only our group, not the tool's: it takes the same way out. One ignored at
     // start stays ignored (nohup's hang-up, a background job's Ctrl-C).
-    auto* termination =
-        new SignalPipe({SIGTERM, SIGHUP, SIGINT}, SignalPipe::Ignored::keepIgnored, this);
+    auto* termination = new SignalPipe({SIGTERM, SIGHUP, SIGINT}, this);
     connect(termination, &SignalPipe::received, this, [] { quitNow(); });
 
     m_window->show();
