@@ -13,7 +13,6 @@
 #include "gui/window/nav_bar.h"
 #include "gui/window/sidebar.h"
 
-#include <QApplication>
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
