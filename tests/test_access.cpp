@@ -4,9 +4,10 @@
 #include "core/model/model.h"
 #include "gui/app/qt_desktop.h"
 #include "gui/app/quit_guard.h"
-#include "gui/pages/accessibility.h"
+#include "gui/pages/accessible_views.h"
 #include "gui/pages/build_page.h"
 #include "gui/pages/files_page.h"
+#include "gui/pages/heading_label.h"
 #include "gui/pages/log_view.h"
 #include "gui/pages/options_page.h"
 #include "gui/pages/page_title.h"
@@ -21,6 +22,7 @@
 
 #include <QAbstractItemView>
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -52,6 +54,28 @@ void collectNames(QAccessibleInterface* root, QStringList* out) {
 }
 
 enum class Disable { welcomeContinueByReturn, continueByTheModel };
+
+// Widgets of a layer above the registry, which registers its own views.
+class Viewed : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+};
+class ViewedSubclass : public Viewed {
+    Q_OBJECT
+public:
+    using Viewed::Viewed;
+};
+class ViewedCloser : public Viewed {
+    Q_OBJECT
+public:
+    using Viewed::Viewed;
+};
+
+template <QAccessible::Role role>
+QAccessibleInterface* viewWithRole(QWidget* w) {
+    return new QAccessibleWidget(w, role);
+}
 
 }  // namespace
 
@@ -453,6 +477,41 @@ private slots:
         QSignalSpy pressed(button, &WindowButton::clicked);
         actions->doAction(QAccessibleActionInterface::pressAction());
         QTRY_COMPARE(pressed.size(), 1);
+    }
+
+    // The views a layer registers reach its class and subclasses; a closer class's own view
+    // and the first registration hold; a marked widget gets the marked view where its class
+    // has none.
+    void registeredViewsReachTheirWidgets_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("marked");
+        QTest::addColumn<int>("role");
+        QTest::newRow("registered") << "viewed" << false << int(QAccessible::Graphic);
+        QTest::newRow("subclass") << "subclass" << false << int(QAccessible::Graphic);
+        QTest::newRow("closer class") << "closer" << false << int(QAccessible::Chart);
+        QTest::newRow("marked") << "plain" << true << int(QAccessible::Animation);
+        QTest::newRow("class before mark") << "viewed" << true << int(QAccessible::Graphic);
+        QTest::newRow("neither") << "plain" << false << int(QAccessible::Client);
+    }
+    void registeredViewsReachTheirWidgets() {
+        QFETCH(QString, kind);
+        QFETCH(bool, marked);
+        QFETCH(int, role);
+        registerAccessibleView<Viewed>(viewWithRole<QAccessible::Graphic>);
+        registerAccessibleView<Viewed>(viewWithRole<QAccessible::Sound>);  // a second time
+        registerAccessibleView<ViewedCloser>(viewWithRole<QAccessible::Chart>);
+        registerAccessibleViewByProperty("kvnTestMarked", viewWithRole<QAccessible::Animation>);
+        std::unique_ptr<QWidget> w;
+        if (kind == "viewed")
+            w = std::make_unique<Viewed>();
+        else if (kind == "subclass")
+            w = std::make_unique<ViewedSubclass>();
+        else if (kind == "closer")
+            w = std::make_unique<ViewedCloser>();
+        else
+            w = std::make_unique<QWidget>();
+        w->setProperty("kvnTestMarked", marked);
+        QCOMPARE(int(viewOf(w.get())->role()), role);
     }
 
 private:

@@ -3,6 +3,7 @@
 #include "gui/pages/log_view.h"
 #include "gui/pages/page_title.h"
 #include "gui/pages/stage_chips.h"
+#include "gui/pages/term_palette.h"
 #include "gui/widgets/spinner.h"
 #include "gui/widgets/theme.h"
 #include "test_pages_support.h"
@@ -259,6 +260,30 @@ private slots:
         page.logView()->lines()->flush();
         const QColor c = LogLines::lineColor(page.logView()->lines()->at(0));
         QCOMPARE(c, orange ? Theme::orange() : Theme::white(0.85));
+    }
+
+    // The colours a tool asks for: the 16 lightened for the dark panel, the cube in red,
+    // green, blue order, the gray ramp, direct colours as given, else the line's own.
+    void toolColoursAsDrawn_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<uint>("value");
+        QTest::addColumn<QColor>("drawn");
+        const auto indexed = int(TermColor::Kind::indexed);
+        QTest::newRow("red, lightened") << indexed << 1u << QColor(0xff6b6b);
+        QTest::newRow("bright white") << indexed << 15u << QColor(0xffffff);
+        QTest::newRow("cube's first") << indexed << 16u << QColor(0, 0, 0);
+        QTest::newRow("cube 1,2,3") << indexed << uint(16 + 36 + 12 + 3) << QColor(95, 135, 175);
+        QTest::newRow("cube's last") << indexed << 231u << QColor(255, 255, 255);
+        QTest::newRow("first gray") << indexed << 232u << QColor(8, 8, 8);
+        QTest::newRow("last gray") << indexed << 255u << QColor(238, 238, 238);
+        QTest::newRow("direct") << int(TermColor::Kind::rgb) << 0x123456u << QColor(0x123456);
+        QTest::newRow("none") << int(TermColor::Kind::none) << 3u << Theme::orange();
+    }
+    void toolColoursAsDrawn() {
+        QFETCH(int, kind);
+        QFETCH(uint, value);
+        QFETCH(QColor, drawn);
+        QCOMPARE(termColor(TermColor{TermColor::Kind(kind), value}, Theme::orange()), drawn);
     }
 
     void logMirrorsTheModel_data() {

@@ -3,8 +3,9 @@
 // values the controls describe, the outcome of a run, and the log as a text object.
 #include "core/model/model.h"
 #include "core/model/staged_model.h"
-#include "gui/pages/accessibility.h"
+#include "gui/pages/announce.h"
 #include "gui/pages/build_page.h"
+#include "gui/pages/heading_label.h"
 #include "gui/pages/log_view.h"
 #include "gui/pages/path_row.h"
 #include "gui/widgets/buttons.h"

@@ -1,6 +1,6 @@
 #include "gui/pages/bullet.h"
 
-#include "gui/pages/accessibility.h"
+#include "gui/pages/decoration.h"
 #include "gui/widgets/symbol_view.h"
 #include "gui/widgets/theme.h"
 #include "gui/widgets/wrap_label.h"

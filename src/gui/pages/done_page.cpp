@@ -2,8 +2,8 @@
 
 #include "core/model/model.h"
 #include "core/platform/desktop.h"
-#include "gui/pages/accessibility.h"
 #include "gui/pages/bullet.h"
+#include "gui/pages/page_start.h"
 #include "gui/pages/page_title.h"
 #include "gui/widgets/buttons.h"
 #include "gui/widgets/flow_row.h"

@@ -1,17 +1,18 @@
 #include "gui/pages/log_view.h"
 
-#include <QAccessible>
-
 #include "core/model/model.h"
 #include "core/model/paths.h"
 #include "core/platform/desktop.h"
-#include "gui/pages/accessibility.h"
+#include "gui/pages/announce.h"
+#include "gui/pages/log_view_access.h"
+#include "gui/pages/term_palette.h"
 #include "gui/widgets/theme.h"
 #include "gui/widgets/thin_scroll_bar.h"
 
 #include <QAccessible>
 #include <QAction>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
@@ -25,96 +26,14 @@
 namespace kvn {
 
 namespace {
-constexpr int kFlushMs = 40;
 constexpr int kGutter = LogGeometry::kGutter;
 
 QColor warningColor() { return QColor(0xff, 0xd6, 0x0a); }
-
-// The 16 colours, lightened where the usual ones vanish on the dark panel.
-QColor basicColor(int i) {
-    static const QRgb table[16] = {0x6e7681, 0xff6b6b, 0x7ee07e, 0xf5d76e, 0x6cb6ff, 0xe08cf0,
-                                   0x5fd7d7, 0xd0d0d0, 0x8b949e, 0xff8f8f, 0xa6f0a6, 0xffe98a,
-                                   0x9acbff, 0xf2b0ff, 0x8ef0f0, 0xffffff};
-    return QColor(table[i & 15]);
-}
-
-QColor indexedColor(int i) {
-    if (i < 16) return basicColor(i);
-    if (i < 232) {
-        static const int level[6] = {0, 95, 135, 175, 215, 255};
-        const int k = i - 16;
-        return QColor(level[k / 36], level[k / 6 % 6], level[k % 6]);
-    }
-    const int g = 8 + 10 * (i - 232);
-    return QColor(g, g, g);
-}
 }  // namespace
-
-// --- LogLines ----------------------------------------------------------------------------
-
-LogLines::LogLines(Model* model, QObject* parent) : QObject(parent), m_model(model) {
-    m_timer.setSingleShot(true);
-    m_timer.setInterval(kFlushMs);
-    connect(&m_timer, &QTimer::timeout, this, &LogLines::flush);
-    // Invariant between flushes: log().size() == count() - m_gone + m_pendingAppend.
-    connect(model, &Model::logAppended, this, [this](int count) {
-        m_pendingAppend += count;
-        schedule();
-    });
-    connect(model, &Model::logTrimmed, this, [this](int count) {
-        m_gone += count;
-        schedule();
-    });
-    connect(model, &Model::logCleared, this, [this] {
-        m_timer.stop();
-        m_lines.clear();
-        m_gone = m_pendingAppend = 0;
-        m_term.reset();
-        emit flushed(0, true);
-    });
-    m_pendingAppend = int(model->log().size());
-    flush();
-}
-
-void LogLines::schedule() {
-    if (!m_timer.isActive()) m_timer.start();
-}
-
-bool LogLines::flush() {
-    m_timer.stop();
-    const int cut = std::min(m_gone, count());
-    m_lines.erase(m_lines.begin(), m_lines.begin() + cut);
-    m_gone -= cut;
-    // Whatever else was cut had been appended and cut again before the view saw it; the
-    // styles those lines set are unknown, so the next line starts afresh.
-    if (m_gone > 0) {
-        m_pendingAppend -= m_gone;
-        m_gone = 0;
-        m_term.reset();
-    }
-    const QStringList& log = m_model->log();
-    const int appended = std::max(0, m_pendingAppend);
-    for (qsizetype i = log.size() - appended; i < log.size(); ++i) {
-        TermRow row = m_term.line(log.at(i));
-        ShownLine line{std::move(row.text), std::move(row.runs), LineMark::none};
-        line.mark = lineMark(line.text);
-        m_lines.push_back(std::move(line));
-    }
-    m_pendingAppend = 0;
-    const bool changed = cut > 0 || appended > 0;
-    if (changed) emit flushed(cut, false);
-    return changed;
-}
-
-QColor LogLines::lineColor(const ShownLine& line) {
-    return line.mark == LineMark::error ? Theme::orange() : Theme::white(0.85);
-}
-
-// --- LogView -------------------------------------------------------------------------------
 
 LogView::LogView(Model* model, QWidget* parent)
     : QAbstractScrollArea(parent), m_model(model), m_lines(new LogLines(model, this)) {
-    installAccessibleViews();  // the log reads as text
+    installLogViewAccess();  // the log reads as text
     // A tool's output (compiler lines, paths) reads left to right in every layout.
     setLayoutDirection(Qt::LeftToRight);
 
@@ -305,15 +224,6 @@ void LogView::ensureVisible(Pos pos) {
 
 // --- painting ------------------------------------------------------------------------------
 
-QColor LogView::colorOf(const TermColor& c, const QColor& fallback) const {
-    switch (c.kind) {
-    case TermColor::Kind::none: return fallback;
-    case TermColor::Kind::indexed: return indexedColor(int(c.value));
-    case TermColor::Kind::rgb: return QColor(QRgb(c.value));
-    }
-    return fallback;
-}
-
 void LogView::paintEvent(QPaintEvent*) {
     QPainter p(viewport());
     // The painter starts in the application's direction, not the view's.
@@ -381,8 +291,8 @@ void LogView::paintEvent(QPaintEvent*) {
         int at = s;
         auto draw = [&](int from, int to, const TermStyle& st, bool gap) {
             if (to <= from) return;
-            QColor fg = colorOf(st.fg, base);
-            QColor bg = colorOf(st.bg, QColor());
+            QColor fg = termColor(st.fg, base);
+            QColor bg = termColor(st.bg, QColor());
             if (st.flags & TermStyle::inverse) {
                 const QColor f = fg;
                 fg = bg.isValid() ? bg : QColor(28, 28, 30);

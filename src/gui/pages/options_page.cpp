@@ -3,7 +3,7 @@
 #include "core/model/model.h"
 #include "core/model/paths.h"
 #include "core/platform/desktop.h"
-#include "gui/pages/accessibility.h"
+#include "gui/pages/announce.h"
 #include "gui/pages/page_title.h"
 #include "gui/pages/path_row.h"
 #include "gui/widgets/buttons.h"

@@ -1,6 +1,6 @@
 #include "gui/pages/page_title.h"
 
-#include "gui/pages/accessibility.h"
+#include "gui/pages/heading_label.h"
 #include "gui/widgets/theme.h"
 #include "gui/widgets/wrap_label.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/model/model.h"
 #include "core/runner/stages.h"
-#include "gui/pages/accessibility.h"
+#include "gui/pages/stage_chips_access.h"
 #include "gui/widgets/theme.h"
 
 #include <QAccessible>
@@ -26,7 +26,7 @@ StageChips::StageChips(Model* model, QWidget* parent) : QWidget(parent), m_model
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    installAccessibleViews();
+    installStageChipsAccess();
     setAccessibleName(tr("Build stages"));
     connect(model, &Model::stagesDoneChanged, this, &StageChips::follow);
     connect(model, &Model::stageNameChanged, this, &StageChips::follow);

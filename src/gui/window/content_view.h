@@ -1,11 +1,12 @@
 #pragma once
 
 #include "core/model/types.h"
+#include "gui/window/page_panel.h"
+#include "gui/window/page_scroller.h"
 
 #include <QBoxLayout>
 #include <QList>
 #include <QPointer>
-#include <QScrollArea>
 #include <QWidget>
 
 #include <optional>
@@ -14,52 +15,8 @@ namespace kvn {
 
 class Background;
 class Model;
-class PageScroller;
 class NavBar;
 class Sidebar;
-
-// The page panel: a rounded rectangle (radius 16) filled with Theme::panel behind the page
-// and the navigation bar, which are padded 28 on every side.
-class PagePanel : public QWidget {
-    Q_OBJECT
-public:
-    explicit PagePanel(QWidget* parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-};
-
-// The page's slot in the panel: a frameless, transparent area that scrolls vertically only,
-// and only when the page does not fit. The page gets the full width and at least the full
-// height, so pages that stretch (the Build page's log) still fill it.
-//
-// The scroll bar lies in a gutter to the right of the page that is always kept, so a bar
-// that comes and goes never changes the page's width (no button moves, no hint re-wraps).
-// A widget marked with revealWhenShown() (reveal_when_shown.h) is scrolled into view
-// whenever it appears.
-class PageScroller : public QScrollArea {
-    Q_OBJECT
-public:
-    // The width kept right of the page for the bar.
-    static constexpr int kGutter = 14;
-
-    explicit PageScroller(QWidget* parent = nullptr);
-    void setPage(QWidget* page);
-    // The bar the user sees (the area's own one stays hidden and keeps the range).
-    QScrollBar* visibleBar() const { return m_bar; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void changeEvent(QEvent* event) override;
-
-private:
-    void placeBar();
-    void watchPage(QWidget* page);
-    void reveal(QWidget* widget);
-
-    QScrollBar* m_bar;
-};
 
 // The window's content: the backdrop, the 200-wide sidebar, and the page panel holding the
 // page of the current step above the navigation bar. At least 900 by 620.
@@ -124,6 +81,8 @@ private:
     void presentPage();
     void holdFocusFor(QWidget* control);
     void releaseHold();
+    // focusChain(), with `place` kept at its position even while it is disabled.
+    QList<QWidget*> tabOrder(const QWidget* place) const;
 
     Model* m_model;
     Background* m_background;

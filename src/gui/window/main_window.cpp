@@ -1,10 +1,10 @@
 #include "gui/window/main_window.h"
 
-#include "gui/pages/accessibility.h"
 #include "gui/widgets/theme.h"
 #include "gui/widgets/thin_scroll_bar.h"
 #include "gui/window/content_view.h"
 #include "gui/window/screen_room.h"
+#include "gui/window/window_access.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -117,7 +117,7 @@ void WindowButton::focusInEvent(QFocusEvent*) { update(); }
 void WindowButton::focusOutEvent(QFocusEvent*) { update(); }
 
 TitleStrip::TitleStrip(QWidget* window) : QWidget(window) {
-    installAccessibleViews();  // the buttons are pressable by assistive tools
+    installWindowAccess();  // the buttons are pressable by assistive tools
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 4, 0, 0);
     row->setSpacing(8);
@@ -154,6 +154,7 @@ void TitleStrip::mouseDoubleClickEvent(QMouseEvent* event) {
 
 MainWindow::MainWindow(Model* model, bool frameless, QWidget* parent)
     : QWidget(parent), m_frameless(frameless) {
+    installWindowAccess();  // the frame, named by its title
     setWindowTitle(QStringLiteral("Korvane Setup"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -1,7 +1,7 @@
 #include "gui/window/nav_bar.h"
 
 #include "core/model/model.h"
-#include "gui/pages/accessibility.h"
+#include "gui/pages/announce.h"
 #include "gui/widgets/buttons.h"
 
 #include <QHBoxLayout>

@@ -2,7 +2,7 @@
 
 #include "core/model/model.h"
 #include "core/model/paths.h"
-#include "gui/pages/accessibility.h"
+#include "gui/pages/decoration.h"
 #include "gui/widgets/image_preload.h"
 #include "gui/widgets/symbols.h"
 #include "gui/widgets/theme.h"

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "core/runner/term_line.h"
+
+#include <QColor>
+#include <QObject>
+#include <QTimer>
+
+#include <deque>
+
+namespace kvn {
+
+class Model;
+
+// One log line as the view shows it: the text a terminal would show (escapes interpreted),
+// its styled runs and its mark. Plain lines share their text with the model's log.
+struct ShownLine {
+    QString text;
+    QList<TermRun> runs;
+    LineMark mark = LineMark::none;
+};
+
+// The on-screen log, interpreted, following the model's log incrementally. Appends and trims
+// are collected and applied once per flush (a short timer), so a tool that writes as fast as
+// it can costs one update per flush, and only lines still in the log are interpreted.
+class LogLines : public QObject {
+    Q_OBJECT
+public:
+    explicit LogLines(Model* model, QObject* parent = nullptr);
+
+    int count() const { return int(m_lines.size()); }
+    const ShownLine& at(int i) const { return m_lines[size_t(i)]; }
+
+    // Applies what is pending; true when the lines changed.
+    bool flush();
+    bool hasPending() const { return m_pendingAppend > 0 || m_gone > 0; }
+
+    // The default colour of a line: orange for "error" at the very start and for a compiler's
+    // located error, else white at 0.85.
+    static QColor lineColor(const ShownLine& line);
+
+signals:
+    // `cut` lines left the front; `reset` when everything was replaced (a new run).
+    void flushed(int cut, bool reset);
+
+private:
+    void schedule();
+
+    Model* m_model;
+    QTimer m_timer;
+    TermInterpreter m_term;
+    std::deque<ShownLine> m_lines;  // what the view knows
+    int m_gone = 0;                 // of those, lines at the front already cut from the log
+    int m_pendingAppend = 0;        // lines added to the log since the last flush
+    bool m_reset = false;
+};
+
+}  // namespace kvn
