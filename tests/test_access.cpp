@@ -19,6 +19,7 @@
 #include "gui/window/nav_bar.h"
 #include "gui/window/sidebar.h"
 #include "support/test_support.h"
+#include "test_window_support.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -79,29 +80,15 @@ QAccessibleInterface* viewWithRole(QWidget* w) {
 
 }  // namespace
 
-class TestAccess : public QObject {
+class TestAccess : public WindowTest {
     Q_OBJECT
 
 private slots:
     void init() {
-        m_home = std::make_unique<TempHome>();
-        m_emptyKit = std::make_unique<QTemporaryDir>();
-        m_kit = std::make_unique<ScopedEnv>("KVN_SETUP_KIT", m_emptyKit->path().toUtf8());
-        m_desktop = std::make_unique<FakeDesktop>();
-        m_model = std::make_unique<StagedModel>(m_desktop.get());
-        m_view = std::make_unique<ContentView>(m_model.get());
-        m_view->resize(900, 620);
-        m_view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+        openWindow();
+        QVERIFY(showView({900, 620}));
     }
-    void cleanup() {
-        m_view.reset();
-        m_model.reset();
-        m_desktop.reset();
-        m_kit.reset();
-        m_emptyKit.reset();
-        m_home.reset();
-    }
+    void cleanup() { closeWindow(); }
 
     // --- Keyboard ------------------------------------------------------------------------
 
@@ -513,14 +500,6 @@ private slots:
         w->setProperty("kvnTestMarked", marked);
         QCOMPARE(int(viewOf(w.get())->role()), role);
     }
-
-private:
-    std::unique_ptr<TempHome> m_home;
-    std::unique_ptr<QTemporaryDir> m_emptyKit;
-    std::unique_ptr<ScopedEnv> m_kit;
-    std::unique_ptr<FakeDesktop> m_desktop;
-    std::unique_ptr<StagedModel> m_model;
-    std::unique_ptr<ContentView> m_view;
 };
 
 QTEST_MAIN(TestAccess)

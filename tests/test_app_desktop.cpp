@@ -30,6 +30,7 @@
 #include <QTreeView>
 #include <QtTest>
 
+#include <algorithm>
 #include <csignal>
 
 using namespace kvn;
@@ -39,18 +40,49 @@ namespace {
 
 // Processes whose command line holds `text` (a unique path): found by what they run, never
 // by a program name that other tests may share.
-QList<pid_t> processesWith(const QString& text) {
+QList<pid_t> allProcesses() {
     QList<pid_t> found;
-    const QByteArray needle = QFile::encodeName(text);
     QDirIterator it(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
     while (it.hasNext()) {
         bool isPid = false;
         const pid_t pid = it.next().section('/', -1).toInt(&isPid);
-        if (!isPid) continue;
-        QFile cmdline(it.filePath() + QStringLiteral("/cmdline"));
+        if (isPid) found << pid;
+    }
+    return found;
+}
+
+QList<pid_t> processesWith(const QString& text) {
+    QList<pid_t> found;
+    const QByteArray needle = QFile::encodeName(text);
+    for (pid_t pid : allProcesses()) {
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
         if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(needle)) found << pid;
     }
     return found;
+}
+
+// A field of /proc/PID/stat after the command name: 0 is the state, 1 the parent's id.
+QByteArray statField(pid_t pid, int index) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return {};
+    const QByteArray line = stat.readAll();
+    return line.mid(line.lastIndexOf(')') + 2).split(' ').value(index);
+}
+
+// A shell that holds `text` in its command line and sleeps with no child left (not even
+// one ended and not yet reaped): once the script it ran has ended, the only thing it can be
+// waiting for is input.
+bool shellWaitsWith(const QString& text) {
+    const QList<pid_t> all = allProcesses();
+    for (pid_t shell : processesWith(text)) {
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(shell));
+        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "bash") continue;
+        if (statField(shell, 0) != "S") continue;
+        const QByteArray id = QByteArray::number(shell);
+        if (std::none_of(all.cbegin(), all.cend(), [&](pid_t p) { return statField(p, 1) == id; }))
+            return true;
+    }
+    return false;
 }
 
 // Answers the modal message boxes (and command alerts) as they come: records each one's text
@@ -211,8 +243,10 @@ private slots:
         QVERIFY(QtDesktop().openScriptInTerminal(script));
         const bool ran = QTest::qWaitFor(
             [&] { return QFileInfo::exists(marker) && !QFileInfo::exists(script); }, 20000);
-        // Well past the script's end: the terminal would have closed by now.
-        QTest::qWait(1500);
+        // The script's shell is gone and the one around it waits: without the hold it would
+        // have ended with the script, and the terminal with it.
+        QVERIFY2(QTest::qWaitFor([&] { return shellWaitsWith(script); }, 20000),
+                 "the terminal closed when the script ended");
         const QList<pid_t> holding = processesWith(script);
         for (pid_t pid : holding) ::kill(pid, SIGTERM);  // the user closes the window
         QVERIFY(ran);

@@ -4,6 +4,7 @@
 // write fail on any file system, as any user, exactly where a full disk would.
 #include "core/comforts/build_history.h"
 #include "core/model/model.h"
+#include "core/prereqs/install_script.h"
 #include "gui/pages/build_page.h"
 #include "gui/pages/files_page.h"
 #include "gui/pages/options_page.h"
@@ -106,6 +107,22 @@ private slots:
         QCOMPARE(BuildHistory::load(path).runs(), before.runs());
         // No temporary file is left behind beside it.
         QCOMPARE(entries(folder), QStringList{"setup-build-history.json"});
+    }
+
+    // --- an install script: a terminal runs it at once, so it is whole or not there -------
+
+    void anInstallScriptThatCannotBeWrittenWholeIsNotLeftBehind() {
+        TempHome home;
+        const QString folder = home.folder("scripts");
+        const QString text = installScriptText("brew install python@3.12");
+        bool written = true;
+        {
+            // Room for part of the script only.
+            const FileSizeLimit limit(rlim_t(text.size() / 2));
+            written = writeInstallScript(folder + "/install-0000AAAA.command", text);
+        }
+        QVERIFY(!written);
+        QCOMPARE(entries(folder), QStringList{});
     }
 
     // --- the build log: a failed write is told once, and the build goes on ---------------

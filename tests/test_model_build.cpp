@@ -379,7 +379,7 @@ private slots:
         QVERIFY(!rig.model->runInProgress());
         QVERIFY(kHeader.match(QString::fromUtf8(rig.logFile())).hasMatch());
         // Nothing follows: no end step arrives for a run that never started.
-        QTest::qWait(100);
+        QVERIFY(deliverPosted());
         QCOMPARE(rig.model->log().size(), 1);
     }
 
@@ -406,12 +406,13 @@ private slots:
         rig.model->startBuild();
         QVERIFY(waitReady(rig));
         rig.model->cancel();
+        const Later escalation(800);  // the first run's SIGTERM would be due by then
         QVERIFY(rig.waitForEnd());
         QCOMPARE(rig.model->state(), BuildState::failed(1));
 
         rig.model->startBuild();  // Resume
         QVERIFY(waitReady(rig));
-        QTest::qWait(1200);  // past the first run's escalation
+        QVERIFY(escalation.wait());
         QVERIFY(rig.model->runInProgress());
         QVERIFY(!rig.logContains("got SIGTERM"));
         QCOMPARE(rig.model->state(), BuildState::running());

@@ -187,12 +187,21 @@ private slots:
         run.setProcessChannelMode(QProcess::MergedChannels);
         run.start(args[1], args.mid(2));
         QVERIFY(run.waitForStarted());
-        QTest::qWait(300);
+        // The script has ended and the prompt is out: only the hold keeps it running now.
+        QByteArray output;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                output += run.readAll();
+                return output.endsWith("Press Enter to close. ") ||
+                       run.state() != QProcess::Running;
+            },
+            30000));
         QCOMPARE(run.state(), QProcess::Running);  // waiting for Enter
         run.write("\n");
-        QVERIFY(run.waitForFinished(5000));
+        QVERIFY(run.waitForFinished(30000));
+        output += run.readAll();
         QCOMPARE(
-            QString::fromUtf8(run.readAll()),
+            QString::fromUtf8(output),
             QString(
                 "Korvane Setup will run:\n  echo 'it ran'\n\nit ran\n\n"
                 "Done. Return to Korvane Setup and press Check again.\n\nPress Enter to close. "));

@@ -10,6 +10,7 @@
 #include "gui/window/nav_bar.h"
 #include "gui/window/sidebar.h"
 #include "support/test_support.h"
+#include "test_window_support.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -124,27 +125,15 @@ bool isControl(const QWidget* w) {
 
 }  // namespace
 
-class TestShellFrame : public QObject {
+class TestShellFrame : public WindowTest {
     Q_OBJECT
 
 private slots:
     void init() {
-        m_home = std::make_unique<TempHome>();
-        m_emptyKit = std::make_unique<QTemporaryDir>();
-        m_kit = std::make_unique<ScopedEnv>("KVN_SETUP_KIT", m_emptyKit->path().toUtf8());
-        m_model = std::make_unique<StagedModel>(&m_desktop);
-        m_view = std::make_unique<ContentView>(m_model.get());
-        m_view->resize(900, 620);
-        m_view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+        openWindow();
+        QVERIFY(showView({900, 620}));
     }
-    void cleanup() {
-        m_view.reset();
-        m_model.reset();
-        m_kit.reset();
-        m_emptyKit.reset();
-        m_home.reset();
-    }
+    void cleanup() { closeWindow(); }
 
     void navigationTable_data() {
         QTest::addColumn<int>("step");
@@ -280,7 +269,7 @@ private slots:
     void keyboardReachesEveryControlInReadingOrder() {
         QFETCH(int, scene);
         setScene(*m_model, *m_home, m_emptyKit->path(), Scene(scene));
-        QTest::qWait(0);
+        QVERIFY(settle());
         QWidget* page = m_view->currentPage();
 
         // Tab from the window's start until the focus comes round again.
@@ -341,9 +330,9 @@ private slots:
         QWidget* choose = m_view->focusWidget();
         QCOMPARE(choose->accessibleName(),
                  QStringLiteral("Choose Ember Lattice 1.0.0 (.nsp) file"));
-        m_desktop.panelAnswers.push_back(std::nullopt);
+        m_desktop->panelAnswers.push_back(std::nullopt);
         QTest::keyClick(choose, Qt::Key_Return);
-        QTRY_COMPARE(m_desktop.panels.size(), 1);
+        QTRY_COMPARE(m_desktop->panels.size(), 1);
         QCOMPARE(m_model->step(), Step::files);
         // The checkbox on Welcome does not take Return: it continues.
         m_model->setStep(Step::welcome);
@@ -365,7 +354,7 @@ private slots:
     void tallPagesScrollInsteadOfSqueezing() {
         QFETCH(int, scene);
         setScene(*m_model, *m_home, m_emptyKit->path(), Scene(scene));
-        QTest::qWait(0);
+        QVERIFY(settle());
         QWidget* page = m_view->currentPage();
         // The bar stays at the foot of the panel, below the page's area.
         const QRect area(m_view->pageArea()->mapTo(m_view.get(), QPoint()),
@@ -442,7 +431,7 @@ private slots:
         } else {
             setScene(*m_model, *m_home, m_emptyKit->path(), Scene::optionsBoth);
         }
-        QTest::qWait(0);
+        QVERIFY(settle());
         QWidget* page = m_view->currentPage();
         if (state == "prereqs") {
             for (QAbstractButton* w : page->findChildren<QAbstractButton*>())
@@ -457,7 +446,7 @@ private slots:
             QCOMPARE(reasons.size(), state == "options" ? 2 : 1);
         }
         QVERIFY(!m_view->navBar()->findChild<PrimaryButton*>()->isEnabled());
-        QTest::qWait(20);
+        QVERIFY(settle());
         QCOMPARE(m_view->pageArea()->verticalScrollBar()->value(), 0);
         const QRect visible = m_view->pageArea()->viewport()->rect();
         for (QWidget* w : reasons) {
@@ -497,7 +486,7 @@ private slots:
             m_model->setFonts(m_home->folder("fw/fonts"));
             if (state == "files-arrival") m_model->setNsp(m_home->file("dump/game.nsp", "x"));
             m_model->setStep(Step::files);
-            QTest::qWait(20);
+            QVERIFY(settle());
             m_model->setNsp(m_home->file("dump/game.nsp", "x"));
             auto orange = [&] {
                 for (QLabel* l : m_view->currentPage()->findChildren<QLabel*>())
@@ -511,7 +500,7 @@ private slots:
         } else if (state == "options") {
             m_model->setOut(m_home->path() + "/out");
             m_model->setStep(Step::options);
-            QTest::qWait(20);
+            QVERIFY(settle());
             m_model->setOut(m_emptyKit->path() + "/my build");
             QTRY_VERIFY(find("This path contains spaces"));
             message = find("This path contains spaces");
@@ -522,7 +511,7 @@ private slots:
         } else {
             m_model->setPrereqs({});
             m_model->setStep(Step::prereqs);
-            QTest::qWait(20);
+            QVERIFY(settle());
             m_model->setPrereqs(
                 {{"a", "Tools", false, true, QString("long detail ").repeated(40), "x"},
                  {"b", "Libraries", false, true, QString("long detail ").repeated(40), "x"},
@@ -559,7 +548,7 @@ private slots:
                      state == "options" ? Scene::optionsBoth : Scene::prereqsMissing);
         }
         m_view->resize(900, 1400);
-        QTest::qWait(20);
+        QVERIFY(settle());
         QWidget* page = m_view->currentPage();
         QCOMPARE(m_view->pageArea()->verticalScrollBar()->maximum(), 0);
         auto layoutOf = [&] {
@@ -576,7 +565,7 @@ private slots:
         const QList<QRect> before = layoutOf();
         const int width = page->width();
         m_view->resize(900, 620);
-        QTest::qWait(20);
+        QVERIFY(settle());
         QVERIFY(m_view->pageArea()->verticalScrollBar()->maximum() > 0);
         QCOMPARE(page->width(), width);
         QCOMPARE(layoutOf(), before);
@@ -593,7 +582,7 @@ private slots:
     // panel behind them (box and tick at least 3:1).
     void welcomeBoxIsLargeAndContrasted() {
         m_model->setStep(Step::welcome);
-        QTest::qWait(0);
+        QVERIFY(settle());
         auto* box = m_view->currentPage()->findChild<QCheckBox*>();
         QStyleOptionButton opt;
         opt.initFrom(box);
@@ -618,7 +607,7 @@ private slots:
         };
         for (bool ticked : {false, true}) {
             m_model->setAccepted(ticked);
-            QTest::qWait(0);
+            QVERIFY(settle());
             const QImage img = image();
             const QColor panel = img.pixelColor(outside);
             const QPoint c = inView.center();
@@ -733,12 +722,12 @@ private slots:
         m_view->resize(400, 300);  // smaller than allowed
         QCOMPARE(m_view->minimumSize(), QSize(900, 620));
         m_view->resize(900, 620);
-        QTest::qWait(0);
+        QVERIFY(settle());
         QCOMPARE(m_view->sidebar()->geometry(), QRect(0, 0, 200, 620));
         // The panel meets the sidebar and keeps 22 at the top, right and bottom.
         QCOMPARE(m_view->panel()->geometry(), QRect(200, 22, 900 - 200 - 22, 620 - 44));
         m_view->resize(1400, 900);
-        QTest::qWait(0);
+        QVERIFY(settle());
         QCOMPARE(m_view->sidebar()->width(), 200);
         QCOMPARE(m_view->panel()->geometry(), QRect(200, 22, 1400 - 222, 900 - 44));
         // The page and the bar sit 28 inside the panel.
@@ -809,7 +798,7 @@ private slots:
         m_model->setStep(Step::files);
         m_view->setLayoutDirection(Qt::RightToLeft);
         m_view->resize(1000, 700);
-        QTest::qWait(0);
+        QVERIFY(settle());
         QCOMPARE(m_view->sidebar()->geometry(), QRect(800, 0, 200, 700));
         QCOMPARE(m_view->panel()->geometry(), QRect(22, 22, 1000 - 222, 700 - 44));
         QWidget* page = m_view->currentPage();
@@ -831,14 +820,14 @@ private slots:
 
         // Back to left to right, all of it comes back.
         m_view->setLayoutDirection(Qt::LeftToRight);
-        QTest::qWait(0);
+        QVERIFY(settle());
         QCOMPARE(m_view->sidebar()->geometry(), QRect(0, 0, 200, 700));
         QCOMPARE(page->mapTo(panel, QPoint(0, 0)), QPoint(28, 28));
         QVERIFY(heading->alignment() & Qt::AlignLeft);
 
         m_model->setStep(Step::build);
         m_view->setLayoutDirection(Qt::RightToLeft);
-        QTest::qWait(0);
+        QVERIFY(settle());
         auto* log = m_view->currentPage()->findChild<LogView*>();
         QVERIFY(log);
         QCOMPARE(log->layoutDirection(), Qt::LeftToRight);
@@ -847,7 +836,8 @@ private slots:
         // when the whole application is right to left (as with -reverse).
         m_model->append("broken.c:4:20: error: 'missing_name' undeclared");
         m_model->append("/tmp/build/prod.keys");
-        QTest::qWait(50);
+        QTRY_VERIFY(!log->lines()->hasPending());
+        QVERIFY(settle());
         const QImage ltr = log->grab().toImage();
         QGuiApplication::setLayoutDirection(Qt::RightToLeft);
         auto restore = qScopeGuard([] { QGuiApplication::setLayoutDirection(Qt::LeftToRight); });
@@ -895,14 +885,6 @@ private slots:
                     ++differing;
         QVERIFY2(differing < (r1 - l1) * ltr.height() / 50, qPrintable(QString::number(differing)));
     }
-
-private:
-    std::unique_ptr<TempHome> m_home;
-    std::unique_ptr<QTemporaryDir> m_emptyKit;
-    std::unique_ptr<ScopedEnv> m_kit;
-    FakeDesktop m_desktop;
-    std::unique_ptr<StagedModel> m_model;
-    std::unique_ptr<ContentView> m_view;
 };
 
 QTEST_MAIN(TestShellFrame)

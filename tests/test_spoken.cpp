@@ -13,6 +13,7 @@
 #include "gui/window/main_window.h"
 #include "gui/window/nav_bar.h"
 #include "support/test_support.h"
+#include "test_window_support.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -51,27 +52,16 @@ QString descriptionOf(QWidget* w) {
 
 }  // namespace
 
-class TestSpoken : public QObject {
+class TestSpoken : public WindowTest {
     Q_OBJECT
 
 private slots:
     void initTestCase() { qApp->installEventFilter(&m_watch); }
     void init() {
         g_shown.clear();
-        m_home = std::make_unique<TempHome>();
-        m_emptyKit = std::make_unique<QTemporaryDir>();
-        m_kit = std::make_unique<ScopedEnv>("KVN_SETUP_KIT", m_emptyKit->path().toUtf8());
-        m_desktop = std::make_unique<FakeDesktop>();
-        m_model = std::make_unique<StagedModel>(m_desktop.get());
+        openWindow();
     }
-    void cleanup() {
-        m_view.reset();
-        m_model.reset();
-        m_desktop.reset();
-        m_kit.reset();
-        m_emptyKit.reset();
-        m_home.reset();
-    }
+    void cleanup() { closeWindow(); }
 
     // Each page, on arrival, puts the focus on its heading, which says the step, the
     // page's first sentence and what keeps Continue back.
@@ -382,21 +372,11 @@ private:
     ShowWatch m_watch;
 
     void show() {
-        m_view = std::make_unique<ContentView>(m_model.get());
-        m_view->resize(900, 760);
-        m_view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+        QVERIFY(showView({900, 760}));
         m_view->activateWindow();
         QTRY_VERIFY(m_view->isActiveWindow());
         g_shown.clear();
     }
-
-    std::unique_ptr<TempHome> m_home;
-    std::unique_ptr<QTemporaryDir> m_emptyKit;
-    std::unique_ptr<ScopedEnv> m_kit;
-    std::unique_ptr<FakeDesktop> m_desktop;
-    std::unique_ptr<StagedModel> m_model;
-    std::unique_ptr<ContentView> m_view;
 };
 
 QTEST_MAIN(TestSpoken)

@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <memory>
+
 using namespace kvn;
 using namespace kvn::test;
 
@@ -164,14 +166,71 @@ private slots:
         QVERIFY(sawText);
     }
 
-    void buttonPadding() {
-        PrimaryButton p("Continue");
-        const QFontMetrics pm(Theme::title(17));
-        QCOMPARE(p.sizeHint(), QSize(pm.horizontalAdvance("Continue") + 44, pm.height() + 14));
-        SecondaryButton s("Back");
-        const QFontMetrics sm(Theme::system(13, QFont::DemiBold));
-        QCOMPARE(s.sizeHint(), QSize(sm.horizontalAdvance("Back") + 28, sm.height() + 12));
-        QCOMPARE(s.font().weight(), QFont::DemiBold);
+    // At its own size a button shows its whole label, centred, with room on every side and
+    // at least as much beside it as above it. The suite runs this at the user's larger text
+    // sizes too (tests/CMakeLists.txt).
+    void buttonsHoldTheirWholeLabel_data() {
+        QTest::addColumn<bool>("primary");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("primary") << true << "Continue";
+        QTest::newRow("primary, long") << true << "Move to Applications";
+        QTest::newRow("primary, descenders") << true << "Stop anyway";
+        QTest::newRow("secondary") << false << "Back";
+        QTest::newRow("secondary, long") << false << "Show log file";
+        QTest::newRow("secondary, dots") << false << "Choose\u2026";
+    }
+    void buttonsHoldTheirWholeLabel() {
+        QFETCH(bool, primary);
+        QFETCH(QString, label);
+        std::unique_ptr<StyledButton> b;
+        if (primary)
+            b = std::make_unique<PrimaryButton>(label);
+        else
+            b = std::make_unique<SecondaryButton>(label);
+        // The theme's faces: the display font for actions, the semibold system font beside.
+        QCOMPARE(b->font(), primary ? Theme::title(17) : Theme::system(13, QFont::DemiBold));
+
+        // The label's ink: black on the accent fill, or opaque white inside the fainter
+        // outline of a secondary button.
+        const auto inkOf = [primary](const QImage& img) {
+            QRect box;
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x) {
+                    const QColor c = img.pixelColor(x, y);
+                    const bool ink = primary ? c.alpha() > 240 && c.lightness() < 110
+                                             : c.alpha() > 200 && c.lightness() > 200;
+                    if (ink) box |= QRect(x, y, 1, 1);
+                }
+            return box;
+        };
+        const QSize hint = b->sizeHint();
+        b->resize(hint + QSize(200, 40));
+        const QRect whole = inkOf(renderAlone(b.get()));
+        b->resize(hint);
+        const QRect ink = inkOf(renderAlone(b.get()));
+        QVERIFY(!ink.isEmpty());
+        const auto where = [&] {
+            return QStringLiteral("ink %1,%2 %3x%4 in %5x%6 (whole: %7x%8)")
+                .arg(ink.x())
+                .arg(ink.y())
+                .arg(ink.width())
+                .arg(ink.height())
+                .arg(hint.width())
+                .arg(hint.height())
+                .arg(whole.width())
+                .arg(whole.height());
+        };
+        // Nothing of it is cut off (a pixel of rounding aside).
+        QVERIFY2(qAbs(ink.width() - whole.width()) <= 1 && qAbs(ink.height() - whole.height()) <= 1,
+                 qPrintable(where()));
+        const int left = ink.left(), right = hint.width() - 1 - ink.right();
+        const int top = ink.top(), bottom = hint.height() - 1 - ink.bottom();
+        QVERIFY2(top >= 1 && bottom >= 1, qPrintable(where()));
+        QVERIFY2(qAbs(left - right) <= 3, qPrintable(where()));
+        // The text's line has room above and below, and the sides have at least as much.
+        const int above = (hint.height() - QFontMetrics(b->font()).height()) / 2;
+        QVERIFY2(above >= 1, qPrintable(where()));
+        QVERIFY2(left >= above && right >= above, qPrintable(where()));
     }
 
     void secondaryButtonLooks_data() {

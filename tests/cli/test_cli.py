@@ -963,9 +963,19 @@ class CliTest(unittest.TestCase):
         ]
         for cols, expected, bar in cases:
             with self.subTest(cols=cols):
-                w = self.world(kit=REFERENCE_KIT)
-                w.env["KVN_KIT_STAGE_SECONDS"] = "0.05"
-                status, data = self.run_in_pty(w, w.build_args(), env={"NO_COLOR": "1"}, cols=cols)
+                # The tool waits in stage 4 until that stage's line has been drawn, however
+                # slowly the machine redraws.
+                w = self.world("tool_go.py")
+                go = os.path.join(w.home, "go")
+                w.env.update(TOOL_GO_STAGE="4", TOOL_GO_FILE=go)
+
+                def release(data, fd):
+                    if not os.path.exists(go) and any(
+                            re.fullmatch(expected, d) for d in status_draws(data)):
+                        open(go, "w").close()
+
+                status, data = self.run_in_pty(w, w.build_args(), env={"NO_COLOR": "1"},
+                                               cols=cols, on_output=release)
                 self.assertEqual(status, 0, data)
                 draws = status_draws(data)
                 self.assertTrue(draws)

@@ -4,8 +4,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMetaObject>
 #include <QSettings>
+#include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -143,6 +146,24 @@ int waitChild(pid_t pid, int ms) {
         if (deadline.hasExpired()) return -1000;
         QThread::msleep(5);
     }
+}
+
+bool deliverPosted(int patienceMs) {
+    QObject marker;
+    bool delivered = false;
+    QMetaObject::invokeMethod(
+        &marker, [&] { delivered = true; }, Qt::QueuedConnection);
+    return QTest::qWaitFor([&] { return delivered; }, patienceMs);
+}
+
+Later::Later(int ms) {
+    // Precise, as the code's own timers are: a coarse one may fire before a precise one due
+    // a little earlier.
+    QTimer::singleShot(ms, Qt::PreciseTimer, this, [this] { m_passed = true; });
+}
+
+bool Later::wait(int patienceMs) const {
+    return QTest::qWaitFor([this] { return m_passed; }, patienceMs);
 }
 
 SilentStdin::SilentStdin() {

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -122,6 +123,26 @@ QStringList entries(const QString& folder);
 // Waits up to `ms` for our child `pid` to end and reaps it: its exit code, 128 + the signal
 // that ended it, -1 on a wait error, or -1000 when it is still running.
 int waitChild(pid_t pid, int ms);
+
+// For a test that something does not happen: the moments that prove it has had its chance.
+// Events are delivered in the order they were posted, and of two timers of this thread the
+// one due first fires first.
+//  - deliverPosted(): true once everything posted to this thread before the call has been
+//    delivered (a queued step already on its way has arrived by then).
+//  - Later: made right after the code under test starts a timer of at most `ms` (a cancel's
+//    escalation), it has passed() once that timer has fired; wait() runs the event loop
+//    until then.
+bool deliverPosted(int patienceMs = 60000);
+
+class Later : public QObject {
+public:
+    explicit Later(int ms);
+    bool passed() const { return m_passed; }
+    bool wait(int patienceMs = 60000) const;
+
+private:
+    bool m_passed = false;
+};
 
 // The fixtures folder (tests/fixtures in the source tree).
 QString fixture(const QString& name);

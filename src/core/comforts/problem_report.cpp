@@ -1,5 +1,6 @@
 #include "core/comforts/problem_report.h"
 
+#include "core/model/path_text.h"
 #include "core/prereqs/visible_text.h"
 
 #include <QFileInfo>
@@ -23,15 +24,10 @@ QString folder(const QString& path, const QString& home) {
 
 QString orUnknown(const QString& s) { return s.isEmpty() ? QStringLiteral("unknown") : s; }
 
-QString withoutTrailingSlashes(QString path) {
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
-    return path;
-}
-
 // A path, and what it resolves to when that differs (and the path exists).
 QStringList spellings(const QString& path) {
     QStringList all;
-    const QString given = withoutTrailingSlashes(path);
+    const QString given = withoutTrailingSlash(path);
     if (given.size() <= 1) return all;  // nothing, or the root: not a path to hide
     all << given;
     const QString real = QFileInfo(given).canonicalFilePath();
@@ -98,7 +94,7 @@ private:
 }  // namespace
 
 QString withTilde(const QString& path, const QString& home) {
-    const QString h = withoutTrailingSlashes(home);
+    const QString h = withoutTrailingSlash(home);
     if (h.isEmpty() || h == QLatin1String("/")) return path;
     if (path == h) return QStringLiteral("~");
     if (path.startsWith(h + QLatin1Char('/'))) return QLatin1Char('~') + path.mid(h.size());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFileDevice>
 #include <QString>
 
 namespace kvn {
@@ -14,5 +15,10 @@ namespace kvn {
 // file over the old one. Here every byte is flushed, synced to the disk and counted before
 // the rename. A file that is not there yet is made private first (private_files.h).
 bool replaceFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
+// The same, the file then having `permissions` whatever the old one had. They are set before
+// the rename, so the file appears whole and with them at once (an executable script).
+bool replaceFile(const QString& path, const QByteArray& bytes, QFileDevice::Permissions permissions,
+                 QString* error = nullptr);
 
 }  // namespace kvn

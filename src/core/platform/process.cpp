@@ -8,14 +8,11 @@
 #include <unistd.h>
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <vector>
 
 extern char** environ;
 
 namespace kvn::proc {
-
-QString Spawned::errorText() const { return QString::fromLocal8Bit(std::strerror(error)); }
 
 namespace {
 

@@ -38,8 +38,7 @@ struct SpawnRequest {
 struct Spawned {
     pid_t pid = -1;  // -1: the child could not start
     int outFd = -1;  // read end of the child's output pipe (close-on-exec); caller closes
-    int error = 0;   // errno when pid is -1
-    QString errorText() const;  // the OS's reason, for messages
+    int error = 0;   // errno when pid is -1 (systemErrorText: the OS's reason)
 };
 
 Spawned spawn(const SpawnRequest& request);

@@ -1,6 +1,7 @@
 #include "core/platform/trash.h"
 
 #include "core/platform/platform_table.h"
+#include "core/platform/system_error.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,7 +14,6 @@
 #include <unistd.h>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 namespace kvn::trash {
 
@@ -32,7 +32,7 @@ bool makeHomeTrash(QString* error) {
         if (QFileInfo(path).isDir()) continue;
         if (!QDir().mkpath(QFileInfo(path).absolutePath()) ||
             ::mkdir(native.constData(), 0700) != 0) {
-            if (error) *error = QString::fromLocal8Bit(std::strerror(errno));
+            if (error) *error = systemErrorText(errno);
             return false;
         }
     }

@@ -1,12 +1,13 @@
 #include "core/prereqs/install_script.h"
 
 #include "core/model/path_text.h"
+#include "core/platform/atomic_file.h"
 #include "core/platform/platform_table.h"
+#include "core/platform/system_error.h"
 #include "core/prereqs/visible_text.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QSaveFile>
 #include <QUuid>
 
 #include <sys/stat.h>
@@ -14,7 +15,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
 namespace kvn {
 
@@ -42,7 +42,7 @@ QString notPrivateBecause(const QString& path) {
     struct stat st {};
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return QCoreApplication::translate("kvn::InstallScript", "%1 could not be read (%2).")
-            .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+            .arg(path, systemErrorText(errno));
     if (S_ISLNK(st.st_mode))
         return QCoreApplication::translate(
                    "kvn::InstallScript",
@@ -112,7 +112,7 @@ std::optional<QString> installScriptFolder(QString* problem) {
             ::chmod(native.constData(), 0700);
         else if (errno != EEXIST)
             return refused(problem, QStringLiteral("%1 could not be created (%2).")
-                                        .arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
+                                        .arg(folder, systemErrorText(errno)));
         if (const QString why = notPrivateBecause(folder); !why.isEmpty())
             return refused(problem, why);
         return folder;
@@ -125,25 +125,18 @@ std::optional<QString> installScriptFolder(QString* problem) {
         return refused(problem,
                        QStringLiteral("A private folder for the install script could not be "
                                       "made in /tmp (%1).")
-                           .arg(QString::fromLocal8Bit(std::strerror(errno))));
+                           .arg(systemErrorText(errno)));
     ::chmod(pattern.constData(), 0700);
     fresh = QFile::decodeName(pattern);
     return fresh;
 }
 
 bool writeInstallScript(const QString& path, const QString& text) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    // Set on the temporary file, so the script appears complete and executable at once.
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                        QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
-                        QFileDevice::ExeOther);
-    return file.commit();
+    // A terminal runs the script as soon as it opens it, so it must never be seen cut short.
+    return replaceFile(path, text.toUtf8(),
+                       QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                           QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                           QFileDevice::ExeOther);
 }
 
 }  // namespace kvn

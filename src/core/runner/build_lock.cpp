@@ -1,6 +1,7 @@
 #include "core/runner/build_lock.h"
 
 #include "core/model/paths.h"
+#include "core/platform/system_error.h"
 
 #include <QFile>
 
@@ -9,14 +10,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
-#include <cstring>
 #include <utility>
 
 namespace kvn {
 
 namespace {
-
-QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 // Opens the lock file without ever blocking (a FIFO put in its place would block a plain
 // open until a writer came) and without following a link put in its place.
@@ -25,7 +23,7 @@ int openLockFile(const QString& path, bool create, QString* error) {
         ::open(QFile::encodeName(path).constData(),
                O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | (create ? O_CREAT : 0), 0600);
     if (fd < 0) {
-        if (error) *error = systemError(errno);
+        if (error) *error = systemErrorText(errno);
         return -1;
     }
     struct stat st {};
@@ -56,7 +54,7 @@ BuildLock::Result BuildLock::take(bool create, QString* error) {
         const int saved = errno;
         ::close(fd);
         if (saved == EWOULDBLOCK) return Result::busy;
-        if (error) *error = systemError(saved);
+        if (error) *error = systemErrorText(saved);
         return Result::failed;
     }
     m_fd = fd;

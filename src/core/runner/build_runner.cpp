@@ -3,6 +3,7 @@
 #include "core/platform/pool.h"
 #include "core/platform/private_files.h"
 #include "core/platform/process.h"
+#include "core/platform/system_error.h"
 #include "core/runner/line_splitter.h"
 
 #include <QFile>
@@ -100,8 +101,6 @@ void reap(pid_t pid) {
     while (::waitpid(pid, nullptr, WNOHANG) < 0 && errno == EINTR) {}
 }
 
-QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
-
 // Opens the log for appending (private_files.h: never waits, refuses a FIFO or a link). -1
 // with the reason in `problem` when it cannot be used.
 int openLog(const QString& path, QString* problem) {
@@ -114,7 +113,7 @@ int openLog(const QString& path, QString* problem) {
     if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode))
         *problem = path + QStringLiteral(" is not a regular file");
     else
-        *problem = systemReason(openError);
+        *problem = systemErrorText(openError);
     return -1;
 }
 
@@ -151,7 +150,7 @@ bool BuildRunner::start(const Request& request, QString* error) {
     m_logFd = request.logPath.isEmpty() ? -1 : openLog(request.logPath, &logProblem);
     if (m_logFd >= 0 && !request.logHeader.isEmpty() &&
         !proc::writeAll(m_logFd, request.logHeader.constData(), request.logHeader.size())) {
-        logProblem = systemReason(errno);
+        logProblem = systemErrorText(errno);
         ::close(m_logFd);
         m_logFd = -1;
     }
@@ -179,7 +178,7 @@ bool BuildRunner::start(const Request& request, QString* error) {
             ::close(m_logFd);
             m_logFd = -1;
         }
-        if (error) *error = child.errorText();
+        if (error) *error = systemErrorText(child.error);
         return false;
     }
     m_runId += 1;
@@ -266,7 +265,7 @@ void BuildRunner::chunkStep(quint64 runId, RunOutput& out, const QByteArray& chu
     // rest of the run, so that it never holds a gap; the run goes on.
     if (runId == m_runId && inProgress() && m_logFd >= 0 &&
         !proc::writeAll(m_logFd, chunk.constData(), chunk.size())) {
-        const QString reason = systemReason(errno);
+        const QString reason = systemErrorText(errno);
         ::close(m_logFd);
         m_logFd = -1;
         emit logFailed(reason);

@@ -1,5 +1,7 @@
 #include "core/runner/file_ops.h"
 
+#include "core/platform/system_error.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -9,14 +11,11 @@
 #include <unistd.h>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 namespace kvn::fileops {
 
 namespace {
-
-QString reason(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
 bool copyFile(const std::string& from, const std::string& to, mode_t mode, int* err) {
     const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
@@ -131,13 +130,13 @@ bool makeFolders(const QString& path, QString* error) {
     struct stat st;
     if (::stat(native.constData(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) return true;
-        *error = reason(ENOTDIR);
+        *error = systemErrorText(ENOTDIR);
         return false;
     }
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     if (slash > 0 && !makeFolders(path.left(slash), error)) return false;
     if (::mkdir(native.constData(), 0755) != 0 && errno != EEXIST) {
-        *error = reason(errno);
+        *error = systemErrorText(errno);
         return false;
     }
     return true;
@@ -153,19 +152,19 @@ bool moveItem(const QString& source, const QString& destination, QString* error)
     const QByteArray to = QFile::encodeName(destination);
     if (existsNoFollow(destination)) {
         // Never replace what is there: the caller moved any older item out of the way.
-        *error = reason(EEXIST);
+        *error = systemErrorText(EEXIST);
         return false;
     }
     if (::rename(from.constData(), to.constData()) == 0) return true;
     if (errno != EXDEV) {
-        *error = reason(errno);
+        *error = systemErrorText(errno);
         return false;
     }
     // Another file system: rename cannot cross it, so copy and then remove the source.
     int err = 0;
     if (!copyTree(from.toStdString(), to.toStdString(), &err)) {
         removeTree(destination);
-        *error = reason(err);
+        *error = systemErrorText(err);
         return false;
     }
     removeTree(source);

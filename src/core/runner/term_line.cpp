@@ -98,10 +98,8 @@ TermRow TermInterpreter::line(const QString& raw) {
         case State::string:
             if (c == kBel && m_state == State::osc)
                 m_state = State::ground;
-            else if (c == kEsc) {
-                m_oscTerminatesOnBel = m_state == State::osc;
+            else if (c == kEsc)
                 m_state = State::stringEscape;
-            }
             break;
         case State::stringEscape:
             // ESC \ ends the string; any other escape ends it too and starts anew.

@@ -79,7 +79,6 @@ private:
     void moveTo(qsizetype col);
 
     State m_state = State::ground;
-    bool m_oscTerminatesOnBel = false;
     QString m_params;  // a CSI sequence's parameter and intermediate characters
     TermStyle m_style;
 
