@@ -10,13 +10,28 @@
 #include <type_traits>
 #include <utility>
 
-// Background work on Qt's global thread pool. A job's inputs reach its pool thread through a
-// lock of our own as well as through the pool's: the pool's lock lives in Qt, where a race
-// detector running on our code cannot see it, and would take every job's inputs for a race.
+// The one way this program runs work off the main thread, and hands results back to it.
+//
+// - Short jobs (a file read, a capture bounded in time, a scan) run on Qt's global thread
+//   pool: run() alongside each other, queue() one at a time in order.
+// - A job that may block for as long as something outside us decides (reading a child's
+//   output until it closes, waiting for a child's exit) runs through runLong(), on a thread
+//   of its own that ends with the job: on the pool it would hold one of its few threads for
+//   as long, and short jobs queued behind it would wait, or never run.
+// - Results reach a QObject only through a Receiver (or runThenCallBack(), which makes one):
+//   nothing is ever posted to an object that is gone, and no thread waits for the main one.
+//
+// A job's inputs reach its pool thread through a lock of our own as well as through the
+// pool's: the pool's lock lives in Qt, where a race detector running on our code cannot see
+// it, and would take every job's inputs for a race.
 namespace kvn::Pool {
 
 // Runs `job` on one of the pool's threads, alongside any other jobs.
 void run(std::function<void()> job);
+
+// Runs `job` on a thread of its own, started for it, which ends when the job returns. For
+// jobs that block until another process acts; never for ones that merely take a while.
+void runLong(std::function<void()> job);
 
 // Runs `job` on one of the pool's threads after every job queued here before it has run: one
 // at a time, in order. Start-up work queued here leaves the main thread a core of its own on
