@@ -39,13 +39,17 @@ void runLong(std::function<void()> job);
 // rows out to further threads.
 void queue(std::function<void()> job);
 
-// queue() for a job with a result: the future holds it once the job has run.
+// run() and queue() for a job with a result: the future holds it once the job has run.
 template <class F>
-std::future<std::invoke_result_t<F>> queueForResult(F job) {
+std::future<std::invoke_result_t<F>> runForResult(F job, void (*how)(std::function<void()>) = run) {
     auto task = std::make_shared<std::packaged_task<std::invoke_result_t<F>()>>(std::move(job));
     auto result = task->get_future();
-    queue([task] { (*task)(); });
+    how([task] { (*task)(); });
     return result;
+}
+template <class F>
+std::future<std::invoke_result_t<F>> queueForResult(F job) {
+    return runForResult(std::move(job), queue);
 }
 
 // A receiver that background threads call back while it lives: the one way our threads post
