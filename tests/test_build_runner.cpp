@@ -9,8 +9,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <chrono>
 #include <csignal>
 #include <memory>
+#include <thread>
 
 using namespace kvn;
 using namespace kvn::test;
@@ -355,6 +357,38 @@ private slots:
         ::kill(-pid, SIGKILL);
         QVERIFY(QTest::qWaitFor([pid] { return processState(pid) == 0; }, 5000));
         QVERIFY(r.outcomes.isEmpty());
+    }
+
+    // The runner goes away while its reader waits for the main thread to take the output in
+    // flight (no event is handled here meanwhile): the reader is woken and drains the pipe,
+    // so the tool writes to its end and exits, and is reaped.
+    void destroyedWhileItsReaderWaitsForRoom() {
+        constexpr int kTotal = 4 * 1024 * 1024;
+        Runner r;
+        const QString progress = r.dir.path() + QStringLiteral("/progress");
+        BuildRunner::Request request;
+        request.program = python3();
+        request.args = {fixture("tool_flood.py")};
+        QByteArrayList env = proc::environmentWith("FLOOD_BYTES", QByteArray::number(kTotal));
+        env.removeIf([](const QByteArray& e) { return e.startsWith("FLOOD_PROGRESS="); });
+        env.append("FLOOD_PROGRESS=" + QFile::encodeName(progress));
+        request.env = env;
+        QVERIFY(r.runner->start(request));
+        const pid_t pid = r.runner->pid();
+        const auto written = [&] {
+            QFile f(progress);
+            return f.open(QIODevice::ReadOnly) ? f.readAll().toLongLong() : 0;
+        };
+        // Past what may be in flight: the reader has stopped for room, or is about to.
+        QDeadlineTimer patience(30000);
+        while (written() < 512 * 1024 && !patience.hasExpired())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        QVERIFY(written() >= 512 * 1024);
+        r.runner.reset();
+        QVERIFY(QTest::qWaitFor([pid] { return processState(pid) == 0; }, 30000));
+        QVERIFY(written() >= kTotal);
+        QVERIFY(r.outcomes.isEmpty());
+        QVERIFY(r.lines.isEmpty());
     }
 };
 

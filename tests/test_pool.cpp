@@ -1,6 +1,7 @@
-// Background jobs on Qt's pool: alongside each other, or one at a time in order; their
-// inputs handed over in a way the race detector can follow; and calls back from a thread
-// that reach a receiver only while it lives.
+// Background jobs on Qt's pool: alongside each other, or one at a time in order; long ones
+// on threads of their own, never holding the pool's threads; their inputs handed over in a
+// way the race detector can follow; and calls back from a thread that reach a receiver only
+// while it lives.
 
 #include "core/platform/pool.h"
 
@@ -75,6 +76,30 @@ private slots:
         });
         QVERIFY(QThreadPool::globalInstance()->waitForDone(20000));
         QCOMPARE(finished.load(), 2);
+    }
+
+    void longJobsLeaveThePoolToShortOnes() {
+        // With one pool thread, two long jobs that wait for a short one: run on threads of
+        // their own, they leave the pool's thread to it. Run on the pool they would hold it,
+        // and all three would wait for good.
+        QThreadPool* pool = QThreadPool::globalInstance();
+        const int threads = pool->maxThreadCount();
+        pool->setMaxThreadCount(1);
+        struct Shared {
+            std::promise<void> shortRan;
+            std::shared_future<void> ran = shortRan.get_future().share();
+            std::atomic<int> longDone{0};
+        };
+        auto shared = std::make_shared<Shared>();  // outlives a failed test's late jobs
+        for (int n = 0; n < 2; ++n)
+            Pool::runLong([shared] {
+                if (shared->ran.wait_for(20s) == std::future_status::ready) ++shared->longDone;
+            });
+        Pool::run([shared] { shared->shortRan.set_value(); });
+        QVERIFY(shared->ran.wait_for(20s) == std::future_status::ready);
+        QTRY_COMPARE_WITH_TIMEOUT(shared->longDone.load(), 2, 20000);
+        QVERIFY(pool->waitForDone(10000));
+        pool->setMaxThreadCount(threads);
     }
 
     void inputsReachABusyPoolThread() {

@@ -1,5 +1,6 @@
 #include "core/model/model.h"
 #include "core/model/paths.h"
+#include "core/platform/process.h"
 #include "core/prereqs/check_reply.h"
 #include "core/prereqs/prereq_check.h"
 #include "core/prereqs/run_capture.h"
@@ -11,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
@@ -18,9 +20,11 @@
 
 #include <sys/time.h>
 #include <sys/wait.h>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <memory>
+#include <thread>
 
 using namespace kvn;
 using namespace kvn::test;
@@ -110,6 +114,8 @@ struct ToolKnobs {
                                         ? std::nullopt
                                         : std::optional(QFile::encodeName(recordFile))) {}
 };
+
+using End = CaptureResult::End;
 
 void onSignal(int) {}
 
@@ -211,6 +217,93 @@ private slots:
         ::sigaction(SIGALRM, &old, nullptr);
         QCOMPARE(r.status, 4);
         QCOMPARE(r.output, QString("ab"));
+    }
+
+    // The child closes its output and runs on: the capture waits for its exit within the
+    // same bounds, and when the time runs out or a stop is asked, kills and reaps it.
+    void captureAfterTheOutputEnds_data() {
+        QTest::addColumn<QString>("script");  // $1: where it writes its pid, output closed
+        QTest::addColumn<int>("timeoutMs");
+        QTest::addColumn<bool>("stop");  // asked once the pid is written
+        QTest::addColumn<int>("end");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("output");
+        const QString closed = QStringLiteral("exec >&-; printf %s $$ > \"$1\"; ");
+        QTest::newRow("exits later") << "printf a; " + closed + "sleep 0.3; exit 5" << -1 << false
+                                     << int(End::exited) << 5 << "a";
+        QTest::newRow("a signal ends it later") << "printf b; " + closed + "sleep 0.3; kill -9 $$"
+                                                << -1 << false << int(End::exited) << 9 << "b";
+        QTest::newRow("never exits, timed out") << "printf c; " + closed + "exec sleep 1000" << 3000
+                                                << false << int(End::timedOut) << 9 << "c";
+        QTest::newRow("never exits, asked to stop") << "printf d; " + closed + "exec sleep 1000"
+                                                    << -1 << true << int(End::stopped) << 9 << "d";
+    }
+    void captureAfterTheOutputEnds() {
+        QFETCH(QString, script);
+        QFETCH(int, timeoutMs);
+        QFETCH(bool, stop);
+        QFETCH(int, end);
+        QFETCH(int, status);
+        QFETCH(QString, output);
+        QTemporaryDir dir;
+        const QString pidFile = dir.filePath("pid");
+        std::atomic<bool> stopFlag{false};
+        std::atomic<bool> done{false};
+        CaptureResult r;
+        std::thread capture([&] {
+            r = runCapture("/bin/sh", {"-c", script, "sh", pidFile}, {timeoutMs, -1, &stopFlag});
+            done = true;
+        });
+        const pid_t pid = pidFrom(pidFile);
+        if (stop) stopFlag = true;
+        const bool ended = QTest::qWaitFor([&] { return done.load(); }, 30000);
+        if (!ended && pid > 0) ::kill(pid, SIGKILL);  // lets the thread end
+        capture.join();
+        QVERIFY(ended);
+        QVERIFY(pid > 0);
+        QCOMPARE(int(r.end), end);
+        QCOMPARE(r.status, status);
+        QCOMPARE(r.output, output);
+        QVERIFY(!processExists(pid));
+    }
+
+    // A child's exit wakes its watch at once, long before the wait's end, and leaves the
+    // child to be reaped; one that ended before the watch was made is seen at the first look.
+    void exitWatchSeesTheExit_data() {
+        QTest::addColumn<bool>("endedBefore");
+        QTest::newRow("ends while watched") << false;
+        QTest::newRow("ended before the watch") << true;
+    }
+    void exitWatchSeesTheExit() {
+        QFETCH(bool, endedBefore);
+        QTemporaryDir dir;
+        const QString go = dir.filePath("go");
+        const proc::Spawned child = proc::spawn(
+            {"/bin/sh", {"-c", "while [ ! -e \"$1\" ]; do sleep 0.01; done; exit 7", "sh", go}});
+        QVERIFY(child.pid > 0);
+        proc::closeFd(child.outFd);
+        const auto release = [&] { QFile(go).open(QIODevice::WriteOnly); };
+        if (endedBefore) {
+            release();
+            // Seen without reaping, so the watch below is made for a zombie.
+            QCOMPARE(proc::waitWithoutReaping(child.pid).status, 7);
+        }
+        proc::ExitWatch watch(child.pid);
+        QCOMPARE(watch.wait(0), endedBefore);
+        // Far longer than the test waits: only the exit can end this wait in time.
+        std::atomic<bool> seen{false}, done{false};
+        std::thread waiter([&] {
+            seen = watch.wait(120000);
+            done = true;
+        });
+        if (!endedBefore) release();
+        const bool returned = QTest::qWaitFor([&] { return done.load(); }, 60000);
+        if (!returned) ::kill(child.pid, SIGKILL);
+        waiter.join();
+        QVERIFY(returned);
+        QVERIFY(seen);
+        // Not reaped by the watch: the exit code is still there to collect.
+        QCOMPARE(proc::waitForExit(child.pid), 7);
     }
 
     // --- the reply decoder -----------------------------------------------------------------

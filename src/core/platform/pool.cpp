@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <mutex>
+#include <thread>
 
 namespace kvn::Pool {
 
@@ -59,6 +60,12 @@ void run(std::function<void()> job) {
         j.alongside.push_back(std::move(job));
     }
     QThreadPool::globalInstance()->start(runOne);
+}
+
+void runLong(std::function<void()> job) {
+    // Detached: nothing joins it, and the thread's start hands the job over in a way the race
+    // detector follows. One left blocked at exit ends with the process.
+    std::thread(std::move(job)).detach();
 }
 
 void queue(std::function<void()> job) {

@@ -10,13 +10,28 @@
 #include <type_traits>
 #include <utility>
 
-// Background work on Qt's global thread pool. A job's inputs reach its pool thread through a
-// lock of our own as well as through the pool's: the pool's lock lives in Qt, where a race
-// detector running on our code cannot see it, and would take every job's inputs for a race.
+// The one way this program runs work off the main thread, and hands results back to it.
+//
+// - Short jobs (a file read, a capture bounded in time, a scan) run on Qt's global thread
+//   pool: run() alongside each other, queue() one at a time in order.
+// - A job that may block for as long as something outside us decides (reading a child's
+//   output until it closes, waiting for a child's exit) runs through runLong(), on a thread
+//   of its own that ends with the job: on the pool it would hold one of its few threads for
+//   as long, and short jobs queued behind it would wait, or never run.
+// - Results reach a QObject only through a Receiver (or runThenCallBack(), which makes one):
+//   nothing is ever posted to an object that is gone, and no thread waits for the main one.
+//
+// A job's inputs reach its pool thread through a lock of our own as well as through the
+// pool's: the pool's lock lives in Qt, where a race detector running on our code cannot see
+// it, and would take every job's inputs for a race.
 namespace kvn::Pool {
 
 // Runs `job` on one of the pool's threads, alongside any other jobs.
 void run(std::function<void()> job);
+
+// Runs `job` on a thread of its own, started for it, which ends when the job returns. For
+// jobs that block until another process acts; never for ones that merely take a while.
+void runLong(std::function<void()> job);
 
 // Runs `job` on one of the pool's threads after every job queued here before it has run: one
 // at a time, in order. Start-up work queued here leaves the main thread a core of its own on
@@ -24,13 +39,17 @@ void run(std::function<void()> job);
 // rows out to further threads.
 void queue(std::function<void()> job);
 
-// queue() for a job with a result: the future holds it once the job has run.
+// run() and queue() for a job with a result: the future holds it once the job has run.
 template <class F>
-std::future<std::invoke_result_t<F>> queueForResult(F job) {
+std::future<std::invoke_result_t<F>> runForResult(F job, void (*how)(std::function<void()>) = run) {
     auto task = std::make_shared<std::packaged_task<std::invoke_result_t<F>()>>(std::move(job));
     auto result = task->get_future();
-    queue([task] { (*task)(); });
+    how([task] { (*task)(); });
     return result;
+}
+template <class F>
+std::future<std::invoke_result_t<F>> queueForResult(F job) {
+    return runForResult(std::move(job), queue);
 }
 
 // A receiver that background threads call back while it lives: the one way our threads post

@@ -3,12 +3,22 @@
 #include <QFile>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <thread>
 #include <vector>
+
+#if defined(__APPLE__)
+#include <sys/event.h>
+#elif defined(__linux__)
+#include <sys/syscall.h>
+#endif
 
 extern char** environ;
 
@@ -151,6 +161,68 @@ int waitForExit(pid_t pid) {
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return WTERMSIG(status);
     return -1;
+}
+
+ExitSeen waitWithoutReaping(pid_t pid) {
+    siginfo_t info;
+    for (;;) {
+        std::memset(&info, 0, sizeof info);
+        if (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT) == 0) break;
+        if (errno != EINTR) return {};
+    }
+    // si_status is the exit code for CLD_EXITED and the signal number otherwise.
+    return {info.si_status, info.si_code != CLD_EXITED};
+}
+
+ExitWatch::ExitWatch(pid_t pid) : m_pid(pid) {
+#if defined(__APPLE__)
+    m_fd = ::kqueue();  // never inherited by a child
+    if (m_fd >= 0) {
+        struct kevent change;
+        EV_SET(&change, pid, EVFILT_PROC, EV_ADD, NOTE_EXIT, 0, nullptr);
+        // Refused for a child that has already ended: then the first look sees that.
+        if (::kevent(m_fd, &change, 1, nullptr, 0, nullptr) != 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+#elif defined(__linux__) && defined(SYS_pidfd_open)
+    // Close-on-exec always. -1 before Linux 5.3: then wait() looks at growing intervals.
+    m_fd = int(::syscall(SYS_pidfd_open, pid, 0));
+#endif
+}
+
+ExitWatch::~ExitWatch() { closeFd(m_fd); }
+
+bool ExitWatch::ended() const {
+    siginfo_t info;
+    for (;;) {
+        // Zeroed first: with WNOHANG, a child still running leaves si_pid as it was.
+        std::memset(&info, 0, sizeof info);
+        if (::waitid(P_PID, id_t(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0)
+            return info.si_pid != 0;
+        if (errno != EINTR) return true;
+    }
+}
+
+bool ExitWatch::wait(int ms) {
+    if (ended()) return true;
+    if (ms <= 0) return false;
+    if (m_fd >= 0) {
+        // An interrupted wait returns early; the caller waits again for what is left.
+#if defined(__APPLE__)
+        struct kevent event;
+        const timespec timeout{ms / 1000, long(ms % 1000) * 1000000L};
+        (void)::kevent(m_fd, nullptr, 0, &event, 1, &timeout);
+#else
+        pollfd p{m_fd, POLLIN, 0};
+        (void)::poll(&p, 1, ms);
+#endif
+    } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(m_pause, ms)));
+        m_pause = std::min(m_pause * 2, 50);
+    }
+    return ended();
 }
 
 qint64 readSome(int fd, char* buffer, qint64 size) {

@@ -47,6 +47,39 @@ Spawned spawn(const SpawnRequest& request);
 // number of the signal that ended it.
 int waitForExit(pid_t pid);
 
+// How a child ended, seen without reaping it.
+struct ExitSeen {
+    qint32 status = -1;     // the exit code, or the number of the signal that ended it; -1:
+                            // the wait failed (not our child)
+    bool bySignal = false;  // a signal ended it
+};
+
+// Waits until the child ends without reaping it (EINTR-safe): its pid, and so its process
+// group id, stays ours until the caller reaps it, so that a signal sent meanwhile can never
+// reach a stranger that was given a recycled pid. Blocks for as long as the child runs.
+ExitSeen waitWithoutReaping(pid_t pid);
+
+// Waits for a child's exit on a descriptor where the system gives one (a pidfd, a kqueue),
+// so that a bounded wait wakes at the exit rather than at the next look. Never reaps.
+class ExitWatch {
+public:
+    explicit ExitWatch(pid_t pid);
+    ~ExitWatch();
+    ExitWatch(const ExitWatch&) = delete;
+    ExitWatch& operator=(const ExitWatch&) = delete;
+
+    // Waits up to `ms` milliseconds (0: only looks) for the child to end. True once it has
+    // ended, or is not our child (nothing left to wait for).
+    bool wait(int ms);
+
+private:
+    bool ended() const;
+
+    pid_t m_pid;
+    int m_fd = -1;    // readable (Linux) or with an event (macOS) once the child has ended
+    int m_pause = 1;  // without a descriptor: the next pause between looks, in ms
+};
+
 // Reads until end of file (EINTR-safe), appending to `out`. Returns false on a read error.
 bool readToEnd(int fd, QByteArray* out);
 

@@ -6,12 +6,8 @@
 #include <QDeadlineTimer>
 
 #include <poll.h>
-#include <sys/wait.h>
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
 #include <csignal>
-#include <thread>
 
 namespace kvn {
 
@@ -45,25 +41,19 @@ End readAll(int fd, const CaptureLimits& limits, const QDeadlineTimer& deadline,
     }
 }
 
-// The child closed its output; it may still run on. Waits for its exit within the bounds.
+// The child closed its output; it may still run on. Waits for its exit within the bounds,
+// woken by the exit itself, and reaps it.
 End awaitExit(pid_t pid, const CaptureLimits& limits, const QDeadlineTimer& deadline, int* status) {
-    int pause = 1;
-    for (;;) {
-        int raw = 0;
-        const pid_t r = ::waitpid(pid, &raw, WNOHANG);
-        if (r == pid) {
-            *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : WIFSIGNALED(raw) ? WTERMSIG(raw) : -1;
-            return End::exited;
-        }
-        if (r < 0 && errno != EINTR) {
-            *status = -1;  // not our child any more: nothing left to wait for
-            return End::exited;
-        }
+    proc::ExitWatch exit(pid);
+    int waitMs = 0;  // a look first: an exit already there counts before a stop or the time
+    while (!exit.wait(waitMs)) {
         if (stopAsked(limits)) return End::stopped;
         if (deadline.hasExpired()) return End::timedOut;
-        std::this_thread::sleep_for(std::chrono::milliseconds(pause));
-        pause = std::min(pause * 2, int(kStopPollMs));
+        const qint64 left = deadline.isForever() ? kStopPollMs : deadline.remainingTime();
+        waitMs = int(std::min(left, kStopPollMs));
     }
+    *status = proc::waitForExit(pid);  // -1: not our child any more
+    return End::exited;
 }
 
 }  // namespace

@@ -78,25 +78,6 @@ constexpr qint64 kReadSize = 64 * 1024;
 // pauses to let a batch gather (see the reader loop).
 constexpr int kPipeSize = 1024 * 1024;
 
-struct ExitSeen {
-    qint32 status = -1;
-    bool bySignal = false;
-};
-
-// Waits for the child to end without reaping it: its pid, and so its process group id,
-// stays ours until the main thread has seen the exit, so a cancel or a quit can never
-// signal a stranger that was given a recycled pid.
-ExitSeen waitWithoutReaping(pid_t pid) {
-    siginfo_t info;
-    for (;;) {
-        std::memset(&info, 0, sizeof info);
-        if (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT) == 0) break;
-        if (errno != EINTR) return {};
-    }
-    // si_status is the exit code for CLD_EXITED and the signal number otherwise.
-    return {info.si_status, info.si_code != CLD_EXITED};
-}
-
 void reap(pid_t pid) {
     while (::waitpid(pid, nullptr, WNOHANG) < 0 && errno == EINTR) {}
 }
@@ -208,7 +189,9 @@ void BuildRunner::watch(int outFd) {
     std::shared_ptr<RunOutput> out = m_output;
     std::shared_ptr<RunLink> link = m_link;
 
-    std::thread([this, outFd, runId, out, link] {
+    // Both block for as long as the tool (or a process it left holding the pipe) runs: each
+    // runs on a thread of its own, not on the pool.
+    Pool::runLong([this, outFd, runId, out, link] {
         char buffer[kReadSize];
         for (;;) {
             const qint64 n = proc::readSome(outFd, buffer, kReadSize);
@@ -243,10 +226,11 @@ void BuildRunner::watch(int outFd) {
         // is still open.
         proc::closeFd(outFd);
         link->runner.call([this, runId, out] { outputEndStep(runId, *out); });
-    }).detach();
+    });
 
-    std::thread([this, child, runId, link] {
-        const ExitSeen exit = waitWithoutReaping(child);
+    // Sees the exit without reaping: the pid stays ours until the main thread reaps it.
+    Pool::runLong([this, child, runId, link] {
+        const proc::ExitSeen exit = proc::waitWithoutReaping(child);
         const std::lock_guard lock(link->runner.mutex());
         if (!link->runner.aliveLocked()) {
             reap(child);
@@ -255,7 +239,7 @@ void BuildRunner::watch(int outFd) {
         link->exitPosted = child;
         link->runner.callLocked(
             [this, runId, exit] { exitStep(runId, exit.status, exit.bySignal); });
-    }).detach();
+    });
 }
 
 void BuildRunner::chunkStep(quint64 runId, RunOutput& out, const QByteArray& chunk) {

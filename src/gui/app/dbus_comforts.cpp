@@ -1,8 +1,9 @@
 #include "gui/app/dbus_comforts.h"
 
+#include "gui/app/dbus_call.h"
+
 #include <QDBusMessage>
 #include <QDBusObjectPath>
-#include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QVariantMap>
 
@@ -17,18 +18,6 @@ const QString notificationsPath = QStringLiteral("/org/freedesktop/Notifications
 
 constexpr uint inhibitSuspend = 4;
 constexpr uint inhibitIdle = 8;
-
-// Calls a method and hands the finished call to `done` on this thread, never blocking.
-template <typename Done>
-void callAsync(const QDBusConnection& bus, const QDBusMessage& message, QObject* context,
-               Done done) {
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(message), context);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
-                     [watcher, done](QDBusPendingCallWatcher*) {
-                         watcher->deleteLater();
-                         done(*watcher);
-                     });
-}
 
 }  // namespace
 
@@ -57,7 +46,7 @@ void DBusComforts::keepAwake(const QString& reason, qint64) {
         QStringLiteral("Inhibit"));
     call << QString() << uint(inhibitSuspend | inhibitIdle)
          << QVariantMap{{QStringLiteral("reason"), reason}};
-    callAsync(m_session, call, this, [this, generation](const QDBusPendingCall& done) {
+    dbus::callAsync(m_session, call, this, [this, generation](const QDBusPendingCall& done) {
         const QDBusPendingReply<QDBusObjectPath> reply = done;
         if (reply.isError()) {
             if (generation == m_generation) inhibitWithLogind(generation);
@@ -78,7 +67,7 @@ void DBusComforts::inhibitWithLogind(quint64 generation) {
         QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("Inhibit"));
     call << QStringLiteral("sleep:idle") << QStringLiteral("Korvane Setup") << m_reason
          << QStringLiteral("block");
-    callAsync(m_system, call, this, [this, generation](const QDBusPendingCall& done) {
+    dbus::callAsync(m_system, call, this, [this, generation](const QDBusPendingCall& done) {
         const QDBusPendingReply<QDBusUnixFileDescriptor> reply = done;
         // Nothing more to try: the build runs without the hold. A late descriptor is
         // dropped here, which closes it.
@@ -91,7 +80,7 @@ void DBusComforts::closePortalRequest(const QString& path) {
     const QDBusMessage close = QDBusMessage::createMethodCall(
         portalService, path, QStringLiteral("org.freedesktop.portal.Request"),
         QStringLiteral("Close"));
-    callAsync(m_session, close, this, [](const QDBusPendingCall&) {});
+    dbus::callAsync(m_session, close, this, [](const QDBusPendingCall&) {});
 }
 
 void DBusComforts::releaseAwake() {
@@ -111,7 +100,7 @@ void DBusComforts::notify(const QString& title, const QString& body) {
          << QStringList{QStringLiteral("default"), tr("Show")}
          << QVariantMap{{QStringLiteral("desktop-entry"), QStringLiteral("app.korvane.Setup")}}
          << int(-1);
-    callAsync(m_session, call, this, [this](const QDBusPendingCall& done) {
+    dbus::callAsync(m_session, call, this, [this](const QDBusPendingCall& done) {
         const QDBusPendingReply<uint> reply = done;
         if (reply.isError()) return;
         m_lastNotificationId = reply.value();

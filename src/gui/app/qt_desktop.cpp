@@ -7,13 +7,12 @@
 #include "core/platform/terminal_command.h"
 #include "core/platform/trash.h"
 #include "gui/app/command_alert.h"
+#include "gui/app/dbus_call.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -184,13 +183,9 @@ void QtDesktop::reveal(const QString& path) {
     message << QStringList{uri} << QString();
     // Asynchronous (no introspection either), so the window never waits for a file
     // manager to start.
-    const QDBusPendingCall call = bus.asyncCall(message);
-    auto* watcher = new QDBusPendingCallWatcher(call);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-                     [path](QDBusPendingCallWatcher* w) {
-                         if (w->isError()) openFolderOf(path);
-                         w->deleteLater();
-                     });
+    dbus::callAsync(bus, message, nullptr, [path](const QDBusPendingCall& call) {
+        if (call.isError()) openFolderOf(path);
+    });
 }
 
 bool QtDesktop::moveToTrash(const QString& path, QString* error) {

@@ -49,7 +49,7 @@ Background::Background(QWidget* parent) : QWidget(parent) {
         m_first = std::move(*pending);
         pending.reset();
     } else {
-        m_first = std::async(std::launch::async, prepare, photoPath(), QSize());
+        m_first = Pool::runForResult([path = photoPath()] { return prepare(path, QSize()); });
     }
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }

@@ -1,30 +1,28 @@
 #include "gui/app/mac/mac_comforts.h"
 
 #include "core/comforts/mac_commands.h"
+#include "core/platform/pool.h"
 #include "core/platform/process.h"
 
-#include <QMutex>
-#include <QThreadPool>
-
 #include <signal.h>
-#include <sys/wait.h>
-#include <cerrno>
 #include <memory>
+#include <mutex>
 
 namespace kvn {
 
 struct HelperChild {
-    QMutex lock;
+    std::mutex lock;
     pid_t pid = -1;
     bool ended = false;
 };
 
 namespace {
 
-// Starts a system command (caffeinate, osascript) and reaps it on a pool thread whenever it ends, so that no
-// zombie stays and the main thread never waits. The reaper first sees the exit without
-// reaping, then marks the child ended under the lock and only then reaps it: a signal
-// sent under the same lock to a child not yet marked ended cannot reach a reused pid.
+// Starts a system command (caffeinate, osascript) and reaps it on a thread of its own
+// whenever it ends (caffeinate lasts the whole build), so that no zombie stays and the main
+// thread never waits. The reaper first sees the exit without reaping, then marks the child
+// ended under the lock and only then reaps it: a signal sent under the same lock to a child
+// not yet marked ended cannot reach a reused pid.
 std::shared_ptr<HelperChild> startReaped(const QString& program, const QStringList& args) {
     const proc::Spawned spawned =
         proc::spawn({program, args, std::nullopt, proc::StderrTo::devNull, false});
@@ -32,11 +30,9 @@ std::shared_ptr<HelperChild> startReaped(const QString& program, const QStringLi
     proc::closeFd(spawned.outFd);
     auto child = std::make_shared<HelperChild>();
     child->pid = spawned.pid;
-    QThreadPool::globalInstance()->start([child] {
-        siginfo_t info{};
-        while (::waitid(P_PID, id_t(child->pid), &info, WEXITED | WNOWAIT) == -1 &&
-               errno == EINTR) {}
-        QMutexLocker lock(&child->lock);
+    Pool::runLong([child] {
+        proc::waitWithoutReaping(child->pid);
+        const std::lock_guard lock(child->lock);
         child->ended = true;
         proc::waitForExit(child->pid);
     });
@@ -60,7 +56,7 @@ void MacComforts::releaseAwake() {
     if (!m_caffeinate) return;
     {
         // It may have ended with the tool already (caffeinate -w).
-        QMutexLocker lock(&m_caffeinate->lock);
+        const std::lock_guard lock(m_caffeinate->lock);
         if (!m_caffeinate->ended) ::kill(m_caffeinate->pid, SIGTERM);
     }
     m_caffeinate.reset();
