@@ -110,7 +110,8 @@ Application::Application(Desktop* desktop, DesktopComforts* comforts)
 
     // On every way out (Quit, a signal, the session ending) a running build is interrupted
     // as a group, without waiting: its finished stages stay for a later resume.
-    connect(qApp, &QCoreApplication::aboutToQuit, this, [] { QuitGuard::interruptBuild(); });
+    connect(qApp, &QCoreApplication::aboutToQuit, this,
+            [this] { m_model->buildRunner().interruptForQuit(); });
 
     // Quit requests from the platform (the application menu, the Dock, the session) and
     // activation arrive as events to the application object.
