@@ -23,7 +23,6 @@
 #include <QShortcut>
 #include <QSystemTrayIcon>
 
-#include <pthread.h>
 #include <csignal>
 
 #ifndef KVN_VERSION
@@ -54,20 +53,6 @@ void Application::describe() {
     // The Wayland app id and the X11 class: the desktop entry's name, so the desktop finds
     // its icon and name, and the notifications and launcher progress name the same app.
     QGuiApplication::setDesktopFileName(QStringLiteral("app.korvane.Setup"));
-}
-
-void Application::resetInheritedSignalState() {
-    // An ignored SIGCHLD makes the kernel reap children itself: no child's status could
-    // be read. Blocked signals would keep the termination signals from ever arriving.
-    // Both pass through exec from whatever started us. (An ignored SIGPIPE is harmless:
-    // we write only to files, and children get default dispositions anyway.)
-    struct sigaction action = {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGCHLD, &action, nullptr);
-    sigset_t none;
-    sigemptyset(&none);
-    ::pthread_sigmask(SIG_SETMASK, &none, nullptr);
 }
 
 Application::Application(Desktop* desktop, DesktopComforts* comforts)
