@@ -395,7 +395,7 @@ private slots:
         QFETCH(int, build);
         QFETCH(int, own);
         QFETCH(int, group);
-        QCOMPARE(int(QuitGuard::groupToInterrupt(build, own)), group);
+        QCOMPARE(int(BuildRunner::groupToInterrupt(build, own)), group);
     }
 
 private:

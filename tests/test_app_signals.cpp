@@ -1,8 +1,8 @@
 // The built app, launched as a terminal or a launcher would: Ctrl-C (SIGINT) and SIGTERM
 // while its build tool runs, also when the parent handed down an ignored SIGCHLD and a
 // blocked signal mask; and what such an inherited state does to a child's status.
+#include "core/platform/signal_state.h"
 #include "core/prereqs/run_capture.h"
-#include "gui/app/application.h"
 #include "support/test_support.h"
 #include "test_build_rig.h"
 
@@ -184,7 +184,7 @@ private slots:
         struct sigaction ignore = {}, old = {};
         ignore.sa_handler = SIG_IGN;
         ::sigaction(SIGCHLD, &ignore, &old);
-        Application::resetInheritedSignalState();
+        resetInheritedSignalState();
 
         const CaptureResult check = runCapture("/bin/sh", {"-c", "exit 4"});
         BuildRig rig("tool_exit.py");

@@ -382,26 +382,6 @@ private slots:
         QVERIFY(!shown(nspRow->clearButton()));
     }
 
-    void parentFolder_data() {
-        QTest::addColumn<QString>("path");
-        QTest::addColumn<QString>("parent");
-        QTest::newRow("file") << "/a/b/c.nsp"
-                              << "/a/b";
-        QTest::newRow("folder with slash") << "/a/b/"
-                                           << "/a";
-        QTest::newRow("top level") << "/a"
-                                   << "/";
-        QTest::newRow("root") << "/"
-                              << "/";
-        QTest::newRow("relative name") << "c.nsp"
-                                       << "";
-    }
-    void parentFolder() {
-        QFETCH(QString, path);
-        QFETCH(QString, parent);
-        QCOMPARE(PathRow::parentFolder(path), parent);
-    }
-
     // A path that does not exist (yet) opens the panel in its nearest existing folder, and
     // only a folder is handed over, so the panel pre-fills no name.
     void panelStartsInNearestExistingFolder_data() {

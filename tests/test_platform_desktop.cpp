@@ -1,9 +1,11 @@
 // The desktop decisions of the platform layer, without widgets: which terminal opens an
 // install script and how its window is held open, which executable inside an app bundle is
-// started, where the Trash is and what counts as in it, the move into a Trash that does not
-// exist yet, and the one detached start both front ends use.
+// started and how a path is opened or revealed, where the Trash is and what counts as in it,
+// the move into a Trash that does not exist yet, and the one detached start both front ends
+// use.
 #include "core/platform/app_bundle.h"
 #include "core/platform/detached_start.h"
+#include "core/platform/open_and_reveal.h"
 #include "core/platform/terminal_command.h"
 #include "core/platform/trash.h"
 #include "core/prereqs/install_script.h"
@@ -84,6 +86,114 @@ private slots:
         home.file("out/Korvane.app/Contents/Info.plist", plist(body));
         QCOMPARE(kvn::bundleExecutable(bundle),
                  expected.isEmpty() ? QString() : bundle + "/" + expected);
+    }
+
+    // Opening a path: the system's opener takes everything; without one a finished app is
+    // started from its own executable in the folder that holds it, a bundle without a usable
+    // one starts nothing, and anything else goes to the default handler.
+    void openStep_data() {
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<QString>("path");  // under the home
+        QTest::addColumn<QString>("kind");  // start, nothing, handler
+        // For start: the program, then the arguments, then the working folder (HOME: the
+        // home); empty for the others.
+        QTest::addColumn<QStringList>("command");
+        QTest::newRow("linux: a finished app")
+            << "linux"
+            << "out/Korvane.app"
+            << "start" << QStringList{"HOME/out/Korvane.app/Contents/MacOS/Korvane", "HOME/out"};
+        QTest::newRow("linux: a finished app with a trailing slash")
+            << "linux"
+            << "out/Korvane.app//"
+            << "start" << QStringList{"HOME/out/Korvane.app/Contents/MacOS/Korvane", "HOME/out"};
+        QTest::newRow("linux: a bundle that names no executable") << "linux"
+                                                                  << "out/Broken.app"
+                                                                  << "nothing" << QStringList{};
+        QTest::newRow("linux: a file named like a bundle") << "linux"
+                                                           << "out/File.app"
+                                                           << "handler" << QStringList{};
+        QTest::newRow("linux: a bundle that is not there") << "linux"
+                                                           << "out/Gone.app"
+                                                           << "handler" << QStringList{};
+        QTest::newRow("linux: a folder") << "linux"
+                                         << "out"
+                                         << "handler" << QStringList{};
+        QTest::newRow("macos: the opener takes a finished app")
+            << "macos"
+            << "out/Korvane.app"
+            << "start" << QStringList{"/usr/bin/open", "HOME/out/Korvane.app", ""};
+        QTest::newRow("macos: the opener takes a file")
+            << "macos"
+            << "out/File.app"
+            << "start" << QStringList{"/usr/bin/open", "HOME/out/File.app", ""};
+    }
+    void openStep() {
+        QFETCH(QString, platform);
+        QFETCH(QString, path);
+        QFETCH(QString, kind);
+        QFETCH(QStringList, command);
+        ScopedPlatform table(tableNamed(platform));
+        TempHome home;
+        home.file("out/Korvane.app/Contents/Info.plist",
+                  plist("<key>CFBundleExecutable</key><string>Korvane</string>"));
+        home.file("out/Broken.app/Contents/Info.plist", plist(""));
+        home.file("out/File.app", "not a bundle");
+        const opening::OpenStep step = opening::forOpen(home.path() + "/" + path);
+        const QMap<opening::OpenStep::Kind, QString> kinds{
+            {opening::OpenStep::Kind::start, "start"},
+            {opening::OpenStep::Kind::nothing, "nothing"},
+            {opening::OpenStep::Kind::defaultHandler, "handler"}};
+        QCOMPARE(kinds.value(step.kind), kind);
+        const QStringList got = step.kind == opening::OpenStep::Kind::start
+                                    ? QStringList{step.command.program} + step.command.args +
+                                          QStringList{step.command.workingDir}
+                                    : QStringList{};
+        QCOMPARE(got, command.replaceInStrings("HOME", home.path()));
+    }
+
+    // Revealing: through the system's opener with its reveal option, or (without one) the
+    // file manager is asked for the item made absolute; when none answers, the folder that
+    // holds the item is opened.
+    void reveal_data() {
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<QString>("path");         // ~: the home; relative: to the home
+        QTest::addColumn<QStringList>("command");  // the opener's, empty: none
+        QTest::addColumn<QString>("item");         // asked of the file manager
+        QTest::addColumn<QString>("fallback");     // opened when it does not answer
+        QTest::newRow("macos: the opener reveals")
+            << "macos"
+            << "~/Korvane/setup-build.log"
+            << QStringList{"/usr/bin/open", "-R", "~/Korvane/setup-build.log"}
+            << "~/Korvane/setup-build.log"
+            << "~/Korvane";
+        QTest::newRow("linux: a log file not there yet")
+            << "linux"
+            << "~/Korvane/setup-build.log" << QStringList{} << "~/Korvane/setup-build.log"
+            << "~/Korvane";
+        QTest::newRow("linux: a build folder") << "linux"
+                                               << "~/out" << QStringList{} << "~/out"
+                                               << "~";
+        QTest::newRow("linux: relative to the working folder")
+            << "linux"
+            << "out/Korvane.app" << QStringList{} << "~/out/Korvane.app"
+            << "~/out";
+    }
+    void reveal() {
+        QFETCH(QString, platform);
+        QFETCH(QString, path);
+        QFETCH(QStringList, command);
+        QFETCH(QString, item);
+        QFETCH(QString, fallback);
+        ScopedPlatform table(tableNamed(platform));
+        TempHome home;
+        ScopedCurrent cwd(home.path());
+        const auto filled = [&](QString s) { return s.replace("~", home.path()); };
+        const QString at = filled(path);
+        const std::optional<DetachedCommand> opener = opening::revealCommand(at);
+        QCOMPARE(opener ? QStringList{opener->program} + opener->args : QStringList{},
+                 command.replaceInStrings("~", home.path()));
+        QCOMPARE(opening::revealItem(at), filled(item));
+        QCOMPARE(opening::revealFallbackFolder(at), filled(fallback));
     }
 
     // $TERMINAL names one program, looked up on PATH or given as an executable file; anything

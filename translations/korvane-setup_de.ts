@@ -418,17 +418,6 @@ Wähle über die Lücke hinweg aus oder nutze „Alles kopieren“, um sie zu ko
         <source>The build folder must not be, contain or be inside the setup kit folder (%1).</source>
         <translation>Der Build-Ordner darf nicht der Kit-Ordner des Setups sein, ihn enthalten oder in ihm liegen (%1).</translation>
     </message>
-</context>
-<context>
-    <name>kvn::NavBar</name>
-    <message>
-        <source>Back</source>
-        <translation>Zurück</translation>
-    </message>
-    <message>
-        <source>Continue</source>
-        <translation>Weiter</translation>
-    </message>
     <message>
         <source>Continue is unavailable: </source>
         <translation>„Weiter“ ist nicht verfügbar: </translation>
@@ -444,6 +433,17 @@ Wähle über die Lücke hinweg aus oder nutze „Alles kopieren“, um sie zu ko
     <message>
         <source>a required tool is missing. Install it, or Skip (advanced).</source>
         <translation>Ein nötiges Werkzeug fehlt. Installiere es oder wähle „Überspringen (für Fortgeschrittene)“.</translation>
+    </message>
+</context>
+<context>
+    <name>kvn::NavBar</name>
+    <message>
+        <source>Back</source>
+        <translation>Zurück</translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <translation>Weiter</translation>
     </message>
     <message>
         <source>Continue is available.</source>

@@ -7,6 +7,7 @@
 #include "cli/exit_status.h"
 #include "cli/output.h"
 #include "core/model/model.h"
+#include "core/platform/signal_state.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -74,6 +75,8 @@ int noDisplay() {
 }
 
 int run(int argc, char** argv) {
+    // The signals the child waiter and Ctrl-C rely on, before any thread or child exists.
+    resetInheritedSignalState();
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Korvane"));
     QCoreApplication::setApplicationName(QStringLiteral("Korvane Setup"));

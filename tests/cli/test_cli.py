@@ -760,6 +760,34 @@ class CliTest(unittest.TestCase):
                 self.assertNotIn("Stopping now", out)
                 self.assertEqual(p.returncode, 130, err)
 
+    def test_an_inherited_signal_state_is_put_back(self):
+        # A careless launcher hands down SIGCHLD ignored (the kernel would reap the tool, and
+        # its status be lost) and every signal blocked (Ctrl-C would never arrive); a hang-up
+        # ignored under nohup is the user's wish and stays.
+        def hostile():
+            signal.signal(signal.SIGCHLD, signal.SIG_IGN)
+            signal.signal(signal.SIGHUP, signal.SIG_IGN)
+            signal.pthread_sigmask(signal.SIG_BLOCK, signal.valid_signals())
+
+        w = self.world("tool_wait.py")
+        p = subprocess.Popen([EXE, "--cli", *w.build_args()], env=w.env, cwd=w.home,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, preexec_fn=hostile)
+        self.addCleanup(p.kill)
+        seen = read_until(p.stdout, b"ready")
+        self.assertIn(b"ready", seen)
+        ignores, _ = signal_sets(p.pid)
+        self.assertNotIn(signal.SIGCHLD, ignores)
+        self.assertIn(signal.SIGHUP, ignores)
+        with open(f"/proc/{p.pid}/status") as f:
+            blocked = [line.split()[1] for line in f if line.startswith("SigBlk:")]
+        self.assertEqual(int(blocked[0], 16), 0)
+        p.send_signal(signal.SIGINT)
+        seen += read_until(p.stdout, b"interrupted")
+        rest, err = p.communicate(timeout=30)
+        self.assertIn("interrupted: stopping after this step", (seen + rest).decode())
+        # The tool's own status came through: a cancel, not a lost child.
+        self.assertEqual(p.returncode, 130, err)
+
     def test_ctrl_z_stops_the_tools_group_with_the_front_end(self):
         w = self.world("tool_wait.py")
         states = {}

@@ -106,6 +106,23 @@ public:
     std::optional<QString> outError() const;
     double progress() const;  // stagesDone / kStageCount
 
+    // --- the walk through the pages (model_navigation.cpp) ----------------------------------
+    // Which of Back and Continue the current step offers, whether Continue may be pressed,
+    // and what each press does; the window's navigation bar only draws and forwards them.
+    // Back: on every step but the first and the last, never while a run is on or cancelling.
+    bool mayGoBack() const;
+    // Continue: on the steps up to Options (the Build page starts the build itself).
+    bool continueShown() const;
+    // The step's gate: the acknowledgement, the prerequisites, the files, the build folder.
+    bool mayContinue() const;
+    // Why Continue is disabled, in a sentence (empty when it is enabled or not shown).
+    QString continueReason() const;
+    // One step back; nothing when Back is not offered.
+    void goBack();
+    // One step on; nothing when the gate is closed (a press may come by keyboard or
+    // programmatically). Every press on Welcome starts a new prerequisite check.
+    void goOn();
+
     // --- comforts during a long build (not persisted) ---------------------------------------
     // "Elapsed M:SS" (and "about N min left" once earlier runs tell) while a run is on.
     QString buildTimeText() const { return m_buildTimeText; }

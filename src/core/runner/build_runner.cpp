@@ -358,4 +358,15 @@ void BuildRunner::killIfRunning(quint64 runId) {
     emit escalated(SIGKILL, true);
 }
 
+void BuildRunner::interruptForQuit() const {
+    if (const pid_t group = groupToInterrupt(currentBuildPID(), ::getpgrp()))
+        ::kill(-group, SIGINT);
+}
+
+pid_t BuildRunner::groupToInterrupt(pid_t buildPid, pid_t ownGroup) {
+    // The tool leads a group of its own, so its pid is never our group's id and never 1
+    // (no child of ours has pid 1).
+    return buildPid > 1 && buildPid != ownGroup ? buildPid : 0;
+}
+
 }  // namespace kvn

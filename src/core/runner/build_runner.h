@@ -71,6 +71,16 @@ public:
     // run is in progress. The group may outlive the tool's exit (a process it started still
     // holding the output), and is still ours until the run ends.
     int terminate();
+    // On the way out of the front end: SIGINT to the build tool's whole group, not waited
+    // for, so that its finished stages stay for a resume. The group is the one
+    // currentBuildPID names (set by the run in progress; a quit test sets it). Nothing
+    // without a build; a failed kill (the group is gone) is ignored.
+    void interruptForQuit() const;
+    // The process group interruptForQuit() signals for a build whose tool has `buildPid`, or
+    // 0 for none: only a real group that is not `ownGroup`. kill(0, ...) would hit our own
+    // group, kill(-1, ...) every process we may signal, and a negative pid turned positive
+    // a single stranger.
+    static pid_t groupToInterrupt(pid_t buildPid, pid_t ownGroup);
     // Launched and not yet finished.
     bool inProgress() const;
     // The running tool's process id (and group id) while in progress, else 0. It stays ours

@@ -23,7 +23,6 @@
 #include <QShortcut>
 #include <QSystemTrayIcon>
 
-#include <pthread.h>
 #include <csignal>
 
 #ifndef KVN_VERSION
@@ -54,20 +53,6 @@ void Application::describe() {
     // The Wayland app id and the X11 class: the desktop entry's name, so the desktop finds
     // its icon and name, and the notifications and launcher progress name the same app.
     QGuiApplication::setDesktopFileName(QStringLiteral("app.korvane.Setup"));
-}
-
-void Application::resetInheritedSignalState() {
-    // An ignored SIGCHLD makes the kernel reap children itself: no child's status could
-    // be read. Blocked signals would keep the termination signals from ever arriving.
-    // Both pass through exec from whatever started us. (An ignored SIGPIPE is harmless:
-    // we write only to files, and children get default dispositions anyway.)
-    struct sigaction action = {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGCHLD, &action, nullptr);
-    sigset_t none;
-    sigemptyset(&none);
-    ::pthread_sigmask(SIG_SETMASK, &none, nullptr);
 }
 
 Application::Application(Desktop* desktop, DesktopComforts* comforts)
@@ -110,7 +95,8 @@ Application::Application(Desktop* desktop, DesktopComforts* comforts)
 
     // On every way out (Quit, a signal, the session ending) a running build is interrupted
     // as a group, without waiting: its finished stages stay for a later resume.
-    connect(qApp, &QCoreApplication::aboutToQuit, this, [] { QuitGuard::interruptBuild(); });
+    connect(qApp, &QCoreApplication::aboutToQuit, this,
+            [this] { m_model->buildRunner().interruptForQuit(); });
 
     // Quit requests from the platform (the application menu, the Dock, the session) and
     // activation arrive as events to the application object.

@@ -36,10 +36,6 @@ public:
     // Sets the application's names and version ("dev" when the build gives none).
     static void describe();
 
-    // Puts back what a parent may have handed down: SIGCHLD to its default, no signal
-    // blocked. Call first in main, before any thread or child exists.
-    static void resetInheritedSignalState();
-
 public slots:
     // A quit the user asked for: confirmed first while a build runs.
     void requestQuit();

@@ -1,5 +1,6 @@
 #include "cli/cli.h"
 #include "core/model/paths.h"
+#include "core/platform/signal_state.h"
 #include "gui/app/application.h"
 #include "gui/app/first_paint.h"
 #include "gui/window/main_window.h"
@@ -7,14 +8,15 @@
 #include <QApplication>
 
 int main(int argc, char** argv) {
-    // Both front ends need a usable HOME and the signals the child waiter relies on.
-    kvn::Application::resetInheritedSignalState();
+    // Both front ends need a usable HOME.
     kvn::Paths::repairHomeVariable();
     // The terminal front end runs without any GUI application object or display; the window
     // without a display says so in a line rather than aborting in the platform plugin.
     const kvn::cli::Launch launch = kvn::cli::launchFor(argc, argv);
     if (launch == kvn::cli::Launch::terminal) return kvn::cli::run(argc, argv);
     if (launch == kvn::cli::Launch::noDisplay) return kvn::cli::noDisplay();
+    // The signals the child waiter relies on, before the application starts its threads.
+    kvn::resetInheritedSignalState();
     QApplication app(argc, argv);
     kvn::Application korvane;
     kvn::quitAfterFirstPaintIfAsked(korvane.window());

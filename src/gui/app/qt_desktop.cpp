@@ -1,8 +1,7 @@
 #include "gui/app/qt_desktop.h"
 
-#include "core/model/path_text.h"
-#include "core/platform/app_bundle.h"
 #include "core/platform/detached_start.h"
+#include "core/platform/open_and_reveal.h"
 #include "core/platform/platform_table.h"
 #include "core/platform/terminal_command.h"
 #include "core/platform/trash.h"
@@ -31,7 +30,7 @@ namespace kvn {
 namespace {
 
 void openFolderOf(const QString& path) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+    QDesktopServices::openUrl(QUrl::fromLocalFile(opening::revealFallbackFolder(path)));
 }
 
 }  // namespace
@@ -151,22 +150,19 @@ bool QtDesktop::startDetached(const QString& program, const QStringList& args) {
 }
 
 void QtDesktop::open(const QString& path) {
-    if (const QString& opener = platform().openProgram; !opener.isEmpty()) {
-        kvn::startDetached({opener, {path}, {}});
+    const opening::OpenStep step = opening::forOpen(path);
+    switch (step.kind) {
+    case opening::OpenStep::Kind::start: kvn::startDetached(step.command); return;
+    case opening::OpenStep::Kind::nothing: return;
+    case opening::OpenStep::Kind::defaultHandler:
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
         return;
     }
-    const QString bundle = withoutTrailingSlash(path);
-    if (bundle.endsWith(QLatin1String(".app")) && QFileInfo(bundle).isDir()) {
-        const QString exe = bundleExecutable(bundle);
-        if (!exe.isEmpty()) kvn::startDetached({exe, {}, QFileInfo(bundle).absolutePath()});
-        return;
-    }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 void QtDesktop::reveal(const QString& path) {
-    if (const QString& opener = platform().openProgram; !opener.isEmpty()) {
-        kvn::startDetached({opener, platform().revealArgs + QStringList{path}, {}});
+    if (const auto command = opening::revealCommand(path)) {
+        kvn::startDetached(*command);
         return;
     }
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -174,8 +170,7 @@ void QtDesktop::reveal(const QString& path) {
         openFolderOf(path);
         return;
     }
-    const QString uri =
-        QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded);
+    const QString uri = QUrl::fromLocalFile(opening::revealItem(path)).toString(QUrl::FullyEncoded);
     QDBusMessage message = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.FileManager1"),
         QStringLiteral("/org/freedesktop/FileManager1"),

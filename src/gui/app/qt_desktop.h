@@ -7,9 +7,10 @@ class QWidget;
 namespace kvn {
 
 // The real desktop services, with Qt: message boxes, file dialogs, the clipboard, a
-// terminal for install scripts, opening and revealing files, the Trash. Which terminal,
-// which bundle executable and the Trash's rules are the platform layer's (src/core/platform);
-// this class shows the dialogs and makes the calls.
+// terminal for install scripts, opening and revealing files, the Trash. Which terminal, how
+// a path is opened or revealed (a finished app started from its executable, the folder
+// opened when no file manager answers) and the Trash's rules are the platform layer's
+// (src/core/platform); this class shows the dialogs and makes the calls.
 class QtDesktop : public Desktop {
 public:
     // Dialogs are shown over `window` when one is set (see setWindow), else unparented.

@@ -1,14 +1,10 @@
 #include "gui/app/quit_guard.h"
 
-#include "core/model/model.h"
 #include "core/platform/desktop.h"
+#include "core/runner/build_runner.h"
 
 #include <QCoreApplication>
 #include <QStringList>
-
-#include <sys/types.h>
-#include <unistd.h>
-#include <csignal>
 
 namespace kvn {
 
@@ -25,17 +21,6 @@ bool QuitGuard::confirmQuit() const {
          QCoreApplication::translate("kvn::QuitGuard", "Stop and Quit")},
         0);
     return answer == 1;
-}
-
-void QuitGuard::interruptBuild() {
-    if (const pid_t group = groupToInterrupt(currentBuildPID(), ::getpgrp()))
-        ::kill(-group, SIGINT);
-}
-
-pid_t QuitGuard::groupToInterrupt(pid_t buildPid, pid_t ownGroup) {
-    // The tool leads a group of its own, so its pid is never our group's id and never 1
-    // (no child of ours has pid 1).
-    return buildPid > 1 && buildPid != ownGroup ? buildPid : 0;
 }
 
 bool QuitGuard::closeQuits() { return currentBuildPID() <= 0; }

@@ -1,7 +1,7 @@
 #include "gui/pages/path_row.h"
 
 #include "core/model/model.h"
-#include "core/model/path_text.h"
+#include "core/model/path_walk.h"
 #include "core/platform/desktop.h"
 #include "gui/widgets/buttons.h"
 #include "gui/widgets/elided_label.h"
@@ -10,7 +10,6 @@
 #include "gui/widgets/wrap_label.h"
 
 #include <QAction>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -85,31 +84,11 @@ PathRow::PathRow(Model* model, const QString& label, const QString& hint, Getter
     refresh();
 }
 
-QString PathRow::startFolder(const QString& path) {
-    if (path.isEmpty()) return QString();
-    // A path that does not exist yet (the default build folder before the first build)
-    // starts in its nearest existing ancestor; only a folder is handed over, so the panel
-    // never pre-fills a name that does not exist.
-    for (QString p = parentFolder(path); !p.isEmpty(); p = parentFolder(p)) {
-        if (QFileInfo(p).isDir()) return p;
-        if (p == QLatin1String("/")) break;
-    }
-    return QString();
-}
-
-QString PathRow::parentFolder(const QString& path) {
-    const QString p = withoutTrailingSlash(path);
-    const qsizetype slash = p.lastIndexOf(QLatin1Char('/'));
-    if (slash < 0) return QString();
-    if (slash == 0) return QStringLiteral("/");
-    return p.left(slash);
-}
-
 void PathRow::choose() {
     Desktop* desktop = m_model->desktop();
     if (!desktop) return;
     const QString current = (m_model->*m_get)();
-    const QString start = startFolder(current);
+    const QString start = panelStartFolder(current);
     QPointer<StyledButton> button = static_cast<StyledButton*>(m_choose);
     const std::optional<QString> chosen = desktop->choosePath(m_label, m_directory, start);
     // Back from the panel, the keyboard goes on from the button that opened it.

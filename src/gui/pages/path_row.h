@@ -26,7 +26,8 @@ public:
             Notify notify, bool directory = false, bool optional = false,
             QWidget* parent = nullptr);
 
-    // Runs the open panel and stores the chosen item through the setter.
+    // Runs the open panel (where panelStartFolder says) and stores the chosen item through
+    // the setter.
     void choose();
 
     QString label() const { return m_label; }
@@ -34,11 +35,6 @@ public:
     QPushButton* chooseButton() const { return m_choose; }
     QPushButton* clearButton() const { return m_clear; }
 
-    // The folder that holds `path`: its last component removed (trailing slashes ignored).
-    static QString parentFolder(const QString& path);
-    // Where the panel opens for `path`: the nearest existing folder that holds it, or
-    // nothing (the panel's default) for an empty path or one with no existing ancestor.
-    static QString startFolder(const QString& path);
     QAction* copyAction() const { return m_copy; }
 
 private:

@@ -67,7 +67,7 @@ void ContentView::presentPage() {
     const Step step = m_shownStep;
     const QString where =
         tr("Step %1 of %2: %3").arg(rawValue(step) + 1).arg(allSteps.size()).arg(stepTitle(step));
-    focusPageStart(m_page, where, NavBar::continueReason(*m_model));
+    focusPageStart(m_page, where, m_model->continueReason());
 }
 
 QSize ContentView::openingSize(const QSize& room) { return kPreferredOpening.boundedTo(room); }

@@ -10,10 +10,10 @@ class Model;
 class PrimaryButton;
 class SecondaryButton;
 
-// The row under every page: Back at the left, Continue at the right, each only where the
-// walk through the pages allows it. Re-evaluated on every model change. Return or Enter
-// anywhere in the window presses Continue when it is enabled; Escape goes Back when shown
-// (see takeKey).
+// The row under every page: Back at the left, Continue at the right, each where the model's
+// walk through the pages offers it (Model::mayGoBack, continueShown, mayContinue). Redrawn
+// on every model change. Return or Enter anywhere in the window presses Continue when it is
+// enabled; Escape goes Back when shown (see takeKey).
 class NavBar : public QWidget {
     Q_OBJECT
 public:
@@ -22,14 +22,6 @@ public:
     SecondaryButton* backButton() const { return m_back; }
     PrimaryButton* continueButton() const { return m_continue; }
 
-    // The rules, for the window and the tests.
-    static bool backShown(const Model& model);
-    static bool continueShown(const Model& model);
-    static bool mayContinue(const Model& model);
-    // Why Continue is disabled, said to screen reader users (empty when it is enabled):
-    // on arriving at a page, when the reason changes, and on Return while it is disabled.
-    static QString continueReason(const Model& model);
-
     // Return, Enter and Escape that no control of the window took for itself: the window's
     // content passes them here. Keys in an open list, a menu or a dialog never come here,
     // as those are windows of their own (a window-wide shortcut would fire for them too,
@@ -37,6 +29,7 @@ public:
     bool takeKey(int key, Qt::KeyboardModifiers modifiers);
 
 public slots:
+    // The presses, handed to the model (Model::goBack, Model::goOn).
     void goBack();
     void goOn();
 

@@ -1,0 +1,20 @@
+#include "core/platform/signal_state.h"
+
+#include <pthread.h>
+#include <csignal>
+
+namespace kvn {
+
+void resetInheritedSignalState() {
+    // (An ignored SIGPIPE is harmless: we write only to files, and children get default
+    // dispositions anyway.)
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGCHLD, &action, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::pthread_sigmask(SIG_SETMASK, &none, nullptr);
+}
+
+}  // namespace kvn
