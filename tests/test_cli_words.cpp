@@ -1,7 +1,10 @@
 // The terminal front end's pure decisions: what the status line keeps at a width, and how a
 // command line is read (the nearest name offered for a slip).
 #include "cli/args.h"
+#include "cli/choices.h"
 #include "cli/console.h"
+#include "core/model/model.h"
+#include "support/test_support.h"
 
 #include <QtTest>
 
@@ -127,6 +130,48 @@ private slots:
         QFETCH(QStringList, arguments);
         QFETCH(QStringList, problems);
         QCOMPARE(parseArgs(arguments).problems, problems);
+    }
+
+    // The terminal says a problem exactly where a page would, naming the choice's option.
+    // "@" is the temporary home; its kit is @kit.
+    void theTerminalJudgesAsThePages_data() {
+        QTest::addColumn<QStringList>("values");   // nsp, keys, title keys, fonts, out
+        QTest::addColumn<QString>("firstOption");  // empty: no problem
+        const auto row = [](const char* name, QStringList values, const char* first) {
+            QTest::newRow(name) << values << QString(first);
+        };
+        row("complete", {"@game.nsp", "@prod.keys", "", "", "@out"}, "");
+        row("complete with the optional ones",
+            {"@game.nsp", "@prod.keys", "@prod.keys", "@fonts", "@out"}, "");
+        row("no dump", {"", "@prod.keys", "", "", "@out"}, "nsp");
+        row("a dump of another type", {"@prod.keys", "@prod.keys", "", "", "@out"}, "nsp");
+        row("a dump folder with a slash", {"@dir.nsp/", "@prod.keys", "", "", "@out"}, "");
+        row("a dump named .nsp", {"@.nsp", "@prod.keys", "", "", "@out"}, "");
+        row("a dump in capitals", {"@GAME.NSP", "@prod.keys", "", "", "@out"}, "");
+        row("keys gone", {"@game.nsp", "@gone", "", "", "@out"}, "keys");
+        row("title keys gone", {"@game.nsp", "@prod.keys", "@gone", "", "@out"}, "title-keys");
+        row("fonts a file", {"@game.nsp", "@prod.keys", "", "@prod.keys", "@out"}, "fonts");
+        row("no build folder", {"@game.nsp", "@prod.keys", "", "", ""}, "out");
+        row("build folder in the kit", {"@game.nsp", "@prod.keys", "", "", "@kit/b"}, "out");
+    }
+    void theTerminalJudgesAsThePages() {
+        QFETCH(QStringList, values);
+        QFETCH(QString, firstOption);
+        kvn::test::TempHome home;
+        for (const char* f : {"game.nsp", "GAME.NSP", ".nsp", "prod.keys"}) home.file(f, "x");
+        home.folder("dir.nsp");
+        home.folder("fonts");
+        kvn::test::ScopedEnv env("KVN_SETUP_KIT", QFile::encodeName(home.folder("kit")));
+        kvn::Model m;
+        const kvn::ChoiceId ids[] = {kvn::ChoiceId::nsp, kvn::ChoiceId::keys,
+                                     kvn::ChoiceId::titleKeys, kvn::ChoiceId::fonts,
+                                     kvn::ChoiceId::out};
+        for (int i = 0; i < values.size(); ++i)
+            (m.*kvn::choice(ids[i]).set)(values[i].replace("@", home.path() + "/"));
+        const QStringList problems = inputProblems(m, {});
+        QCOMPARE(problems.isEmpty(), m.filesOK() && !m.outError());
+        QCOMPARE(problems.value(0).section(QLatin1Char(':'), 0, 0),
+                 firstOption.isEmpty() ? QString() : "--" + firstOption);
     }
 
     void helpFitsEightyColumns() {

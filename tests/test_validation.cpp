@@ -1,8 +1,12 @@
+#include "core/model/choices.h"
 #include "core/model/model.h"
+#include "core/model/paths.h"
 #include "core/model/validation.h"
 #include "support/test_support.h"
 
 #include <QDir>
+#include <QMetaProperty>
+#include <QSettings>
 #include <QtTest>
 
 #include <unistd.h>
@@ -197,6 +201,102 @@ private slots:
             expected = "The build folder must not be, contain or be inside the setup kit folder (" +
                        real + "/kits/main).";
         QCOMPARE(m.outError().value_or(QString()), expected);
+    }
+
+    // Only a warning: it never blocks, and only a plain space counts.
+    void outSpacesWarning_data() {
+        QTest::addColumn<QString>("relative");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("plain") << "builds/korvane" << false;
+        QTest::newRow("a space") << "My Builds/korvane" << true;
+        QTest::newRow("a space at the end") << "builds " << true;
+        QTest::newRow("a tab") << "My\tBuilds" << false;
+        QTest::newRow("a no-break space") << QString("My\u00A0Builds") << false;
+    }
+    void outSpacesWarning() {
+        QFETCH(QString, relative);
+        QFETCH(bool, warned);
+        TempHome home;
+        Model m;
+        m.setOut(home.path() + "/" + relative);
+        QCOMPARE(m.outSpacesWarning(),
+                 warned ? QString("This path contains spaces. The build is only tested in "
+                                  "folders without spaces; the default is safest.")
+                        : QString());
+        QVERIFY(!m.outError().has_value());
+    }
+
+    // Each row of the choices' table against the model it names: the property saved under
+    // the key notifies through the row's signal, the row's setter writes that key, and a
+    // new model reads it back through the row's getter (or the row's default without it).
+    void choicesTableMatchesTheModel() {
+        TempHome home;
+        Model m;
+        QSet<QString> keys;
+        for (const Choice& c : choices()) {
+            const QString key = QLatin1String(c.key);
+            QVERIFY2(!keys.contains(key), c.key);
+            keys.insert(key);
+            QCOMPARE(&choice(c.id), &c);
+            QCOMPARE(choiceWithKey(QLatin1String(c.key)), &c);
+            const QMetaProperty property =
+                m.metaObject()->property(m.metaObject()->indexOfProperty(c.key));
+            QVERIFY2(property.isValid(), c.key);
+            QCOMPARE(property.notifySignal(), QMetaMethod::fromSignal(c.notify));
+            {
+                Model fresh;
+                QCOMPARE((fresh.*c.get)(), c.defaultValue ? c.defaultValue() : QString());
+            }
+            QSignalSpy notified(&m, c.notify);
+            const QString value = home.path() + "/" + key;
+            (m.*c.set)(value);
+            QCOMPARE(notified.count(), 1);
+            QCOMPARE(property.read(&m).toString(), value);
+            QCOMPARE(QSettings("Korvane", "Korvane Setup").value(key).toString(), value);
+            Model again;
+            QCOMPARE((again.*c.get)(), value);
+        }
+        QCOMPARE(choiceWithKey(QLatin1String("render-res")), nullptr);
+    }
+
+    // The rule of each kind, apart from the words either front end puts on it.
+    void checkChoiceByKind_data() {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("fault");
+        const auto row = [](const char* name, ChoiceId id, const QString& value, ChoiceFault f) {
+            QTest::newRow(name) << int(id) << value << int(f);
+        };
+        row("required file empty", ChoiceId::keys, "", ChoiceFault::notChosen);
+        row("optional file empty", ChoiceId::titleKeys, "", ChoiceFault::none);
+        row("optional folder empty", ChoiceId::fonts, "", ChoiceFault::none);
+        row("build folder empty", ChoiceId::out, "", ChoiceFault::notChosen);
+        row("file not there", ChoiceId::titleKeys, "@gone", ChoiceFault::notThere);
+        row("a folder where a file goes", ChoiceId::keys, "@fonts", ChoiceFault::none);
+        row("a file where a folder goes", ChoiceId::fonts, "@prod.keys", ChoiceFault::notThere);
+        row("a dump of another type", ChoiceId::nsp, "@prod.keys", ChoiceFault::wrongType);
+        row("a dump with a trailing slash", ChoiceId::nsp, "@dir.nsp/", ChoiceFault::none);
+        row("a dump named only by its extension", ChoiceId::nsp, "@.nsp", ChoiceFault::none);
+        row("any file for the keys", ChoiceId::keys, "@prod.keys", ChoiceFault::none);
+        row("a build folder in the kit", ChoiceId::out, "@kit/out", ChoiceFault::overlapsKit);
+        row("a build folder that is not there yet", ChoiceId::out, "@new", ChoiceFault::none);
+        row("any resolution", ChoiceId::renderRes, "800x600", ChoiceFault::none);
+    }
+    void checkChoiceByKind() {
+        QFETCH(int, id);
+        QFETCH(QString, value);
+        QFETCH(int, fault);
+        TempHome home;
+        home.file("prod.keys", "x");
+        home.file(".nsp", "x");
+        home.folder("dir.nsp");
+        home.folder("fonts");
+        const QString kit = home.folder("kit");
+        ScopedEnv env("KVN_SETUP_KIT", QFile::encodeName(kit));
+        const ChoiceVerdict verdict =
+            checkChoice(choice(ChoiceId(id)), QString(value).replace("@", home.path() + "/"));
+        QCOMPARE(int(verdict.fault), fault);
+        QCOMPARE(verdict.kitPath.isEmpty(), verdict.fault != ChoiceFault::overlapsKit);
     }
 
     // Links that point at something that does not exist yet: followed as text, the kit

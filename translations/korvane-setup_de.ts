@@ -419,6 +419,10 @@ Wähle über die Lücke hinweg aus oder nutze „Alles kopieren“, um sie zu ko
         <translation>Der Build-Ordner darf nicht der Kit-Ordner des Setups sein, ihn enthalten oder in ihm liegen (%1).</translation>
     </message>
     <message>
+        <source>This path contains spaces. The build is only tested in folders without spaces; the default is safest.</source>
+        <translation>Dieser Pfad enthält Leerzeichen. Der Build ist nur in Ordnern ohne Leerzeichen getestet; der Standard ist am sichersten.</translation>
+    </message>
+    <message>
         <source>Continue is unavailable: </source>
         <translation>„Weiter“ ist nicht verfügbar: </translation>
     </message>
@@ -479,10 +483,6 @@ Wähle über die Lücke hinweg aus oder nutze „Alles kopieren“, um sie zu ko
     <message>
         <source>Copy Path</source>
         <translation>Pfad kopieren</translation>
-    </message>
-    <message>
-        <source>This path contains spaces. The build is only tested in folders without spaces; the default is safest.</source>
-        <translation>Dieser Pfad enthält Leerzeichen. Der Build ist nur in Ordnern ohne Leerzeichen getestet; der Standard ist am sichersten.</translation>
     </message>
     <message>
         <source>Experimental</source>

@@ -12,8 +12,10 @@ _korvane_setup() {
     fi
 
     local commands="check build status report help"
-    local options="--cli --nsp --keys --title-keys --fonts --out --render-res --kit --dry-run
-        --json --color --quiet --verbose --version --help -q -v -V -h"
+    # Each command is offered its own options beside those of every command.
+    local every="--cli --kit --color --quiet --verbose --version --help -q -v -V -h"
+    local build_options="--nsp --keys --title-keys --fonts --out --render-res --dry-run"
+    local check_options="--json" status_options="--json" report_options="" help_options=""
     local resolutions="stock 1920x1080 2560x1440 3200x1800 3840x2160"
 
     # --option=value: bash splits it at "=" (COMP_WORDBREAKS), so the option is two back.
@@ -48,7 +50,9 @@ _korvane_setup() {
         esac
     done
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W "$options" -- "$cur"))
+        local own=
+        [[ -n $command ]] && own=${command}_options && own=${!own}
+        COMPREPLY=($(compgen -W "$every $own" -- "$cur"))
     elif [[ -z $command || $command == help ]]; then
         COMPREPLY=($(compgen -W "$commands" -- "$cur"))
     fi

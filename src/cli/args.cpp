@@ -19,31 +19,131 @@ enum Commands : unsigned {
     forAll = 31,
 };
 
+// The commands: the word, the options' bit, the line in the general help and the help.
+struct CommandInfo {
+    Command command;
+    const char* name;
+    unsigned bit;
+    const char* summary;
+    const char* help;  // null for help, whose help is the general one
+};
+
+const CommandInfo kCommands[] = {
+    {Command::check, "check", forCheck, "Check the prerequisites and how to install a missing one",
+     "check: check the prerequisites and list each one, with the command that\n"
+     "installs a missing one. Exit 0 when every required one is present, otherwise\n"
+     "69. Choices are neither read nor changed.\n"},
+    {Command::build, "build", forBuild,
+     "Check the game files, then build (again: resume where it stopped)",
+     "build: check the game files and the build folder as the window does, saying\n"
+     "every problem at once with the option to pass; then save the choices given\n"
+     "and build. Running it again resumes: finished stages are skipped.\n"
+     "\n"
+     "The build tool's output is shown as it comes and kept in the log file. On a\n"
+     "terminal a status line at the bottom shows the stage, the time taken and,\n"
+     "from earlier runs, the time left; to a pipe or a file only plain lines.\n"
+     "\n"
+     "Ctrl-C cancels after the current step (the tool's group gets SIGINT, SIGTERM\n"
+     "15 s later and SIGKILL 15 s after that); press Ctrl-C again to stop it now\n"
+     "(SIGTERM), a third time to kill it (SIGKILL). SIGTERM and SIGHUP sent to this\n"
+     "command cancel too, unless they were ignored when it started (nohup). Ctrl-Z\n"
+     "stops the build tool with this command; fg continues both.\n"
+     "\n"
+     "The tool reads its input from /dev/null: it runs in a process group of its\n"
+     "own, which cannot read the terminal. One build runs at a time: while the\n"
+     "window or another build runs one, this says so and starts nothing.\n"},
+    {Command::status, "status", forStatus, "The last run, the kit in use and the saved choices",
+     "status: the last run from its run record (when and where it started, whether\n"
+     "it is still running and at which stage, or how it ended, with the tool's exit\n"
+     "status or signal), the kit in use and the saved choices. It changes nothing.\n"},
+    {Command::report, "report", forReport, "The last run's problem report, for a bug report",
+     "report: print the problem report of the last run on standard output, as the\n"
+     "window's Copy problem report gives it: the stage, the exit status, the first\n"
+     "error, the last lines, the options (game files by name only, the home folder\n"
+     "as ~), the prerequisites and the versions. It changes nothing.\n"},
+    {Command::help, "help", forHelp, "This help; help COMMAND for a command's", nullptr},
+};
+
+const CommandInfo* infoOf(Command command) {
+    for (const CommandInfo& c : kCommands)
+        if (c.command == command) return &c;
+    return nullptr;
+}
+
+unsigned bitOf(Command command) {
+    const CommandInfo* info = infoOf(command);
+    return info ? info->bit : unsigned(forAll);
+}
+
+// The values of --color.
+struct ColorName {
+    ColorMode mode;
+    const char* name;
+};
+constexpr ColorName kColorNames[] = {
+    {ColorMode::automatic, "auto"}, {ColorMode::always, "always"}, {ColorMode::never, "never"}};
+
+// One option: its names, its value's name in the help (null for a flag), the commands it
+// belongs to, and its help (the first line beside it, then the lines under it). The
+// persisted choices come from their table.
 struct Option {
     const char* name;
     char shortName;         // 0 for none
     const char* valueName;  // null for a flag
     unsigned commands;
+    QStringList help;
+    const Choice* choice = nullptr;
 };
 
 const QList<Option>& options() {
-    static const QList<Option> list{
-        {"help", 'h', nullptr, forAll},
-        {"version", 'V', nullptr, forAll},
-        {"quiet", 'q', nullptr, forAll},
-        {"verbose", 'v', nullptr, forAll},
-        {"color", 0, "WHEN", forAll},
-        {"kit", 0, "DIR", forAll},
-        {"cli", 0, nullptr, forAll},
-        {"nsp", 0, "FILE", forBuild},
-        {"keys", 0, "FILE", forBuild},
-        {"title-keys", 0, "FILE", forBuild},
-        {"fonts", 0, "DIR", forBuild},
-        {"out", 0, "DIR", forBuild},
-        {"render-res", 0, "RES", forBuild},
-        {"dry-run", 0, nullptr, forBuild},
-        {"json", 0, nullptr, forCheck | forStatus},
-    };
+    static const QList<Option> list = [] {
+        QList<Option> all{
+            {"help",
+             'h',
+             nullptr,
+             forAll,
+             {QStringLiteral("Show the help (after a command: that command's)")}},
+            {"version", 'V', nullptr, forAll, {QStringLiteral("Show the version")}},
+            {"quiet",
+             'q',
+             nullptr,
+             forAll,
+             {QStringLiteral("Say less: build shows no tool output or status line,"),
+              QStringLiteral("check lists only what is missing")}},
+            {"verbose",
+             'v',
+             nullptr,
+             forAll,
+             {QStringLiteral("Say more: the kit, the build tool and the log file")}},
+            {"kit",
+             0,
+             "DIR",
+             forAll,
+             {QStringLiteral("Use the kit in DIR (as KVN_SETUP_KIT does); not saved")}},
+            {"color",
+             0,
+             "WHEN",
+             forAll,
+             {QStringLiteral("Colour the outcome and the check's marks: auto (on a"),
+              QStringLiteral("terminal, unless NO_COLOR is set), always or never")}},
+            // Said by no help: it only chooses the terminal, which every command does.
+            {"cli", 0, nullptr, forAll, {}},
+        };
+        for (const Choice& c : choices())
+            all.append({c.option, 0, c.valueName, forBuild, c.help, &c});
+        all.append({"dry-run",
+                    0,
+                    nullptr,
+                    forBuild,
+                    {QStringLiteral("Go through the stages without writing anything (not"),
+                     QStringLiteral("saved)")}});
+        all.append({"json",
+                    0,
+                    nullptr,
+                    forCheck | forStatus,
+                    {QStringLiteral("Print one JSON document (its \"schema\" is 1)")}});
+        return all;
+    }();
     return list;
 }
 
@@ -59,40 +159,25 @@ const Option* optionWithShortName(QChar c) {
     return nullptr;
 }
 
-unsigned bitOf(Command command) {
-    switch (command) {
-    case Command::check: return forCheck;
-    case Command::build: return forBuild;
-    case Command::status: return forStatus;
-    case Command::report: return forReport;
-    case Command::help: return forHelp;
-    case Command::none: return forAll;
-    }
-    return forAll;
-}
-
-constexpr Command kCommands[] = {Command::check, Command::build, Command::status, Command::report,
-                                 Command::help};
-
-// "a, b and c"
-QString listed(const QStringList& names) {
+// "a, b and c" (or "a, b or c")
+QString listed(const QStringList& names, const char* last = " and ") {
     if (names.size() <= 1) return names.join(QString());
-    return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") +
+    return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QLatin1String(last) +
            names.last();
 }
 
 // The commands an option belongs to; help takes every option and goes unsaid.
-QString commandsOf(unsigned commands) {
+QString commandsOf(unsigned commands, const char* last = " and ") {
     QStringList names;
-    for (const Command c : kCommands)
-        if (c != Command::help && (commands & bitOf(c))) names << commandName(c);
-    return listed(names);
+    for (const CommandInfo& c : kCommands)
+        if (c.command != Command::help && (commands & c.bit)) names << QLatin1String(c.name);
+    return listed(names, last);
 }
 
 const QStringList& commandWords() {
     static const QStringList words = [] {
         QStringList names;
-        for (const Command c : kCommands) names << commandName(c);
+        for (const CommandInfo& c : kCommands) names << QLatin1String(c.name);
         return names;
     }();
     return words;
@@ -105,6 +190,14 @@ QString theCommands() {
 QString didYouMean(const QString& given, const QStringList& candidates, const QString& prefix) {
     const std::optional<QString> near = nearest(given, candidates);
     return near ? QStringLiteral("; did you mean ") + prefix + *near + QLatin1Char('?') : QString();
+}
+
+// "-h, -V, -q and -v"
+QString shortNames() {
+    QStringList names;
+    for (const Option& o : options())
+        if (o.shortName != 0) names << QStringLiteral("-") + QLatin1Char(o.shortName);
+    return listed(names);
 }
 
 QStringList optionNames() {
@@ -130,39 +223,35 @@ void apply(Args& args, const Option& option, const std::optional<QString>& value
     } else if (name == QLatin1String("dry-run")) {
         args.dryRun = true;
     } else if (name == QLatin1String("color")) {
-        if (*value == QLatin1String("auto"))
-            args.color = ColorMode::automatic;
-        else if (*value == QLatin1String("always"))
-            args.color = ColorMode::always;
-        else if (*value == QLatin1String("never"))
-            args.color = ColorMode::never;
-        else
-            args.problems << QStringLiteral("--color takes auto, always or never, not \"") +
-                                 *value + QLatin1Char('"') +
-                                 didYouMean(*value,
-                                            {QStringLiteral("auto"), QStringLiteral("always"),
-                                             QStringLiteral("never")},
-                                            QString());
+        QStringList names;
+        for (const ColorName& c : kColorNames) {
+            if (*value == QLatin1String(c.name)) {
+                args.color = c.mode;
+                return;
+            }
+            names << QLatin1String(c.name);
+        }
+        args.problems << QStringLiteral("--color takes ") + listed(names, " or ") +
+                             QStringLiteral(", not \"") + *value + QLatin1Char('"') +
+                             didYouMean(*value, names, QString());
     } else if (name == QLatin1String("kit")) {
         args.kit = *value;
-    } else {
-        for (const Choice& c : choices()) {
-            if (name != QLatin1String(c.option)) continue;
-            if (c.isPath) {
-                args.choices.append({&c, absolutePath(*value)});
-            } else if (const auto stored = storedResolution(*value)) {
-                args.choices.append({&c, *stored});
-            } else {
-                QStringList names;
-                for (const Resolution& r : resolutions())
-                    for (const QString& n : r.names)
-                        if (!n.isEmpty()) names << n;
-                args.problems << QStringLiteral("unknown render resolution \"") + *value +
-                                     QStringLiteral(
-                                         "\": use stock, 1920x1080, 2560x1440, "
-                                         "3200x1800 or 3840x2160") +
-                                     didYouMean(*value, names, QString());
+    } else if (const Choice* c = option.choice) {
+        if (c->isPath()) {
+            args.choices.append({c, absolutePath(*value)});
+        } else if (const auto stored = storedResolution(*value)) {
+            args.choices.append({c, *stored});
+        } else {
+            QStringList names;  // every word accepted, for the nearest
+            QStringList named;  // one for each resolution, for the message
+            for (const Resolution& r : resolutions()) {
+                named << r.names.first();
+                for (const QString& n : r.names)
+                    if (!n.isEmpty()) names << n;
             }
+            args.problems << QStringLiteral("unknown render resolution \"") + *value +
+                                 QStringLiteral("\": use ") + listed(named, " or ") +
+                                 didYouMean(*value, names, QString());
         }
     }
 }
@@ -170,20 +259,13 @@ void apply(Args& args, const Option& option, const std::optional<QString>& value
 }  // namespace
 
 QString commandName(Command command) {
-    switch (command) {
-    case Command::check: return QStringLiteral("check");
-    case Command::build: return QStringLiteral("build");
-    case Command::status: return QStringLiteral("status");
-    case Command::report: return QStringLiteral("report");
-    case Command::help: return QStringLiteral("help");
-    case Command::none: break;
-    }
-    return QString();
+    const CommandInfo* info = infoOf(command);
+    return info ? QLatin1String(info->name) : QString();
 }
 
 std::optional<Command> commandNamed(const QString& word) {
-    for (const Command c : kCommands)
-        if (word == commandName(c)) return c;
+    for (const CommandInfo& c : kCommands)
+        if (word == QLatin1String(c.name)) return c.command;
     return std::nullopt;
 }
 
@@ -282,7 +364,8 @@ Args parseArgs(const QStringList& arguments) {
             const Option* option = optionWithShortName(c);
             if (!option) {
                 args.problems << QStringLiteral("unknown option -") + c +
-                                     QStringLiteral(" (the short ones are -h, -V, -q and -v)");
+                                     QStringLiteral(" (the short ones are ") + shortNames() +
+                                     QLatin1Char(')');
                 continue;
             }
             given << option;
@@ -318,7 +401,7 @@ Args parseArgs(const QStringList& arguments) {
     if (args.help || args.version || args.command == Command::help) return args;
 
     if (args.command == Command::none && args.problems.isEmpty())
-        args.problems << QStringLiteral("a command is needed: check, build, status or report");
+        args.problems << QStringLiteral("a command is needed: ") + commandsOf(forAll, " or ");
     if (args.command != Command::none) {
         QStringList said;
         for (const Option* o : given) {
@@ -344,35 +427,43 @@ const char* const kUsage =
     "Usage: korvane-setup [--cli] COMMAND [OPTIONS]\n"
     "       korvane-setup help COMMAND\n";
 
-const char* const kGeneralOptions =
-    "Options for every command:\n"
-    "  -h, --help            Show the help (after a command: that command's)\n"
-    "  -V, --version         Show the version\n"
-    "  -q, --quiet           Say less: build shows no tool output or status line,\n"
-    "                        check lists only what is missing\n"
-    "  -v, --verbose         Say more: the kit, the build tool and the log file\n"
-    "      --kit DIR         Use the kit in DIR (as KVN_SETUP_KIT does); not saved\n"
-    "      --color WHEN      Colour the outcome and the check's marks: auto (on a\n"
-    "                        terminal, unless NO_COLOR is set), always or never\n";
+// The options of the commands in `commands` exactly, as help lines under their heading.
+QString optionsHelp(unsigned commands) {
+    QString text = commands == forAll
+                       ? QStringLiteral("Options for every command:\n")
+                       : QStringLiteral("Options for ") + commandsOf(commands) +
+                             (commands == forBuild ? QStringLiteral(", saved for later runs "
+                                                                    "(from the window or from "
+                                                                    "here):\n")
+                                                   : QStringLiteral(":\n"));
+    for (const Option& o : options()) {
+        if (o.commands != commands || o.help.isEmpty()) continue;
+        QString name = QStringLiteral("--") + QLatin1String(o.name);
+        if (o.valueName) name += QLatin1Char(' ') + QLatin1String(o.valueName);
+        text +=
+            (o.shortName ? QStringLiteral("  -") + QLatin1Char(o.shortName) + QStringLiteral(", ")
+                         : QStringLiteral("      ")) +
+            name.leftJustified(17) + QLatin1Char(' ') + o.help.first() + QLatin1Char('\n');
+        for (const QString& line : o.help.mid(1))
+            text += QString(24, QLatin1Char(' ')) + line + QLatin1Char('\n');
+    }
+    return text;
+}
 
-const char* const kBuildOptions =
-    "Options for build, saved for later runs (from the window or from here):\n"
-    "      --nsp FILE        Your Ember Lattice 1.0.0 dump (.nsp)\n"
-    "      --keys FILE       Your console's keys file\n"
-    "      --title-keys FILE The title keys file, only if your dump needs it\n"
-    "                        (\"\" for none)\n"
-    "      --fonts DIR       Your console's shared fonts folder (\"\" for none:\n"
-    "                        open-licensed replacements are used)\n"
-    "      --out DIR         The build folder, about 25 GB; keep it after setup\n"
-    "                        (default ~/Korvane/build)\n"
-    "      --render-res RES  stock (1600x900), 1920x1080, 2560x1440, 3200x1800 or\n"
-    "                        3840x2160\n"
-    "      --dry-run         Go through the stages without writing anything (not\n"
-    "                        saved)\n";
-
-const char* const kJsonOption =
-    "Options for check and status:\n"
-    "      --json            Print one JSON document (its \"schema\" is 1)\n";
+// Every option's help for Command::none; else the command's own options, without those of
+// every command. One heading for each set of commands, in the order of the table.
+QString optionsHelpFor(Command command) {
+    QString text;
+    QList<unsigned> said;
+    for (const Option& o : options()) {
+        const bool shown =
+            command == Command::none || (o.commands != forAll && (o.commands & bitOf(command)));
+        if (!shown || o.help.isEmpty() || said.contains(o.commands)) continue;
+        said << o.commands;
+        text += optionsHelp(o.commands);
+    }
+    return text;
+}
 
 const char* const kExitStatus =
     "Exit status:\n"
@@ -396,43 +487,6 @@ const char* const kFiles =
     "Environment: KVN_SETUP_KIT (the kit to build with), KVN_SETUP_DRY_RUN=1 (as\n"
     "--dry-run), NO_COLOR (no colour with --color=auto).\n";
 
-const char* const kCheckHelp =
-    "check: check the prerequisites and list each one, with the command that\n"
-    "installs a missing one. Exit 0 when every required one is present, otherwise\n"
-    "69. Choices are neither read nor changed.\n";
-
-const char* const kBuildHelp =
-    "build: check the game files and the build folder as the window does, saying\n"
-    "every problem at once with the option to pass; then save the choices given\n"
-    "and build. Running it again resumes: finished stages are skipped.\n"
-    "\n"
-    "The build tool's output is shown as it comes and kept in the log file. On a\n"
-    "terminal a status line at the bottom shows the stage, the time taken and,\n"
-    "from earlier runs, the time left; to a pipe or a file only plain lines.\n"
-    "\n"
-    "Ctrl-C cancels after the current step (the tool's group gets SIGINT, SIGTERM\n"
-    "15 s later and SIGKILL 15 s after that); press Ctrl-C again to stop it now\n"
-    "(SIGTERM), a third time to kill it (SIGKILL). SIGTERM and SIGHUP sent to this\n"
-    "command cancel too, unless they were ignored when it started (nohup). Ctrl-Z\n"
-    "stops the build tool with this command; fg continues both.\n"
-    "\n"
-    "The tool reads its input from /dev/null: it runs in a process group of its\n"
-    "own, which cannot read the terminal. One build runs at a time: while the\n"
-    "window or another build runs one, this says so and starts nothing.\n";
-
-const char* const kStatusHelp =
-    "status: the last run from its run record (when and where it started, whether\n"
-    "it is still running and at which stage, or how it ended, with the tool's exit\n"
-    "status or signal), the kit in use and the saved choices. It changes nothing.\n";
-
-const char* const kReportHelp =
-    "report: print the problem report of the last run on standard output, as the\n"
-    "window's Copy problem report gives it: the stage, the exit status, the first\n"
-    "error, the last lines, the options (game files by name only, the home folder\n"
-    "as ~), the prerequisites and the versions. It changes nothing.\n";
-
-const char* const kHelpHelp = "help: show the help; help COMMAND shows that command's.\n";
-
 }  // namespace
 
 QString helpText(Command command) {
@@ -446,29 +500,21 @@ QString helpText(Command command) {
             "choices and log file as the Korvane Setup window, with no display needed.\n"
             "Without a command (and without --cli) korvane-setup opens the window.\n"
             "\n"
-            "Commands:\n"
-            "  check    Check the prerequisites and how to install a missing one\n"
-            "  build    Check the game files, then build (again: resume where it stopped)\n"
-            "  status   The last run, the kit in use and the saved choices\n"
-            "  report   The last run's problem report, for a bug report\n"
-            "  help     This help; help COMMAND for a command's\n"
-            "\n");
-        text += QLatin1String(kGeneralOptions);
-        text += QLatin1String(kBuildOptions);
-        text += QLatin1String(kJsonOption);
+            "Commands:\n");
+        for (const CommandInfo& c : kCommands)
+            text += QStringLiteral("  ") + QString::fromLatin1(c.name).leftJustified(8) +
+                    QLatin1Char(' ') + QLatin1String(c.summary) + QLatin1Char('\n');
+        text += QLatin1Char('\n');
+        text += optionsHelpFor(Command::none);
         text += QLatin1Char('\n');
         text += QLatin1String(kExitStatus);
         text += QLatin1Char('\n');
         text += QLatin1String(kFiles);
         return text;
-    case Command::check: text += QLatin1String(kCheckHelp); break;
-    case Command::build: text += QLatin1String(kBuildHelp); break;
-    case Command::status: text += QLatin1String(kStatusHelp); break;
-    case Command::report: text += QLatin1String(kReportHelp); break;
+    default: text += QLatin1String(infoOf(command)->help); break;
     }
     text += QLatin1Char('\n');
-    if (command == Command::build) text += QLatin1String(kBuildOptions);
-    if (command == Command::check || command == Command::status) text += QLatin1String(kJsonOption);
+    text += optionsHelpFor(command);
     text += QStringLiteral("The options for every command: korvane-setup --help.\n");
     return text;
 }

@@ -136,7 +136,8 @@ int build(Model& model, const Args& args) {
         err(QStringLiteral("Not saved: ") + options.join(QStringLiteral(", ")) +
             QStringLiteral(". ") + model.unsavedChoicesText());
     }
-    // The pages' own checks still have the last word (the rules above follow them).
+    // The pages' own checks, by the same rules, still have the last word: a file may have gone
+    // since.
     for (const std::optional<QString>& problem : {model.fileError(), model.outError()}) {
         if (problem) {
             err(QStringLiteral("korvane-setup: ") + *problem);
@@ -144,6 +145,9 @@ int build(Model& model, const Args& args) {
             return kExitBadInput;
         }
     }
+    // Only a warning, as on the Options page: the build goes on.
+    if (const QString spaces = outSpacesWarning(model.out()); !spaces.isEmpty())
+        err(QStringLiteral("korvane-setup: warning: ") + spaces);
 
     const bool quiet = args.verbosity < 0;
     Console console;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/model/choices.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -11,40 +13,24 @@ namespace kvn {
 class Model;
 }
 
-// The persisted choices as the command line names them, and how given values become what
-// the pages would store.
+// The persisted choices (core/model/choices.h) as the command line gives them: how given
+// values become what the pages would store, and the pages' rules in a terminal's words.
 namespace kvn::cli {
-
-// The Options page's resolutions: the value stored, and the words accepted for it.
-struct Resolution {
-    QString value;
-    QStringList names;
-};
-const QList<Resolution>& resolutions();
 
 // A path as the window's open panel hands it over: absolute, without "." or "..". A leading
 // tilde is the home folder, for a shell that left it unexpanded (as in --nsp=~/x).
 QString absolutePath(const QString& path);
 
-// One persisted choice: its option, how a value is turned into what the page would store,
-// and the model's accessors.
-struct Choice {
-    const char* option;
-    const char* key;  // the user-defaults key, used for --json
-    QString (Model::*get)() const;
-    void (Model::*set)(const QString&);
-    bool isPath;
-};
-const QList<Choice>& choices();
-
-std::optional<QString> storedResolution(const QString& given);
 QString resolutionLabel(const QString& value);
 
 // What is wrong with the choices a build would use (those saved, with the given ones in their
 // place), every problem at once, each naming its option and path: the same rules as the
-// pages' checks, in a terminal's words. Empty when a build may go ahead.
+// pages' checks (checkChoice), in a terminal's words. Empty when a build may go ahead.
 QStringList inputProblems(const Model& model,
                           const QList<std::pair<const Choice*, QString>>& given);
+
+// The warning about a build folder with spaces, naming --out and the path; empty without.
+QString outSpacesWarning(const QString& out);
 
 // The choices given on the command line, applied to the model (and so saved) together; the
 // earlier values are kept so that a refused build can put them back.

@@ -152,8 +152,8 @@ int status(Model& model, const Args& args) {
     out(QStringLiteral("Saved choices:"));
     for (const Choice& c : choices()) {
         const QString value = (model.*c.get)();
-        const QString shown = c.isPath ? (value.isEmpty() ? QStringLiteral("(none)") : value)
-                                       : resolutionLabel(value);
+        const QString shown = c.isPath() ? (value.isEmpty() ? QStringLiteral("(none)") : value)
+                                         : resolutionLabel(value);
         const bool unsaved = model.unsavedChoices().contains(QLatin1String(c.key));
         out(QStringLiteral("  --") + QString::fromLatin1(c.option).leftJustified(12) + shown +
             (unsaved ? QStringLiteral("  (not saved)") : QString()));

@@ -496,6 +496,33 @@ class CliTest(unittest.TestCase):
         self.assertEqual(doc["choices"]["renderRes"], "3840x2160")
         self.assertIsNone(doc["fileError"])
 
+    def test_a_build_folder_with_spaces_is_warned_about_and_the_build_goes_on(self):
+        # (what is given, what is saved, the folder built in or None, warned)
+        cases = [
+            ("given", ["--out", "my builds"], {}, "my builds", True),
+            ("saved", [], {"out": "SAVED/saved builds"}, "saved builds", True),
+            ("a tab is no space", ["--out", "my\tbuilds"], {}, "my\tbuilds", False),
+            ("plain", ["--out", "builds"], {}, "builds", False),
+        ]
+        for name, args, saved, folder, warned in cases:
+            with self.subTest(name):
+                w = self.world("tool_stages.py")
+                out = os.path.join(w.home, folder)
+                os.makedirs(os.path.join(out, "Korvane.app"))  # what a real tool leaves
+                if saved:
+                    w.write_settings(out=saved["out"].replace("SAVED", w.home))
+                r = w.run(*w.build_args(), *args)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                warning = ("korvane-setup: warning: --out: the build folder " + out +
+                           " contains spaces; the build is only tested in folders without spaces,"
+                           " and the default (" + os.path.join(w.home, "Korvane", "build") +
+                           ") is safest")
+                lines = r.stderr.decode().splitlines()
+                # Said first, before the build starts; the build still runs to its end.
+                self.assertEqual(lines[:1] if warned else [], [warning] if warned else [])
+                self.assertFalse(any("contains spaces" in l for l in lines[1:]), lines)
+                self.assertIn(b"Finished in", r.stdout)
+
     def test_a_choice_that_cannot_be_saved_is_said_so(self):
         w = self.world("tool_stages.py")
         w.write_settings(keys=w.keys)

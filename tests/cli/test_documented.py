@@ -25,10 +25,42 @@ ZSH = os.path.join(COMPLETIONS, "_korvane-setup")
 FISH = os.path.join(COMPLETIONS, "korvane-setup.fish")
 
 COMMANDS = ["build", "check", "help", "report", "status"]
-RESOLUTIONS = ["1920x1080", "2560x1440", "3200x1800", "3840x2160", "stock"]
+
+
+def help_text(*args):
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    return subprocess.run([EXE, "--cli", *args], capture_output=True, text=True, env=env,
+                          timeout=60)
+
+
+HELP_OPTION = re.compile(r"^\s+((?:-\w, )?--[a-z][a-z-]*)", re.M)
+
+
+def long_options(text):
+    return sorted({m.group(1).split(", ")[-1] for m in HELP_OPTION.finditer(text)})
+
+
+def from_the_program():
+    """What the command line's own tables say, through its help and its usage errors: the
+    options of every command, each command's own, the resolutions and the colour values."""
+    general = help_text("--help").stdout
+    every = general[general.index("Options for every command:"):]
+    every = long_options(every[:every.index("\nOptions for ")]) + ["--cli"]
+    own = {c: long_options(help_text("help", c).stdout) for c in COMMANDS if c != "help"}
+    own["help"] = []
+    said = help_text("build", "--render-res", "none-such").stderr
+    resolutions = re.search(r": use (.*?)(?:;|$)", said, re.M).group(1)
+    said = help_text("status", "--color", "none-such").stderr
+    colors = re.search(r"--color takes (.*?), not", said).group(1)
+    words = lambda listed: sorted(re.split(r", | or ", listed))
+    return every, own, words(resolutions), words(colors)
+
+
+EVERY, OWN, RESOLUTIONS, COLORS = from_the_program()
 
 # A command line typed so far (the last word is the one being completed) and what must be
-# offered: exactly these, or at least these (">=").
+# offered: exactly these, or at least these (">="); a shell of its own may expect other ones.
+# Options already on the line are not compared (a shell may or may not offer one again).
 CASES = [
     ("korvane-setup --cli ", "==", COMMANDS),
     ("korvane-setup --cli st", "==", ["status"]),
@@ -36,14 +68,24 @@ CASES = [
     ("korvane-setup --cli build --render-res ", "==", RESOLUTIONS),
     ("korvane-setup --cli build --render-res 3", "==", ["3200x1800", "3840x2160"]),
     ("korvane-setup --cli build --render-res=3", "==", ["3200x1800", "3840x2160"]),
-    ("korvane-setup --cli build --color ", "==", ["always", "auto", "never"]),
+    ("korvane-setup --cli build --color ", "==", COLORS),
+    ("korvane-setup --cli status --color=a", "==", [c for c in COLORS if c.startswith("a")]),
     ("korvane-setup --cli build --ti", "==", ["--title-keys"]),
-    ("korvane-setup --cli build --", ">=", ["--nsp", "--keys", "--out", "--render-res", "--dry-run"]),
+    # Each command its own options, and before a command those of every command.
+    ("korvane-setup --cli --", "==", EVERY),
+    *[(f"korvane-setup --cli {c} --", "==", EVERY + OWN[c]) for c in COMMANDS],
+    ("korvane-setup --cli status --ns", "==", []),
+    ("korvane-setup --cli report --js", "==", []),
+    ("korvane-setup --cli check --js", "==", ["--json"]),
+    ("korvane-setup --cli build --js", "==", []),
     # Files for a file option, folders only for a folder option.
     ("korvane-setup --cli build --nsp d", "==", ["dumps"]),
-    ("korvane-setup --cli build --nsp dumps/", "==", ["dumps/game.nsp", "dumps/prod.keys"]),
+    ("korvane-setup --cli build --nsp dumps/", "==", ["dumps/game.nsp", "dumps/prod.keys"],
+     {"zsh": ["dumps/game.nsp"]}),
+    ("korvane-setup --cli build --keys dumps/", "==", ["dumps/game.nsp", "dumps/prod.keys"]),
     ("korvane-setup --cli build --out dumps/", "==", []),
     ("korvane-setup --cli build --out ", ">=", ["dumps"]),
+    ("korvane-setup --cli --kit dumps/", "==", []),
 ]
 
 
@@ -69,6 +111,39 @@ def fish_offers(line, cwd):
                           capture_output=True, text=True, timeout=60)
 
 
+# An interactive zsh on a pseudo-terminal types the line and a Tab; every match the
+# completion adds is written to a file. Each step waits for the shell's answer.
+ZSH_CAPTURE = r"""
+zmodload zsh/zpty
+zpty z zsh -f -i
+zpty -w z "PS1=''; fpath=(${(q)1} \$fpath); autoload -Uz compinit; compinit -u -D"
+zpty -w z 'unsetopt autolist automenu listbeep'
+zpty -w z 'compadd () {
+  if (( ${@[(I)-[OAD]*]} )); then builtin compadd "$@"; return; fi
+  local -a hits; builtin compadd -A hits "$@"; print -rl -- $hits >> '${(q)2}'
+  builtin compadd "$@"; }'
+zpty -w z 'print RE""ADY'
+zpty -r z line '*READY*'
+zpty -w -n z "$3"$'\t'
+zpty -w z $'\C-u''print DO""NE'
+zpty -r z line '*DONE*'
+zpty -d z
+"""
+
+
+def zsh_offers(line, cwd):
+    with tempfile.NamedTemporaryFile("r", suffix=".txt") as hits:
+        done = subprocess.run(["zsh", "-f", "-c", ZSH_CAPTURE, "zsh", COMPLETIONS, hits.name, line],
+                              cwd=cwd, capture_output=True, text=True, timeout=60)
+        words = hits.read().split("\n")
+    # A path's folder part is the match's prefix to zsh: put it back, as the others show it.
+    last = re.split(r"[ =]", line)[-1]
+    folder = last[:last.rfind("/") + 1]
+    words = [folder + w if w and not w.startswith("-") and not w.startswith(folder) else w
+             for w in words]
+    return subprocess.CompletedProcess(done.args, done.returncode, "\n".join(words), done.stderr)
+
+
 class Completions(unittest.TestCase):
     def setUp(self):
         self.tmp = tempfile.TemporaryDirectory()
@@ -79,41 +154,42 @@ class Completions(unittest.TestCase):
     def tearDown(self):
         self.tmp.cleanup()
 
-    def check_cases(self, offers):
-        for line, how, expected in CASES:
+    def check_cases(self, offers, shell):
+        for line, how, expected, *own in CASES:
+            expected = own[0].get(shell, expected) if own else expected
             with self.subTest(line=line):
                 done = offers(line, self.tmp.name)
                 self.assertEqual(done.returncode, 0, done.stderr)
+                typed = set(line.split(" ")[:-1])
                 # Descriptions (fish) and a folder's trailing slash are not compared.
                 got = sorted({re.sub(r"^--[a-z-]+=", "", w.split("\t")[0]).rstrip("/")
-                              for w in done.stdout.split("\n") if w})
+                              for w in done.stdout.split("\n") if w} - typed)
+                expected = sorted(set(expected) - typed)
                 if how == "==":
-                    self.assertEqual(got, sorted(expected))
+                    self.assertEqual(got, expected)
                 else:
                     self.assertTrue(set(expected) <= set(got), f"{expected} not all in {got}")
 
     @unittest.skipUnless(shutil.which("bash"), "bash is not installed")
     def test_bash(self):
-        self.check_cases(bash_offers)
+        self.check_cases(bash_offers, "bash")
 
     @unittest.skipUnless(os.path.exists(BASH_COMPLETION), "bash-completion is not installed")
     def test_bash_with_its_library(self):
-        self.check_cases(lambda line, cwd: bash_offers(line, cwd, library=True))
+        self.check_cases(lambda line, cwd: bash_offers(line, cwd, library=True), "bash")
 
     @unittest.skipUnless(shutil.which("fish"), "fish is not installed")
     def test_fish(self):
-        self.check_cases(fish_offers)
+        self.check_cases(fish_offers, "fish")
+
+    @unittest.skipUnless(shutil.which("zsh"), "zsh is not installed")
+    def test_zsh(self):
+        self.check_cases(zsh_offers, "zsh")
 
     @unittest.skipUnless(shutil.which("zsh"), "zsh is not installed")
     def test_zsh_reads_its_file(self):
         done = subprocess.run(["zsh", "-n", ZSH], capture_output=True, text=True, timeout=60)
         self.assertEqual(done.returncode, 0, done.stderr)
-
-
-def help_text(*args):
-    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-    return subprocess.run([EXE, "--cli", *args], capture_output=True, text=True, env=env,
-                          timeout=60)
 
 
 class SameAsTheHelp(unittest.TestCase):
@@ -137,8 +213,8 @@ class SameAsTheHelp(unittest.TestCase):
         documented = self.help_options() | {"--cli"}
         self.assertIn("--nsp", documented)
         with open(BASH) as f:
-            listed = re.search(r'local options="([^"]*)"', f.read()).group(1)
-        bash = set(listed.split())
+            listed = re.findall(r'(?:every|\w+_options)="([^"]*)"', f.read())
+        bash = set(" ".join(listed).split())
         with open(FISH) as f:
             fish = set()
             for line in f:
@@ -151,6 +227,26 @@ class SameAsTheHelp(unittest.TestCase):
         for name, offered in (("bash", bash), ("fish", fish), ("zsh", zsh)):
             with self.subTest(shell=name):
                 self.assertEqual(sorted(offered), sorted(documented))
+
+    def test_the_manual_has_exactly_the_options_with_their_values(self):
+        with open(MAN_PAGE) as f:
+            text = f.read()
+        start = text.index('.SS "Command line options"')
+        section = text[start:text.index(".SS", start + 1)]
+        entries = re.split(r"^\.TP\n", section, flags=re.M)[1:]
+        named = {}
+        for entry in entries:
+            first = entry.split("\n", 1)[0].replace("\\-", "-")
+            for option in re.findall(r"--[a-z][a-z-]*", first):
+                named[option] = entry.replace("\\-", "-")
+        every_option = set(EVERY) - {"--cli"}
+        for own in OWN.values():
+            every_option |= set(own)
+        self.assertEqual(sorted(named), sorted(every_option))
+        for option, values in (("--render-res", RESOLUTIONS), ("--color", COLORS)):
+            for value in values:
+                with self.subTest(option=option, value=value):
+                    self.assertRegex(named[option], rf"\n\.BR? {re.escape(value)}\b")
 
     def test_every_command_has_help(self):
         for command in COMMANDS:

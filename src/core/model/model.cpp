@@ -35,14 +35,12 @@ std::optional<qint64> parseWholeNumber(const QString& text) {
 Model::Model(Desktop* desktop, QObject* parent)
     : QObject(parent), m_desktop(desktop), m_settings(kOrganisation, kApplication) {
     // Initial values are set directly: nobody is notified and nothing is written back.
-    m_nsp = m_settings.value(QStringLiteral("nsp")).toString();
-    m_keys = m_settings.value(QStringLiteral("keys")).toString();
-    m_titleKeys = m_settings.value(QStringLiteral("titleKeys")).toString();
-    m_fonts = m_settings.value(QStringLiteral("fonts")).toString();
-    m_out = m_settings.contains(QStringLiteral("out"))
-                ? m_settings.value(QStringLiteral("out")).toString()
-                : Paths::defaultOut();
-    m_renderRes = m_settings.value(QStringLiteral("renderRes")).toString();
+    for (const Choice& c : choices()) {
+        const QString key = QLatin1String(c.key);
+        choiceField(c.id) = m_settings.contains(key) || !c.defaultValue
+                                ? m_settings.value(key).toString()
+                                : c.defaultValue();
+    }
     connect(&m_runner, &BuildRunner::outputLine, this, &Model::appendOutput);
     connect(&m_runner, &BuildRunner::strayLine, this, &Model::appendStray);
     connect(&m_runner, &BuildRunner::escalated, this, &Model::escalated);
@@ -101,23 +99,37 @@ void Model::assign(T& field, const T& value, void (Model::*notify)()) {
 // A persisted choice is also written to the user defaults at every assignment. Empty text is
 // stored as empty text, never removed; synced at once so that a crash or a kill loses no
 // choice, and checked, so that a choice that could not be saved is never taken for saved.
-void Model::assignChoice(QString& field, const QString& value, void (Model::*notify)(),
-                         const char* key) {
-    field = value;
-    emit(this->*notify)();
+void Model::assignChoice(ChoiceId id, const QString& value) {
+    const Choice& c = choice(id);
+    const QLatin1String key(c.key);
+    choiceField(id) = value;
+    emit(this->*c.notify)();
     // A handle of its own for each write: QSettings keeps the first error it ever met, so a
     // long-lived one could not tell a later write that succeeds.
     QSettings settings(kOrganisation, kApplication);
     if (platform().userDefaultsFile)
         privateFiles::prepareFile(settings.fileName(), privateFiles::Folder::isMade);
-    settings.setValue(QLatin1String(key), value);
+    settings.setValue(key, value);
     settings.sync();
     // An empty file after a "successful" write is a full disk that Qt did not report.
     if (settings.status() == QSettings::NoError && QFileInfo(settings.fileName()).size() > 0)
         m_unsavedChoices.clear();  // the write carries every earlier choice too
     else
-        m_unsavedChoices.insert(QLatin1String(key));
+        m_unsavedChoices.insert(key);
     emit changed();
+}
+
+QString& Model::choiceField(ChoiceId id) {
+    switch (id) {
+    case ChoiceId::nsp: return m_nsp;
+    case ChoiceId::keys: return m_keys;
+    case ChoiceId::titleKeys: return m_titleKeys;
+    case ChoiceId::fonts: return m_fonts;
+    case ChoiceId::out: return m_out;
+    case ChoiceId::renderRes: return m_renderRes;
+    }
+    Q_UNREACHABLE();
+    return m_nsp;
 }
 
 QString Model::unsavedChoicesText() const {
@@ -139,19 +151,15 @@ void Model::setCheckMessage(const QString& v) {
     assign(m_checkMessage, v, &Model::checkMessageChanged);
 }
 void Model::setKitWarning(const QString& v) { assign(m_kitWarning, v, &Model::kitWarningChanged); }
-void Model::setNsp(const QString& v) { assignChoice(m_nsp, v, &Model::nspChanged, "nsp"); }
-void Model::setKeys(const QString& v) { assignChoice(m_keys, v, &Model::keysChanged, "keys"); }
-void Model::setTitleKeys(const QString& v) {
-    assignChoice(m_titleKeys, v, &Model::titleKeysChanged, "titleKeys");
-}
-void Model::setFonts(const QString& v) { assignChoice(m_fonts, v, &Model::fontsChanged, "fonts"); }
+void Model::setNsp(const QString& v) { assignChoice(ChoiceId::nsp, v); }
+void Model::setKeys(const QString& v) { assignChoice(ChoiceId::keys, v); }
+void Model::setTitleKeys(const QString& v) { assignChoice(ChoiceId::titleKeys, v); }
+void Model::setFonts(const QString& v) { assignChoice(ChoiceId::fonts, v); }
 void Model::setOut(const QString& v) {
-    assignChoice(m_out, v, &Model::outChanged, "out");
+    assignChoice(ChoiceId::out, v);
     checkOutSpace();
 }
-void Model::setRenderRes(const QString& v) {
-    assignChoice(m_renderRes, v, &Model::renderResChanged, "renderRes");
-}
+void Model::setRenderRes(const QString& v) { assignChoice(ChoiceId::renderRes, v); }
 void Model::setState(const BuildState& s) { assign(m_state, s, &Model::stateChanged); }
 void Model::setStageIndex(qint64 v) { assign(m_stageIndex, v, &Model::stageIndexChanged); }
 void Model::setStageName(const QString& v) { assign(m_stageName, v, &Model::stageNameChanged); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/comforts/free_space.h"
+#include "core/model/choices.h"
 #include "core/model/types.h"
 #include "core/prereqs/prereq_check.h"
 #include "core/runner/build_runner.h"
@@ -68,7 +69,8 @@ public:
     // empty; found again by every refresh(), off the main thread.
     QString kitWarning() const { return m_kitWarning; }
 
-    // The six persisted choices: every assignment also writes the user defaults.
+    // The six persisted choices (their keys, kinds and rules: choices.h): every assignment
+    // also writes the user defaults.
     QString nsp() const { return m_nsp; }
     void setNsp(const QString& v);
     QString keys() const { return m_keys; }
@@ -104,6 +106,8 @@ public:
     std::optional<QString> fileError() const;
     bool filesOK() const { return !fileError().has_value(); }
     std::optional<QString> outError() const;
+    // "This path contains spaces. ..." while the build folder's path has one; a warning only.
+    QString outSpacesWarning() const;
     double progress() const;  // stagesDone / kStageCount
 
     // --- the walk through the pages (model_navigation.cpp) ----------------------------------
@@ -286,8 +290,8 @@ private:
     void checkOtherBuild();
     template <class T>
     void assign(T& field, const T& value, void (Model::*notify)());
-    void assignChoice(QString& field, const QString& value, void (Model::*notify)(),
-                      const char* key);
+    void assignChoice(ChoiceId id, const QString& value);
+    QString& choiceField(ChoiceId id);
 
     Desktop* m_desktop = nullptr;
     QSettings m_settings;

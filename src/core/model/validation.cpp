@@ -103,44 +103,102 @@ bool Model::prereqsOK() const {
     return true;
 }
 
-std::optional<QString> Model::fileError() const {
-    // Paths are tested exactly as stored: no tilde expansion, no trimming.
-    const auto exists = [](const QString& p) { return QFileInfo::exists(p); };
-    if (m_nsp.isEmpty())
-        return QCoreApplication::translate("kvn::Model", "Choose your Ember Lattice 1.0.0 NSP.");
-    if (!exists(m_nsp))
-        return QCoreApplication::translate("kvn::Model", "The NSP no longer exists at that path.");
-    QString last = withoutTrailingSlash(m_nsp);
-    last = last.mid(last.lastIndexOf(QLatin1Char('/')) + 1);
-    const qsizetype dot = last.lastIndexOf(QLatin1Char('.'));
-    const QString extension = dot < 0 ? QString() : last.mid(dot + 1);
-    if (extension.toLower() != QLatin1String("nsp"))
-        return QCoreApplication::translate("kvn::Model", "Only .nsp dumps are supported.");
-    if (m_keys.isEmpty())
-        return QCoreApplication::translate("kvn::Model", "Choose your keys file.");
-    if (!exists(m_keys))
-        return QCoreApplication::translate("kvn::Model",
-                                           "The keys file no longer exists at that path.");
-    if (!m_titleKeys.isEmpty() && !exists(m_titleKeys))
-        return QCoreApplication::translate("kvn::Model", "The title keys file no longer exists.");
-    if (!m_fonts.isEmpty() && !QFileInfo(m_fonts).isDir())
+ChoiceVerdict checkChoice(const Choice& choice, const QString& value) {
+    if (value.isEmpty()) {
+        const bool required =
+            choice.kind == ChoiceKind::requiredFile || choice.kind == ChoiceKind::buildFolder;
+        return {required ? ChoiceFault::notChosen : ChoiceFault::none, {}};
+    }
+    switch (choice.kind) {
+    case ChoiceKind::requiredFile:
+    case ChoiceKind::optionalFile: {
+        if (!QFileInfo::exists(value)) return {ChoiceFault::notThere, {}};
+        if (!choice.suffix) return {};
+        QString last = withoutTrailingSlash(value);
+        last = last.mid(last.lastIndexOf(QLatin1Char('/')) + 1);
+        const qsizetype dot = last.lastIndexOf(QLatin1Char('.'));
+        const QString extension = dot < 0 ? QString() : last.mid(dot + 1);
+        if (extension.toLower() != QLatin1String(choice.suffix))
+            return {ChoiceFault::wrongType, {}};
+        return {};
+    }
+    case ChoiceKind::optionalFolder:
+        if (!QFileInfo(value).isDir()) return {ChoiceFault::notThere, {}};
+        return {};
+    case ChoiceKind::buildFolder: {
+        const QString buildPath = normalizedPath(value, true);
+        for (const QString& kit : {Paths::kitCopy(), Paths::kit()}) {
+            const QString kitPath = normalizedPath(kit, false);
+            if (pathsOverlap(buildPath, kitPath)) return {ChoiceFault::overlapsKit, kitPath};
+        }
+        return {};
+    }
+    case ChoiceKind::resolution: return {};
+    }
+    return {};
+}
+
+bool hasSpaces(const QString& path) { return path.contains(QLatin1Char(' ')); }
+
+namespace {
+
+// The pages' words for a fault of one of the choices.
+QString pageText(ChoiceId id, const ChoiceVerdict& verdict) {
+    switch (verdict.fault) {
+    case ChoiceFault::none: return {};
+    case ChoiceFault::notChosen:
+        if (id == ChoiceId::nsp)
+            return QCoreApplication::translate("kvn::Model",
+                                               "Choose your Ember Lattice 1.0.0 NSP.");
+        if (id == ChoiceId::keys)
+            return QCoreApplication::translate("kvn::Model", "Choose your keys file.");
+        return QCoreApplication::translate("kvn::Model", "Choose a build folder.");
+    case ChoiceFault::notThere:
+        if (id == ChoiceId::nsp)
+            return QCoreApplication::translate("kvn::Model",
+                                               "The NSP no longer exists at that path.");
+        if (id == ChoiceId::keys)
+            return QCoreApplication::translate("kvn::Model",
+                                               "The keys file no longer exists at that path.");
+        if (id == ChoiceId::titleKeys)
+            return QCoreApplication::translate("kvn::Model",
+                                               "The title keys file no longer exists.");
         return QCoreApplication::translate("kvn::Model", "The fonts folder no longer exists.");
+    case ChoiceFault::wrongType:
+        return QCoreApplication::translate("kvn::Model", "Only .nsp dumps are supported.");
+    case ChoiceFault::overlapsKit:
+        return QCoreApplication::translate(
+                   "kvn::Model",
+                   "The build folder must not be, contain or be inside the setup kit folder "
+                   "(%1).")
+            .arg(verdict.kitPath);
+    }
+    return {};
+}
+
+}  // namespace
+
+std::optional<QString> Model::fileError() const {
+    // The game files in the order of the page: the first fault is the one said.
+    for (const Choice& c : choices()) {
+        if (c.kind == ChoiceKind::buildFolder || c.kind == ChoiceKind::resolution) continue;
+        const ChoiceVerdict verdict = checkChoice(c, (this->*c.get)());
+        if (verdict.fault != ChoiceFault::none) return pageText(c.id, verdict);
+    }
     return std::nullopt;
 }
 
 std::optional<QString> Model::outError() const {
-    if (m_out.isEmpty()) return QCoreApplication::translate("kvn::Model", "Choose a build folder.");
-    const QString buildPath = normalizedPath(m_out, true);
-    for (const QString& kit : {Paths::kitCopy(), Paths::kit()}) {
-        const QString kitPath = normalizedPath(kit, false);
-        if (pathsOverlap(buildPath, kitPath))
-            return QCoreApplication::translate(
-                       "kvn::Model",
-                       "The build folder must not be, contain or be inside the setup kit folder "
-                       "(%1).")
-                .arg(kitPath);
-    }
-    return std::nullopt;
+    const ChoiceVerdict verdict = checkChoice(choice(ChoiceId::out), m_out);
+    if (verdict.fault == ChoiceFault::none) return std::nullopt;
+    return pageText(ChoiceId::out, verdict);
+}
+
+QString Model::outSpacesWarning() const {
+    if (!hasSpaces(m_out)) return {};
+    return QCoreApplication::translate("kvn::Model",
+                                       "This path contains spaces. The build is only tested in "
+                                       "folders without spaces; the default is safest.");
 }
 
 }  // namespace kvn

@@ -1,5 +1,6 @@
 #include "gui/pages/files_page.h"
 
+#include "core/model/choices.h"
 #include "core/model/model.h"
 #include "gui/pages/page_title.h"
 #include "gui/pages/path_row.h"
@@ -12,6 +13,19 @@
 
 namespace kvn {
 
+namespace {
+// The choices made on this page, in its order.
+constexpr ChoiceId kPageChoices[] = {ChoiceId::nsp, ChoiceId::keys, ChoiceId::titleKeys,
+                                     ChoiceId::fonts};
+
+PathRow* rowFor(Model* model, ChoiceId id, const QString& label, const QString& hint,
+                QWidget* parent) {
+    const Choice& c = choice(id);
+    return new PathRow(model, label, hint, c.get, c.set, c.notify, c.isFolder(), c.isOptional(),
+                       parent);
+}
+}  // namespace
+
 FilesPage::FilesPage(Model* model, QWidget* parent) : QWidget(parent), m_model(model) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -21,18 +35,16 @@ FilesPage::FilesPage(Model* model, QWidget* parent) : QWidget(parent), m_model(m
         tr("Choose your own dump and keys. Only their paths are passed to the build tool."), this));
 
     m_rows = {
-        new PathRow(model, tr("Ember Lattice 1.0.0 (.nsp)"),
-                    tr("Base game, no update. XCI dumps must be converted first."), &Model::nsp,
-                    &Model::setNsp, &Model::nspChanged, false, false, this),
-        new PathRow(model, tr("Keys"), tr("From your own console."), &Model::keys, &Model::setKeys,
-                    &Model::keysChanged, false, false, this),
-        new PathRow(model, tr("Title keys"), tr("Only if your dump needs it."), &Model::titleKeys,
-                    &Model::setTitleKeys, &Model::titleKeysChanged, false, true, this),
-        new PathRow(model, tr("Shared fonts folder"),
-                    tr("The six .bfttf files from your own console's firmware. "
-                       "Without it, open-licensed Noto Sans replacements are used (no "
-                       "button icons or CJK text)."),
-                    &Model::fonts, &Model::setFonts, &Model::fontsChanged, true, true, this),
+        rowFor(model, ChoiceId::nsp, tr("Ember Lattice 1.0.0 (.nsp)"),
+               tr("Base game, no update. XCI dumps must be converted first."), this),
+        rowFor(model, ChoiceId::keys, tr("Keys"), tr("From your own console."), this),
+        rowFor(model, ChoiceId::titleKeys, tr("Title keys"), tr("Only if your dump needs it."),
+               this),
+        rowFor(model, ChoiceId::fonts, tr("Shared fonts folder"),
+               tr("The six .bfttf files from your own console's firmware. "
+                  "Without it, open-licensed Noto Sans replacements are used (no "
+                  "button icons or CJK text)."),
+               this),
     };
     for (PathRow* row : std::as_const(m_rows)) column->addWidget(row);
 
@@ -67,8 +79,8 @@ void FilesPage::updateMessage() {
 
     // Said here only for a choice made on this page.
     bool unsaved = false;
-    for (const char* key : {"nsp", "keys", "titleKeys", "fonts"})
-        unsaved = unsaved || m_model->unsavedChoices().contains(QLatin1String(key));
+    for (const ChoiceId id : kPageChoices)
+        unsaved = unsaved || m_model->unsavedChoices().contains(QLatin1String(choice(id).key));
     const QString text = unsaved ? m_model->unsavedChoicesText() : QString();
     if (m_unsaved->text() != text) m_unsaved->setText(text);
     m_unsaved->setVisible(unsaved);

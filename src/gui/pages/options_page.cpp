@@ -1,5 +1,6 @@
 #include "gui/pages/options_page.h"
 
+#include "core/model/choices.h"
 #include "core/model/model.h"
 #include "core/model/paths.h"
 #include "core/platform/desktop.h"
@@ -44,13 +45,16 @@ protected:
 }  // namespace
 
 const QList<QPair<QString, QString>>& OptionsPage::resolutions() {
-    static const QList<QPair<QString, QString>> list = {
-        {QString(), QT_TRANSLATE_NOOP("kvn::OptionsPage", "Stock (1600x900)")},
-        {QStringLiteral("1920x1080"), QStringLiteral("1920x1080")},
-        {QStringLiteral("2560x1440"), QStringLiteral("2560x1440")},
-        {QStringLiteral("3200x1800"), QStringLiteral("3200x1800")},
-        {QStringLiteral("3840x2160"), QStringLiteral("3840x2160")},
-    };
+    // The core's resolutions, each shown as its value but the stock one.
+    static const QList<QPair<QString, QString>> list = [] {
+        QList<QPair<QString, QString>> entries;
+        for (const Resolution& r : kvn::resolutions())
+            entries.append({r.value, r.value.isEmpty()
+                                         ? QString::fromLatin1(QT_TRANSLATE_NOOP(
+                                               "kvn::OptionsPage", "Stock (1600x900)"))
+                                         : r.value});
+        return entries;
+    }();
     return list;
 }
 
@@ -61,11 +65,12 @@ OptionsPage::OptionsPage(Model* model, QWidget* parent) : QWidget(parent), m_mod
     column->addWidget(
         new PageTitle(tr("Options"), tr("The defaults are right for most players."), this));
 
+    const Choice& out = choice(ChoiceId::out);
     m_folder = new PathRow(model, tr("Build folder"),
                            tr("About 25 GB. Korvane.app reads your imported game "
                               "files and keeps your saves here, by absolute path: "
                               "keep this folder after setup."),
-                           &Model::out, &Model::setOut, &Model::outChanged, true, false, this);
+                           out.get, out.set, out.notify, out.isFolder(), out.isOptional(), this);
     column->addWidget(m_folder);
 
     auto* defaultLine = new QHBoxLayout;
@@ -84,9 +89,7 @@ OptionsPage::OptionsPage(Model* model, QWidget* parent) : QWidget(parent), m_mod
     column->addLayout(defaultLine);
 
     const QFont warningFont = Theme::system(12, QFont::DemiBold);
-    m_spaces = makeLabel(tr("This path contains spaces. The build is only tested in "
-                            "folders without spaces; the default is safest."),
-                         warningFont, Theme::orange(), true, this);
+    m_spaces = makeLabel(QString(), warningFont, Theme::orange(), true, this);
     column->addWidget(m_spaces);
     m_outError = makeLabel(QString(), warningFont, Theme::orange(), true, this);
     column->addWidget(m_outError);
@@ -167,9 +170,10 @@ void OptionsPage::showEvent(QShowEvent* event) {
 }
 
 void OptionsPage::updateFolder() {
-    const QString out = m_model->out();
     m_defaultPath->setText(Paths::defaultOut());
-    m_spaces->setVisible(out.contains(QLatin1Char(' ')));
+    const QString spaces = m_model->outSpacesWarning();
+    if (m_spaces->text() != spaces) m_spaces->setText(spaces);
+    m_spaces->setVisible(!spaces.isEmpty());
     const std::optional<QString> error = m_model->outError();
     if (error && m_outError->text() != *error) m_outError->setText(*error);
     m_outError->setVisible(error.has_value());
@@ -181,8 +185,9 @@ void OptionsPage::updateFolder() {
     m_lowSpace->setVisible(!space.isEmpty());
 
     // Said here only for a choice made on this page.
-    const bool unsaved = m_model->unsavedChoices().contains(QStringLiteral("out")) ||
-                         m_model->unsavedChoices().contains(QStringLiteral("renderRes"));
+    bool unsaved = false;
+    for (const ChoiceId id : {ChoiceId::out, ChoiceId::renderRes})
+        unsaved = unsaved || m_model->unsavedChoices().contains(QLatin1String(choice(id).key));
     const QString text = unsaved ? m_model->unsavedChoicesText() : QString();
     if (m_unsaved->text() != text) m_unsaved->setText(text);
     m_unsaved->setVisible(unsaved);
