@@ -28,9 +28,12 @@ private slots:
         QTest::addColumn<QString>("variable");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("token");
-        QTest::newRow("Wayland token") << "XDG_ACTIVATION_TOKEN" << "wl-token-1" << "wl-token-1";
-        QTest::newRow("X11 startup id")
-            << "DESKTOP_STARTUP_ID" << "startup-id_TIME42" << "startup-id_TIME42";
+        QTest::newRow("Wayland token") << "XDG_ACTIVATION_TOKEN"
+                                       << "wl-token-1"
+                                       << "wl-token-1";
+        QTest::newRow("X11 startup id") << "DESKTOP_STARTUP_ID"
+                                        << "startup-id_TIME42"
+                                        << "startup-id_TIME42";
         QTest::newRow("neither") << QString() << QString() << QString();
     }
     void aSecondLaunchHandsOver() {

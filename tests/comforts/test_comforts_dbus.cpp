@@ -149,8 +149,8 @@ private slots:
         const QDBusConnection bus = QDBusConnection::sessionBus();
         DBusComforts comforts(bus, bus);
         QSignalSpy activated(&comforts, &DesktopComforts::activated);
-        comforts.notify("Korvane is built", "Ready.");
-        QTRY_VERIFY(!lastRecord(call("Notify")).isEmpty());
+        comforts.notify("Ready for the token", "Ready.");
+        QTRY_COMPARE(lastRecord(call("Notify")).value("summary").toString(), "Ready for the token");
         const uint id = uint(lastRecord(call("Notify")).value("id").toInt());
         QTRY_VERIFY(comforts.ownsNotification(id));
         control("/org/freedesktop/Notifications", "InvokeWithToken",

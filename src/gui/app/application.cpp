@@ -115,11 +115,10 @@ Application::Application(Desktop* desktop, DesktopComforts* comforts)
     // A second launch, or the desktop, asks for the window on the session bus.
     if (m_qtDesktop) {
         auto* instance = new SingleInstance(this);
-        connect(instance, &SingleInstance::activated, this,
-                [this](const QString& token) {
-                    if (m_tray) m_tray->hide();
-                    bringForward(m_window.get(), token);
-                });
+        connect(instance, &SingleInstance::activated, this, [this](const QString& token) {
+            if (m_tray) m_tray->hide();
+            bringForward(m_window.get(), token);
+        });
     }
 
     m_window->show();

@@ -47,8 +47,7 @@ bool SingleInstance::handOver() {
     activate << platformData;
     // Without an answer (a launch that is still starting, or stuck) this one opens its own
     // window rather than none.
-    return bus.call(activate, QDBus::BlockWithGui, kBusWaitMs).type() ==
-           QDBusMessage::ReplyMessage;
+    return bus.call(activate, QDBus::BlockWithGui, kBusWaitMs).type() == QDBusMessage::ReplyMessage;
 }
 
 SingleInstance::SingleInstance(QObject* parent) : QObject(parent) {
