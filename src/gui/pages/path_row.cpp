@@ -95,8 +95,7 @@ void PathRow::choose() {
         if (!m_fileType.isEmpty()) filters << tr(".%1 files (*.%1)").arg(m_fileType);
         filters << tr("All Files (*)");
     }
-    const std::optional<QString> chosen =
-        desktop->choosePath(m_label, m_directory, start, filters);
+    const std::optional<QString> chosen = desktop->choosePath(m_label, m_directory, start, filters);
     // Back from the panel, the keyboard goes on from the button that opened it.
     if (button) button->showKeyboardFocus();
     if (chosen && !chosen->isEmpty()) (m_model->*m_set)(*chosen);
