@@ -130,13 +130,15 @@ std::optional<QString> QtDesktop::choosePath(const QString& message, bool direct
         room = screen->availableGeometry().size() * 0.9;
     frame.resize(wanted.boundedTo(room));
     // The size, kind and date columns take what their texts need as the folder's entries
-    // arrive; the name takes the rest, so a date is never cut short.
+    // arrive, so a date is never cut short; the name keeps room for a dump's long name and
+    // can still be dragged wider (the list scrolls sideways when the panel is narrow).
     if (auto* tree = dialog->findChild<QTreeView*>()) {
         QHeaderView* header = tree->header();
         header->setMinimumSectionSize(60);
         header->setStretchLastSection(false);
         header->setSectionResizeMode(QHeaderView::ResizeToContents);
-        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        header->setSectionResizeMode(0, QHeaderView::Interactive);
+        header->resizeSection(0, 340);
     }
     if (frame.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList chosen = dialog->selectedFiles();
