@@ -139,11 +139,12 @@ const QList<Option>& options() {
                     forBuild,
                     {QStringLiteral("Go through the stages without writing anything (not"),
                      QStringLiteral("saved)")}});
-        all.append({"json",
-                    0,
-                    nullptr,
-                    forCheck | forStatus,
-                    {QStringLiteral("Print one JSON document (its \"schema\" is %1)").arg(kJsonSchema)}});
+        all.append(
+            {"json",
+             0,
+             nullptr,
+             forCheck | forStatus,
+             {QStringLiteral("Print one JSON document (its \"schema\" is %1)").arg(kJsonSchema)}});
         return all;
     }();
     return list;

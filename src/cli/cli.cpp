@@ -47,10 +47,9 @@ Launch launchFor(int argc, char** argv) {
             optionsEnded = true;
             continue;
         }
-        if (!optionsEnded &&
-            (arg == QLatin1String("--cli") || arg == QLatin1String("-h") ||
-             arg == QLatin1String("--help") || arg == QLatin1String("-V") ||
-             arg == QLatin1String("--version")))
+        if (!optionsEnded && (arg == QLatin1String("--cli") || arg == QLatin1String("-h") ||
+                              arg == QLatin1String("--help") || arg == QLatin1String("-V") ||
+                              arg == QLatin1String("--version")))
             return Launch::terminal;
         // A word first, as in `korvane-setup check`, is a command (perhaps mistyped, which
         // the terminal front end then says): the window takes no words.
