@@ -12,7 +12,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTimeZone>
 
 #include <unistd.h>
 
@@ -49,10 +48,11 @@ QString outcomeWordOf(const RunRecord& run, const QString& state) {
 // fraction, "2026-12-15T01:42:37Z", which every date parser takes; null when it is not one.
 QJsonValue rfc3339(const QString& recorded) {
     if (!recorded.endsWith(QLatin1String(" +0000"))) return QJsonValue::Null;
-    QDateTime t = QDateTime::fromString(recorded.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QDateTime t =
+        QDateTime::fromString(recorded.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (!t.isValid()) return QJsonValue::Null;
-    t.setTimeZone(QTimeZone::utc());
-    return t.toString(Qt::ISODate);
+    // Spelled out: Qt's ISO form of a UTC zone is "+00:00", which jq does not read.
+    return t.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));
 }
 
 // One line: "running (stage 7 of 13: lift, process 4711)", "failed (exit 3)", ...
