@@ -981,8 +981,8 @@ class CliTest(unittest.TestCase):
             ("error last", "tool_exit.py", {"TOOL_EXIT": "3"}, 1,
              ["[1/13] preflight: ok", "[2/13] workspace: ok", "[3/13] upstream: fetching",
               "error: the download failed"]),
-            ("killed without an error line", "tool_signal.py", {}, 128 + 9,
-             ["[1/13] preflight: ok", "[2/13] workspace: about to crash"]),
+            ("killed without an error line: the last lines", "tool_signal.py", {}, 128 + 9,
+             ["Building in {out}", "[1/13] preflight: ok", "[2/13] workspace: about to crash"]),
         ]
         for name, tool, env, status, lines in cases:
             with self.subTest(name):
@@ -991,7 +991,8 @@ class CliTest(unittest.TestCase):
                 self.assertEqual(r.returncode, status, r.stderr)
                 self.assertEqual(r.stdout, b"")
                 err = r.stderr.decode().splitlines()
-                self.assertEqual(err[:-1], lines)
+                out = os.path.join(w.home, "Korvane", "build")
+                self.assertEqual(err[:-1], [line.replace("{out}", out) for line in lines])
                 self.assertTrue(err[-1].startswith("The build failed after "), err[-1])
                 # Without -q the lines are where they always were, and said once.
                 loud = w.run(*w.build_args(), env=env)
