@@ -709,6 +709,10 @@ Wähle über die Lücke hinweg aus oder nutze „Alles kopieren“, um sie zu ko
         <translation>Bisher %1:%2</translation>
     </message>
     <message>
+        <source>about %1 s left</source>
+        <translation>noch etwa %1 s</translation>
+    </message>
+    <message>
         <source>about %1 min left</source>
         <translation>noch etwa %1 min</translation>
     </message>

@@ -3,6 +3,7 @@
 #include "cli/commands.h"
 #include "cli/console.h"
 #include "cli/exit_status.h"
+#include "cli/failing_lines.h"
 #include "cli/output.h"
 #include "core/comforts/run_timer.h"
 #include "core/model/model.h"
@@ -289,6 +290,13 @@ int build(Model& model, const Args& args) {
     console.clearStatus();
     // The run's end is on the disk before this process goes, so that status tells it.
     model.flushRunRecord(kRecordFlushMs);
+    // Quiet hides the progress, never the reason: a failure's lines come before its summary.
+    if (quiet && !cancelRequested && !model.state().is(BuildState::Kind::finished)) {
+        QStringList lines;
+        for (const QString& line : model.log())
+            if (!isPagesClosingLine(line)) lines << line;
+        for (const QString& line : failingLines(lines)) err(line);
+    }
     return sayOutcome(model, cancelRequested, clock.elapsed());
 }
 

@@ -6,6 +6,7 @@ Every run gets its own home folder (user defaults, build log) and its own kit, w
 tool is one of the fixtures; DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are removed, so a
 run that tried to open a display or load a platform plugin would fail.
 """
+import datetime
 import errno
 import fcntl
 import json
@@ -208,15 +209,37 @@ class CliTest(unittest.TestCase):
             (["status", "--json"], 0, r"^\{", ""),
             ([], 69, r"^$", no_display),
             (["-style", "fusion"], 69, r"^$", no_display),
+            # Options before the command word choose the terminal, as a command word does.
+            (["-q", "status"], 0, r"^Last run: ", ""),
+            (["-v", "status"], 0, r"^Last run: ", ""),
+            (["--json", "status"], 0, r"^\{", ""),
+            (["--color=never", "--kit", "{kit}", "status"], 0, r"^Last run: ", ""),
+            (["-q", "-v", "status"], 64, r"^$", "korvane-setup: --quiet and --verbose cannot be "
+                                                 "used together\n"
+                                                 "Run `korvane-setup --help` for the commands and "
+                                                 "options.\n"),
+            # With nothing after them they are no command: still the window.
+            (["-q"], 69, r"^$", no_display),
         ]
         for args, status, out, err in cases:
             with self.subTest(args=args):
                 w = self.world("tool_stages.py")
-                r = w.run(*args, cli=False)
+                r = w.run(*[a.replace("{kit}", w.kit) for a in args], cli=False)
                 self.assertEqual(r.returncode, status, r.stderr)
                 self.assertRegex(r.stdout.decode(), out)
                 self.assertEqual(r.stderr.decode(), err)
                 self.assertEqual(w.settings(), {})
+
+    def test_a_stale_display_never_reaches_a_command(self):
+        # DISPLAY names a server nobody runs: the window's platform plugin would abort (134).
+        # Options before a command choose the terminal before anything of the GUI is touched.
+        for args in (["-q", "status"], ["--json", "status"], ["--color=never", "status"],
+                     ["-v", "status"], ["status"]):
+            with self.subTest(args=args):
+                w = self.world("tool_stages.py")
+                r = w.run(*args, cli=False, env={"DISPLAY": ":97531", "XAUTHORITY": "/nonexistent"})
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(r.stderr, b"")
 
     def test_the_manual_describes_every_option_and_command(self):
         # The help is generated from the parser; the manual is written by hand and drifts.
@@ -268,6 +291,8 @@ class CliTest(unittest.TestCase):
             (["help", "biuld"], ['no help for "biuld" (the commands are check, build, status, '
                                  'report and help); did you mean build?']),
             (["build", "-x"], ["unknown option -x"]),
+            (["build", "-q", "-v"], ["--quiet and --verbose cannot be used together"]),
+            (["-vq", "check"], ["--quiet and --verbose cannot be used together"]),
             (["build", "--drry-run", "--jsno", "--render-res", "8k"],
              ["did you mean --dry-run?", "did you mean --json?", 'unknown render resolution "8k"']),
         ]
@@ -347,7 +372,7 @@ class CliTest(unittest.TestCase):
                 j = w.run("check", "--json")
                 self.assertEqual(j.returncode, status)
                 doc = json.loads(j.stdout)
-                self.assertEqual(doc["schema"], 1)
+                self.assertEqual(doc["schema"], 2)
                 self.assertEqual(doc["ok"], status == 0)
                 self.assertEqual(doc["prereqs"], records)
 
@@ -923,7 +948,7 @@ class CliTest(unittest.TestCase):
         shutil.copytree(w.kit, other)
         del w.env["KVN_SETUP_KIT"]
         doc = json.loads(w.run("status", "--json", "--kit", other).stdout)
-        self.assertEqual((doc["schema"], doc["kit"]), (1, other))
+        self.assertEqual((doc["schema"], doc["kit"]), (2, other))
         self.assertIn("Kit:          " + other, w.run("status", "--kit", other).stdout.decode())
         # The kit given is the one built with; nothing of it is saved.
         r = w.run(*w.build_args(), "--dry-run", "--kit", other, "-v")
@@ -938,10 +963,45 @@ class CliTest(unittest.TestCase):
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertRegex(r.stdout.decode(), r"^Dry run finished in \d+:\d\d: [^\n]*\n$")
         self.assertIn(b"  details of app\n", w.log())
+        # Quiet and failing: the reason still comes, on standard error before the outcome.
+        self.assertEqual(w.run(*w.build_args(), "-q", "-v").returncode, 64)
         r = w.run("status", "--kit", os.path.join(w.home, "nowhere"))
         self.assertEqual(r.returncode, 65)
         self.assertEqual(r.stderr.decode(), "korvane-setup: --kit: no folder at " +
                          os.path.join(w.home, "nowhere") + "\n")
+
+    def test_quiet_keeps_why_a_build_failed(self):
+        # The tool's error line and the lines around it, then the outcome; nothing of the
+        # progress before them, and nothing at all on standard output.
+        reason = ["  compiling unit 28", "  compiling unit 29", "  compiling unit 30",
+                  "src/unit31.c:7:2: error: no member named 'x'", "  7 | a.x = 1;",
+                  "1 error generated."]
+        cases = [
+            ("noisy failure", "tool_fails_noisily.py", {}, 1, reason),
+            ("error last", "tool_exit.py", {"TOOL_EXIT": "3"}, 1,
+             ["[1/13] preflight: ok", "[2/13] workspace: ok", "[3/13] upstream: fetching",
+              "error: the download failed"]),
+            ("killed without an error line: the last lines", "tool_signal.py", {}, 128 + 9,
+             ["Building in {out}", "[1/13] preflight: ok", "[2/13] workspace: about to crash"]),
+        ]
+        for name, tool, env, status, lines in cases:
+            with self.subTest(name):
+                w = self.world(tool)
+                r = w.run(*w.build_args(), "-q", env=env)
+                self.assertEqual(r.returncode, status, r.stderr)
+                self.assertEqual(r.stdout, b"")
+                err = r.stderr.decode().splitlines()
+                out = os.path.join(w.home, "Korvane", "build")
+                self.assertEqual(err[:-1], [line.replace("{out}", out) for line in lines])
+                self.assertTrue(err[-1].startswith("The build failed after "), err[-1])
+                # Without -q the lines are where they always were, and said once.
+                loud = w.run(*w.build_args(), env=env)
+                self.assertNotIn(lines[-1], loud.stderr.decode().splitlines()[:-1])
+        # A cancel is no failure to explain, and a finished build says only that.
+        w = self.world("tool_stages.py")
+        os.makedirs(os.path.join(w.home, "Korvane", "build", "Korvane.app"))
+        r = w.run(*w.build_args(), "-q")
+        self.assertEqual((r.returncode, r.stderr), (0, b""), r.stderr)
 
     # --- a terminal ----------------------------------------------------------------------
 
@@ -1122,13 +1182,13 @@ class CliTest(unittest.TestCase):
             ("finished", "tool_stages.py", [], {}, True,
              "Outcome:      finished; the app is at {out}/Korvane.app", "finished", 0, None, 13),
             ("dry run", "tool_stages.py", ["--dry-run"], {}, False,
-             "Outcome:      dry run finished", "dry run finished", 0, None, 13),
+             "Outcome:      dry run finished", "dry-run-finished", 0, None, 13),
             ("no app", "tool_stages.py", [], {}, False,
-             "Outcome:      failed (exit 0): the tool left no Korvane.app", "failed (exit 0)", 0, None, 12),
+             "Outcome:      failed (exit 0): the tool left no Korvane.app", "failed", 0, None, 12),
             ("failed", "tool_exit.py", [], {"TOOL_EXIT": "3"}, False,
-             "Outcome:      failed (exit 3)", "failed (exit 3)", 3, None, 2),
+             "Outcome:      failed (exit 3)", "failed", 3, None, 2),
             ("killed", "tool_signal.py", [], {}, False,
-             "Outcome:      stopped by signal 9", "stopped by signal 9", None, 9, 1),
+             "Outcome:      stopped by signal 9", "signalled", None, 9, 1),
         ]
         for name, tool, extra, env, app, line, outcome, exit_status, sig, stages in cases:
             with self.subTest(name):
@@ -1157,8 +1217,14 @@ class CliTest(unittest.TestCase):
                 self.assertEqual(len(run["stagesDone"]), stages)
                 self.assertEqual(run["stagesDone"], STAGES[:stages])
                 self.assertEqual(run["lastError"], "")
-                self.assertRegex(run["started"], r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d \+0000$")
-                self.assertTrue(run["ended"])
+                # RFC 3339 in UTC, whole seconds: what jq's fromdateiso8601 takes.
+                for key in ("started", "ended"):
+                    self.assertRegex(run[key], r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$")
+                started, ended = (datetime.datetime.fromisoformat(run[k].replace("Z", "+00:00"))
+                                  for k in ("started", "ended"))
+                self.assertLessEqual(started, ended)
+                self.assertLess(abs(datetime.datetime.now(datetime.timezone.utc) - ended),
+                                datetime.timedelta(hours=1))
 
     def test_status_without_a_record(self):
         w = self.world()
@@ -1233,7 +1299,7 @@ class CliTest(unittest.TestCase):
                   "ended": "2025-03-01 14:06:00 +0000"}
         w.file("Korvane/setup-build-run.json", json.dumps(record).encode())
         run = json.loads(w.run("status", "--json").stdout)["lastRun"]
-        self.assertEqual(run["started"], "2025-03-01 14:05:09 +0000")
+        self.assertEqual((run["started"], run["ended"]), ("2025-03-01T14:05:09Z", "2025-03-01T14:06:00Z"))
         self.assertEqual(run["stageName"], "import")
         self.assertEqual(run["lastError"], "")
         self.assertEqual(run["lastLine"], "x" * 99)

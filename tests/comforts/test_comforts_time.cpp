@@ -90,11 +90,17 @@ void TestComfortsTime::timeText_data() {
     QTest::newRow("a stage longer than usual leaves the rest, never less")
         << QList{twoMinutes} << QStringList{"0 [1/13] preflight: x"} << qint64(10 * 60)
         << "Elapsed 10:00, about 24 min left";
-    QTest::newRow("the last stage running over: at least a minute is shown")
+    QTest::newRow("the last stage running over: at least a second is shown")
         << QList{twoMinutes} << skippedUntil(13) << qint64(5 * 60)
-        << "Elapsed 5:00, about 1 min left";
+        << "Elapsed 5:00, about 1 s left";
     QTest::newRow("minutes left round up")
-        << QList{twoMinutes} << skippedUntil(13) << qint64(61) << "Elapsed 1:01, about 1 min left";
+        << QList{twoMinutes} << skippedUntil(13) << qint64(59) << "Elapsed 0:59, about 2 min left";
+    QTest::newRow("a minute left exactly is still minutes")
+        << QList{twoMinutes} << skippedUntil(13) << qint64(60) << "Elapsed 1:00, about 1 min left";
+    QTest::newRow("under a minute: seconds")
+        << QList{twoMinutes} << skippedUntil(13) << qint64(61) << "Elapsed 1:01, about 59 s left";
+    QTest::newRow("a few seconds to go")
+        << QList{twoMinutes} << skippedUntil(13) << qint64(116) << "Elapsed 1:56, about 4 s left";
 }
 
 void TestComfortsTime::timeText() {
