@@ -835,9 +835,9 @@ private slots:
         go->set_value();
         QTRY_VERIFY(!sidebar.waitingForIcon());
         QCOMPARE(arrived.count(), 1);
-        // Added to the shown column, where an icon there from the start would be.
-        QTRY_COMPARE(sidebar.grab().toImage().pixelColor(24 + 21, 34 + 21).rgb(),
-                     QColor(Qt::red).rgb());
+        // Added to the shown column at once, where an icon there from the start would be.
+        QCOMPARE(sidebar.grab().toImage().pixelColor(24 + 21, 34 + 21).rgb(),
+                 QColor(Qt::red).rgb());
     }
 
     // Right to left (-reverse): the frame is the mirror image of left to right, margins

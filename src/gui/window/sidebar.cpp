@@ -228,6 +228,9 @@ void Sidebar::addIcon(const QImage& icon) {
         m_icon = new SidebarIcon(icon, m_headerRow->parentWidget());
         markDecorative(m_icon);
         m_headerRow->insertWidget(0, m_icon, 0, Qt::AlignVCenter);
+        // In the frame that follows, not one later, as the layout would show it.
+        m_icon->show();
+        m_headerRow->activate();
     }
     emit iconArrived();
 }
