@@ -4,6 +4,7 @@
 #include "core/model/model.h"
 #include "core/platform/platform_table.h"
 #include "core/platform/signal_pipe.h"
+#include "gui/app/first_frame_hold.h"
 #include "gui/app/qt_desktop.h"
 #include "gui/app/quit_guard.h"
 #include "gui/app/single_instance.h"
@@ -12,6 +13,7 @@
 #include "gui/widgets/background.h"
 #include "gui/widgets/image_preload.h"
 #include "gui/widgets/theme.h"
+#include "gui/window/content_view.h"
 #include "gui/window/main_window.h"
 #include "gui/window/sidebar.h"
 
@@ -57,7 +59,8 @@ void Application::describe() {
     QGuiApplication::setDesktopFileName(QStringLiteral("app.korvane.Setup"));
 }
 
-Application::Application(Desktop* desktop, DesktopComforts* comforts)
+Application::Application(Desktop* desktop, DesktopComforts* comforts,
+                         std::chrono::milliseconds firstFrameBound)
     : m_qtDesktop(desktop ? nullptr : std::make_unique<QtDesktop>()),
       m_desktop(desktop ? desktop : m_qtDesktop.get()),
       m_realComforts(desktop ? nullptr : makeDesktopComforts()),
@@ -121,6 +124,13 @@ Application::Application(Desktop* desktop, DesktopComforts* comforts)
         });
     }
 
+    // The first frame shows the photograph and the icon, decoded on other cores meanwhile:
+    // the window opens whole, or after a moment without them when they are slow to come.
+    auto* hold = new FirstFrameHold(m_window.get(), firstFrameBound);
+    const ContentView* content = m_window->content();
+    hold->await(content->background()->waitingForPhoto(), content->background(),
+                &Background::photoArrived);
+    hold->await(content->sidebar()->waitingForIcon(), content->sidebar(), &Sidebar::iconArrived);
     m_window->show();
 }
 
