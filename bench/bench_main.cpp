@@ -586,7 +586,7 @@ int Driver::blockFlood(QTextStream& out) {
         const char* name;
         double target;
         std::function<double(bool)> run;
-        std::vector<double> plain, rich;
+        std::vector<double> plain{}, rich{};
     };
     bool allLines = true;
     const qint64 expected = m_o.lines + 2;  // the tool's lines, "Building in" and the outcome
