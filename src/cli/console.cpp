@@ -94,7 +94,7 @@ Console::~Console() { flush(); }
 void Console::writePending() {
     // A closed terminal or reader loses the output, never the run.
     if (!m_pending.isEmpty()) (void)proc::writeAll(m_fd, m_pending.constData(), m_pending.size());
-    m_pending.clear();
+    m_pending.resize(0);  // keeps its memory for the next batch
 }
 
 void Console::line(const QString& text) {
