@@ -5,6 +5,10 @@ Lines of 20 to 200 bytes (newline included), the 13 stage markers spread evenly,
 line in twenty starting with "error", and about one in a hundred carrying invalid UTF-8.
 One write per line, like a tool printing unbuffered. Exits 0.
 
+With KVN_BENCH_BLOCK=1 it block-buffers its output instead (4 KiB, as the C library does
+for a pipe or a file), as compilers, make and most programs do when not on a terminal: then
+the tool alone is fast, and what a front end adds to it shows.
+
 With KVN_BENCH_RICH=1 the output looks like a real compiler's instead: colour escapes on a
 third of the lines (located errors and warnings, ninja-style progress), carriage-return
 progress rows, one line in a hundred of 1,000 to 3,000 bytes, and a few lines of more than
@@ -13,6 +17,7 @@ progress rows, one line in a hundred of 1,000 to 3,000 bytes, and a few lines of
 The line count comes from KVN_BENCH_LINES (default 1000000), so the same file works as the
 kit's build tool (which is given the app's own arguments) and when run by hand.
 """
+import io
 import os
 import random
 import sys
@@ -83,7 +88,10 @@ def main():
         for k, n in enumerate([120000, 300000, 150000, 110000], 1):
             huge[total * k // 5] = huge_line(rng, n)
     mask = len(pool) - 1
-    write = sys.stdout.buffer.write
+    stream = sys.stdout.buffer
+    if os.environ.get("KVN_BENCH_BLOCK") == "1":
+        stream = io.BufferedWriter(io.FileIO(1, "wb", closefd=False), 4096)
+    write = stream.write
     markers = len(STAGES)
     per_stage = max(1, (total - markers) // markers)
     written = 0
@@ -97,7 +105,7 @@ def main():
         for i in range(written, written + count):
             write(huge.get(i) or pool[i & mask])
         written += count
-    sys.stdout.flush()
+    stream.flush()
 
 
 if __name__ == "__main__":

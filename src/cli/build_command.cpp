@@ -175,8 +175,11 @@ int build(Model& model, const Args& args) {
         else
             console.setStatus(text);
     };
+    // The front end's own words: at once, after every line of the tool's before them.
     const auto say = [&](const QString& text) {
-        if (!text.isEmpty()) console.line(text);
+        if (text.isEmpty()) return;
+        console.line(text);
+        console.flush();
     };
 
     if (args.verbosity > 0) {
@@ -184,6 +187,7 @@ int build(Model& model, const Args& args) {
         say(QStringLiteral("Build tool: ") + Paths::helper());
         say(QStringLiteral("Log file: ") + Paths::buildLog());
     }
+    qint64 shownStage = model.stageIndex();
     QObject::connect(&model, &Model::logAppended, &model, [&](int count) {
         const QStringList& log = model.log();
         const BuildState s = model.state();
@@ -199,6 +203,11 @@ int build(Model& model, const Args& args) {
                 continue;
             }
             if (!quiet) console.line(line);
+        }
+        // A stage marker is shown at once, with the lines before it.
+        if (model.stageIndex() != shownStage) {
+            shownStage = model.stageIndex();
+            console.flush();
         }
     });
     // What the window shows beside the log, said once each time it appears.

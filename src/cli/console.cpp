@@ -89,18 +89,39 @@ int Console::width() const {
     return 80;
 }
 
-void Console::write(const QByteArray& bytes) const {
+Console::~Console() { flush(); }
+
+void Console::writePending() {
     // A closed terminal or reader loses the output, never the run.
-    (void)proc::writeAll(m_fd, bytes.constData(), bytes.size());
+    if (!m_pending.isEmpty()) (void)proc::writeAll(m_fd, m_pending.constData(), m_pending.size());
+    m_pending.resize(0);  // keeps its memory for the next batch
 }
 
 void Console::line(const QString& text) {
-    QByteArray bytes;
-    if (m_terminal && !m_status.isEmpty()) bytes += erase();
-    bytes += text.toUtf8();
-    bytes += '\n';
-    if (m_terminal && !m_status.isEmpty()) bytes += m_status.toUtf8();
-    write(bytes);
+    // Each line starts on an erased row, as it would alone; the display comes back once,
+    // after the last line of the batch.
+    if (m_terminal && !m_status.isEmpty()) {
+        m_pending += erase();
+        m_statusErased = true;
+    }
+    m_pending += text.toUtf8();
+    m_pending += '\n';
+    if (m_flushPosted) return;
+    m_flushPosted = true;
+    // After the event being handled: a chunk of the tool's output is one event.
+    QMetaObject::invokeMethod(
+        &m_events,
+        [this] {
+            m_flushPosted = false;
+            flush();
+        },
+        Qt::QueuedConnection);
+}
+
+void Console::flush() {
+    if (m_statusErased && !m_status.isEmpty()) m_pending += m_status.toUtf8();
+    m_statusErased = false;
+    writePending();
 }
 
 void Console::setStatus(const QString& text) {
@@ -117,6 +138,8 @@ QByteArray Console::erase() {
 }
 
 void Console::resized(int columns) {
+    // The display on the screen is the one the terminal rewrapped, not lines above it.
+    flush();
     if (!m_terminal || m_status.isEmpty() || columns <= 0) return;
     const int rows = int((m_status.size() + columns - 1) / columns);
     m_rows = qMax(m_rows, rows);
@@ -125,13 +148,20 @@ void Console::resized(int columns) {
 void Console::redraw(const QString& text) {
     if (!m_terminal) return;
     m_status = text;
-    write(erase() + text.toUtf8());
+    m_pending += erase() + text.toUtf8();
+    m_statusErased = false;
+    writePending();
 }
 
 void Console::clearStatus() {
-    if (!m_terminal || m_status.isEmpty()) return;
+    if (!m_terminal || m_status.isEmpty()) {
+        flush();
+        return;
+    }
     m_status.clear();
-    write(erase());
+    m_pending += erase();
+    m_statusErased = false;
+    writePending();
 }
 
 }  // namespace kvn::cli

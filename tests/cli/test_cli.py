@@ -9,6 +9,7 @@ run that tried to open a display or load a platform plugin would fail.
 import datetime
 import errno
 import fcntl
+import importlib.util
 import json
 import os
 import pty
@@ -159,6 +160,19 @@ def status_draws(data):
         if text:
             draws.append(text)
     return draws
+
+
+def burst_lines(count):
+    """The lines tool_bursts.py writes, each with its line feed."""
+    spec = importlib.util.spec_from_file_location("tool_bursts", os.path.join(FIXTURES, "tool_bursts.py"))
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module.lines(count)
+
+
+def terminal_lines(data):
+    """The lines a terminal run wrote, without the status display drawn between them."""
+    return [segment.rsplit(b"\r\x1b[K", 1)[-1] for segment in data.split(b"\r\n")[:-1]]
 
 
 class CliTest(unittest.TestCase):
@@ -1144,6 +1158,73 @@ class CliTest(unittest.TestCase):
         self.assertTrue(after.startswith(b"\r\x1b[K\x1b[%dA\x1b[J" % (rows - 1)), after)
         self.assertEqual([d for d in status_draws(after) if len(d) > 29], [])
         self.assertIn(b"4/13 toolchain  0%  ", after)
+
+    def test_a_flood_reaches_the_output_and_the_log_whole_and_in_order(self):
+        # Blocks that cut lines anywhere, long lines among them: every byte reaches the log
+        # unchanged and every line the output, in order, whether gathered or not.
+        expected = burst_lines(20000)
+        for sink in ("pipe", "terminal"):
+            with self.subTest(sink):
+                w = self.world("tool_bursts.py")
+                if sink == "pipe":
+                    r = w.run(*w.build_args(), "--dry-run")
+                    status, data = r.returncode, r.stdout
+                    lines = data.split(b"\n")[:-1]
+                else:
+                    status, data = self.run_in_pty(w, [*w.build_args(), "--dry-run"],
+                                                   env={"NO_COLOR": "1"}, timeout=120)
+                    lines = terminal_lines(data)
+                    # The status display is drawn below the lines, and gone at the end.
+                    self.assertTrue(any(d.startswith(b"Stage 13 of 13: app") for d in status_draws(data)))
+                self.assertEqual(status, 0, data[-2000:])
+                self.assertEqual(lines[0], b"Building in " + os.path.join(w.home, "Korvane", "build").encode())
+                self.assertEqual(lines[1:-1], [line[:-1] for line in expected])
+                self.assertRegex(lines[-1], rb"^Dry run finished in ")
+                log = w.log()
+                self.assertRegex(log, HEADER)
+                self.assertEqual(log[HEADER.search(log).end():], b"".join(expected))
+
+    def test_what_came_before_a_pause_is_shown_during_it(self):
+        # The tool writes a block and then waits until the line that ended it has been seen:
+        # a front end that held gathered lines back while the tool is quiet never lets it go
+        # on. On a terminal the status display is drawn again below them, with the stage.
+        expected = burst_lines(20000)
+        cases = [
+            # where the tool pauses, the status display then expected (terminal)
+            ("a stage marker", 20000 // 13 * 5, rb"Stage 6 of 13: control"),
+            ("a plain line", 20000 // 13 * 5 + 700, rb"Stage 6 of 13: control"),
+        ]
+        for name, pause, status_text in cases:
+            for sink in ("pipe", "terminal"):
+                with self.subTest(name, sink=sink):
+                    w = self.world("tool_bursts.py")
+                    go = os.path.join(w.home, "go")
+                    env = {"TOOL_GO_FILE": go, "BURST_PAUSE": str(pause), "NO_COLOR": "1"}
+                    needle = expected[pause][:-1]
+                    if sink == "pipe":
+                        p = w.start(*w.build_args(), "--dry-run", env=env)
+                        self.addCleanup(p.kill)
+                        seen = read_until(p.stdout, needle + b"\n", seconds=60)
+                        self.assertTrue(seen.endswith(needle + b"\n"), seen[-300:])
+                        open(go, "w").close()
+                        rest, _ = p.communicate(timeout=60)
+                        self.assertEqual(p.returncode, 0)
+                        self.assertEqual((seen + rest).split(b"\n")[1:-2],
+                                         [line[:-1] for line in expected])
+                        continue
+
+                    def release(data, fd):
+                        at = data.find(b"\r\x1b[K" + needle + b"\r\n")
+                        if at >= 0 and not os.path.exists(go) and any(
+                                re.match(status_text, d)
+                                for d in status_draws(data[at + len(needle):])):
+                            open(go, "w").close()
+
+                    status, data = self.run_in_pty(w, [*w.build_args(), "--dry-run"], env=env,
+                                                   on_output=release, timeout=120)
+                    self.assertTrue(os.path.exists(go), data[-2000:])
+                    self.assertEqual(status, 0)
+                    self.assertEqual(terminal_lines(data)[1:-1], [line[:-1] for line in expected])
 
     def test_ctrl_c_on_a_terminal_is_cancel(self):
         w = self.world("tool_group_int.py")

@@ -69,6 +69,9 @@ struct RunOutput {
     // gives a read per line; gathering them here makes one event and one log write per batch
     // the main thread takes, instead of one per read.
     QByteArray unhandled;
+    // The last batch's buffer, handed back empty: the next batch fills it instead of growing
+    // a new one, whose fresh pages would cost a fault each.
+    QByteArray spare;
 };
 
 namespace {
@@ -205,6 +208,8 @@ void BuildRunner::watch(int outFd) {
                 const std::lock_guard lock(link->runner.mutex());
                 if (link->runner.aliveLocked()) {  // else nobody is left to show it to
                     const bool stepQueued = !out->unhandled.isEmpty();
+                    if (!stepQueued && out->spare.capacity() > out->unhandled.capacity())
+                        out->unhandled.swap(out->spare);
                     out->unhandled.append(buffer, n);
                     // A queued step takes these bytes too. `this` is only used in the posted
                     // step, which runs as the runner's own event.
@@ -217,6 +222,9 @@ void BuildRunner::watch(int outFd) {
                             }
                             chunkStep(runId, *out, chunk);
                             link->release(chunk.size());
+                            chunk.resize(0);
+                            const std::lock_guard lock(link->runner.mutex());
+                            if (chunk.capacity() > out->spare.capacity()) out->spare.swap(chunk);
                         });
                 }
             }
