@@ -270,7 +270,7 @@ private:
 
     // The app on the display with its accessibility bridge on, a reader's client listening.
     std::map<QString, double> appRunChild(qint64 lines, bool rich, bool screenReader,
-                                          bool block = false) {
+                                          bool block = false, bool progress = false) {
         QTemporaryDir home;
         const QString kit = home.filePath(QStringLiteral("kit"));
         QDir().mkpath(kit + QStringLiteral("/tools"));
@@ -278,6 +278,10 @@ private:
         QProcessEnvironment env = baseEnv(home.path());
         if (rich) env.insert(QStringLiteral("KVN_BENCH_RICH"), QStringLiteral("1"));
         if (block) env.insert(QStringLiteral("KVN_BENCH_BLOCK"), QStringLiteral("1"));
+        if (progress) {
+            env.insert(QStringLiteral("KVN_BENCH_PROGRESS"), QStringLiteral("1"));
+            env.insert(QStringLiteral("KVN_BENCH_REWRITES"), QString::number(kProgressRewrites));
+        }
         env.insert(QStringLiteral("KVN_BENCH_LINES"), QString::number(lines));
         env.insert(QStringLiteral("KVN_SETUP_KIT"), kit);
         env.insert(QStringLiteral("KVN_SETUP_PAGE"), QStringLiteral("4"));
@@ -397,6 +401,11 @@ private:
         return double(t1 - t0) / 1e6;
     }
 
+public:
+    // The progress workload: rewrites of one row at 10 kHz, so it lasts this over 10,000 s.
+    static constexpr qint64 kProgressRewrites = 30000;
+
+private:
     Options m_o;
     QString m_tool;
     QString m_bin;
@@ -457,6 +466,7 @@ int Driver::run() {
     // load from elsewhere hits all of them alike.
     std::vector<double> fileS, appS, xtermS, stall, paints, gap, hwm1;
     std::vector<double> richFileS, richAppS, richStall, richGap;
+    std::vector<double> progressS, progressStall, progressGap, progressHwm;
     bool allLines = true;
     for (int i = 0; i < m_o.reps; ++i) {
         // The rich workload: compiler-like output with colours, CR rows and long lines.
@@ -470,6 +480,16 @@ int Driver::run() {
         richStall.push_back(rr.at(QStringLiteral("stall_ms")));
         richGap.push_back(rr.at(QStringLiteral("paint_gap_ms")));
         if (rr.at(QStringLiteral("lines_seen")) != double(m_o.lines + 2)) allLines = false;
+        // The progress workload: carriage-return rewrites at 10 kHz, shown as they come.
+        const auto pr = appRunChild(0, false, false, false, true);
+        if (pr.empty() || pr.at(QStringLiteral("status")) != 0) {
+            out << "the progress app run failed\n";
+            return 1;
+        }
+        progressS.push_back(pr.at(QStringLiteral("seconds")));
+        progressStall.push_back(pr.at(QStringLiteral("stall_ms")));
+        progressGap.push_back(pr.at(QStringLiteral("paint_gap_ms")));
+        progressHwm.push_back(pr.at(QStringLiteral("hwm_kb")) / 1024.0);
         fileS.push_back(fileRun(m_o.lines));
         const auto r = appRunChild(m_o.lines);
         if (r.empty() || r.at(QStringLiteral("status")) != 0) {
@@ -542,6 +562,22 @@ int Driver::run() {
         << QString::number(median(richGap), 'f', 1) << " ms   [" << fmtList(richGap, 1)
         << "]   (target <= 100: "
         << (*std::max_element(richGap.begin(), richGap.end()) <= 100 ? "met" : "MISSED") << ")\n";
+    {
+        const double paced = double(kProgressRewrites) / 10000.0;
+        const double ps = median(progressS);
+        out << "  progress workload (" << kProgressRewrites
+            << " carriage-return rewrites at 10 kHz, paced " << QString::number(paced, 'f', 1)
+            << " s): app " << QString::number(ps, 'f', 3) << " s   [" << fmtList(progressS, 3)
+            << "]   app / paced = " << QString::number(ps / paced, 'f', 2) << "\n";
+        out << "  progress workload: longest stall  "
+            << QString::number(median(progressStall), 'f', 1) << " ms   ["
+            << fmtList(progressStall, 1) << "]   (target <= 50: "
+            << (*std::max_element(progressStall.begin(), progressStall.end()) <= 50 ? "met"
+                                                                                    : "MISSED")
+            << "),  longest gap between paints  " << QString::number(median(progressGap), 'f', 1)
+            << " ms   [" << fmtList(progressGap, 1) << "],  peak RSS "
+            << QString::number(median(progressHwm), 'f', 1) << " MB\n";
+    }
     out << "  log view paints per run  " << QString::number(median(paints), 'f', 0) << "   ["
         << fmtList(paints, 0) << "]   (" << QString::number(median(paints) / appM, 'f', 1)
         << " per second)\n";

@@ -81,6 +81,25 @@ private slots:
             << atStage(13, QStringLiteral("app"), 13, QStringLiteral("61:05"), QString()) << 80
             << "Stage 13 of 13: app  [####################] 100%  61:05 elapsed";
     }
+    void statusLineShowsTheLineBeingRewritten_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("expected");
+        const QString base = "Stage 13 of 13: app  [####################] 100%  61:05 elapsed";
+        QTest::newRow("room for all of it") << 120 << base + "  Receiving objects: 45% (450/1000)";
+        QTest::newRow("cut to the room left") << 80 << base + "  Receiving o...";
+        QTest::newRow("too little room: left out") << 70 << base;
+    }
+    void statusLineShowsTheLineBeingRewritten() {
+        QFETCH(int, width);
+        QFETCH(QString, expected);
+        StatusLine line =
+            atStage(13, QStringLiteral("app"), 13, QStringLiteral("61:05"), QString());
+        line.latest = QStringLiteral("Receiving objects: 45% (450/1000)");
+        const QString text = statusLineText(line, width);
+        QCOMPARE(text, expected);
+        QVERIFY(text.size() <= width - 1);
+    }
+
     void statusLineFitsTheWidth() {
         QFETCH(StatusLine, line);
         QFETCH(int, width);

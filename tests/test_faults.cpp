@@ -499,7 +499,13 @@ private slots:
         track(currentBuildPID());
         QVERIFY(rig.waitForEnd(20000));
         QVERIFY(rig.toolBytes() == input);
-        QVERIFY(rig.model->log() == expectedLog(rig, input));
+        // A line past the bound is shown cut (these long lines are ASCII at their start and
+        // have no CR); the log file above kept it whole.
+        QStringList expected = expectedLog(rig, input);
+        for (QString& line : expected)
+            if (line.size() > LineSplitter::kMaxLineBytes)
+                line = line.left(LineSplitter::kMaxLineBytes) + QChar(LineSplitter::kCutMark);
+        QVERIFY(rig.model->log() == expected);
     }
 
     // --- the log's cap, with the Build page shown ------------------------------------------

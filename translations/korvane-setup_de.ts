@@ -819,6 +819,10 @@ Wähle über die Lücke hinweg aus oder nutze „Alles kopieren“, um sie zu ko
         <source>No output for %1 min. The last line was: %2</source>
         <translation>Seit %1 min keine Ausgabe. Die letzte Zeile war: %2</translation>
     </message>
+    <message>
+        <source>No output for %1 s. The last line was: %2</source>
+        <translation>Seit %1 s keine Ausgabe. Die letzte Zeile war: %2</translation>
+    </message>
 </context>
 <context>
     <name>kvn::Step</name>

@@ -9,6 +9,7 @@
 #include "core/model/model.h"
 #include "core/model/paths.h"
 #include "core/platform/signal_pipe.h"
+#include "core/runner/term_line.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -169,6 +170,9 @@ int build(Model& model, const Args& args) {
         line.stageName = model.stageName();
         line.stagesDone = int(model.stagesDone().size());
         splitTimeText(model.buildTimeText(), &line.elapsed, &line.left);
+        // As a terminal would show the line being rewritten: its latest text.
+        if (!model.logPartial().isEmpty())
+            line.latest = TermInterpreter().line(model.logPartial()).text.simplified();
         const QString text = statusLineText(line, console.width());
         if (force)
             console.redraw(text);
@@ -220,7 +224,7 @@ int build(Model& model, const Args& args) {
     // One marker changes several fields: the display is redrawn once they all have their
     // new values, not once per field.
     bool redrawQueued = false;
-    QObject::connect(&model, &Model::changed, &model, [&] {
+    const auto queueRedraw = [&] {
         if (redrawQueued) return;
         redrawQueued = true;
         QMetaObject::invokeMethod(
@@ -230,7 +234,9 @@ int build(Model& model, const Args& args) {
                 showStatus(false);
             },
             Qt::QueuedConnection);
-    });
+    };
+    QObject::connect(&model, &Model::changed, &model, queueRedraw);
+    QObject::connect(&model, &Model::logPartialChanged, &model, queueRedraw);
     QObject::connect(&model, &Model::stateChanged, &model, [&] {
         const BuildState s = model.state();
         if ((s.is(BuildState::Kind::finished) || s.is(BuildState::Kind::failed)) &&

@@ -72,10 +72,25 @@ QString statusLineText(const StatusLine& line, int width) {
         shortLabel,
     };
     const int room = width - 1;
-    for (const QString& form : forms)
-        if (form.size() <= room) return form;
-    if (room <= 3) return shortLabel.left(qMax(0, room));
-    return shortLabel.left(room - 3) + QStringLiteral("...");
+    QString chosen;
+    for (const QString& form : forms) {
+        if (form.size() <= room) {
+            chosen = form;
+            break;
+        }
+    }
+    if (chosen.isEmpty()) {
+        if (room <= 3) return shortLabel.left(qMax(0, room));
+        return shortLabel.left(room - 3) + QStringLiteral("...");
+    }
+    // Enough for a few words of progress, or nothing.
+    constexpr int kLatestAtLeast = 12;
+    const int left = room - int(chosen.size()) - 2;
+    if (line.latest.isEmpty() || left < kLatestAtLeast) return chosen;
+    const QString latest = line.latest.size() <= left
+                               ? line.latest
+                               : line.latest.left(left - 3) + QStringLiteral("...");
+    return chosen + QStringLiteral("  ") + latest;
 }
 
 Console::Console(int fd) : m_fd(fd) {

@@ -15,12 +15,14 @@ struct StatusLine {
     int stagesDone = 0;
     QString elapsed;  // "3:12"; empty before the run's clock has started
     QString left;     // "5 min", from earlier runs' times; empty without an estimate
+    QString latest;   // the line the tool is writing, as shown (progress); empty when none
 };
 
 // The status line cut to a terminal `width` columns wide, the last column left free (writing
 // into it makes some terminals wrap at once). The fullest form that fits is taken: the
 // progress bar goes first (half of it, then the rest), then the estimate and the labels get shorter, then the time goes;
-// what is left is cut with "...".
+// what is left is cut with "...". The line the tool is writing takes the room that is left,
+// cut with "..." too, and only when some of it fits.
 QString statusLineText(const StatusLine& line, int width);
 
 // Standard output for a build. On a terminal the last line is a status display, redrawn in

@@ -43,6 +43,7 @@ Model::Model(Desktop* desktop, QObject* parent)
     }
     connect(&m_runner, &BuildRunner::outputLine, this, &Model::appendOutput);
     connect(&m_runner, &BuildRunner::strayLine, this, &Model::appendStray);
+    connect(&m_runner, &BuildRunner::outputPartial, this, &Model::appendPartial);
     connect(&m_runner, &BuildRunner::escalated, this, &Model::escalated);
     connect(&m_runner, &BuildRunner::ended, this, &Model::finished);
     // Said once, in the log where it happened (and so in the terminal) and on the Build page
@@ -204,6 +205,13 @@ void Model::append(const QString& line) { addLogLine(line, false); }
 
 void Model::appendStray(const QString& line) { addLogLine(line, true); }
 
+void Model::appendPartial(const QString& partial) {
+    comfortsPartial(partial);
+    if (partial == m_logPartial) return;
+    m_logPartial = partial;
+    emit logPartialChanged();
+}
+
 void Model::addLogLine(const QString& line, bool stray) {
     m_log.append(line);
     m_logStray.append(stray);
@@ -220,6 +228,10 @@ void Model::clearLog() {
     m_log.clear();
     m_logStray.clear();
     emit logCleared();
+    if (!m_logPartial.isEmpty()) {
+        m_logPartial.clear();
+        emit logPartialChanged();
+    }
     // The warning is about the run whose log this was.
     if (!m_logFileWarning.isEmpty())
         assign(m_logFileWarning, QString(), &Model::logFileWarningChanged);

@@ -94,6 +94,9 @@ public:
     // The on-screen log (at most 4000 lines). Views follow it incrementally through
     // logAppended / logTrimmed / logCleared instead of re-reading it whole.
     const QStringList& log() const { return m_log; }
+    // The line the tool is writing, after the log's last line and before its line feed, as
+    // it came (carriage-return progress rewrites it in place); empty when none.
+    QString logPartial() const { return m_logPartial; }
     BuildState state() const { return m_state; }
     qint64 stageIndex() const { return m_stageIndex; }
     QString stageName() const { return m_stageName; }
@@ -226,6 +229,7 @@ signals:
     void logAppended(int count);
     void logTrimmed(int count);
     void logCleared();
+    void logPartialChanged();
     // After every published assignment except the log's (which is followed through the
     // three signals above, so that a long build never redraws a page per line).
     void changed();
@@ -262,6 +266,8 @@ protected:
     // A line from a finished run's leftover process: shown, but part of no run, so neither
     // the stages, the stall watch nor the problem report take it.
     void appendStray(const QString& line);
+    // The run in progress wrote more of its current line (every chunk of output calls it).
+    void appendPartial(const QString& partial);
     void clearLog();
     void setLastRunWasDry(bool v) { m_lastRunDry = v; }
     // One beat of the run's clock (a 1 s timer while a run is on): the time and stall texts.
@@ -276,6 +282,7 @@ private:
     // The comforts follow the run through these (model_comforts.cpp).
     void comfortsRunStarted(qint64 toolPid);
     void comfortsOutput(const QString& line);
+    void comfortsPartial(const QString& partial);
     void comfortsMarker(const StageMarker& marker);
     void comfortsRunEnded(bool cancelRequested);
     void checkLowSpace();
@@ -306,6 +313,7 @@ private:
     QString m_nsp, m_keys, m_titleKeys, m_fonts, m_out, m_renderRes;
     QSet<QString> m_unsavedChoices;
     QStringList m_log;
+    QString m_logPartial;
     QList<bool> m_logStray;  // beside m_log: which of its lines came from a finished run
     BuildState m_state;
     qint64 m_stageIndex = 0;

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -269,6 +270,7 @@ void BuildRunner::chunkStep(quint64 runId, RunOutput& out, const QByteArray& chu
         else
             emit strayLine(line);
     });
+    if (ours) emit outputPartial(out.lines.rest());
 }
 
 void BuildRunner::outputEndStep(quint64 runId, RunOutput& out) {
@@ -300,7 +302,10 @@ void BuildRunner::fallbackStep(quint64 runId) {
 
 void BuildRunner::finishIfEnded() {
     if (!inProgress() || !m_outputClosed || !m_exitStatus) return;
-    if (m_output && m_output->lines.hasRest()) emit outputLine(m_output->lines.takeRest());
+    if (m_output && m_output->lines.hasRest()) {
+        emit outputLine(m_output->lines.takeRest());
+        emit outputPartial(QString());
+    }
     if (m_logFd >= 0) {
         ::close(m_logFd);
         m_logFd = -1;
@@ -366,9 +371,14 @@ void BuildRunner::killIfRunning(quint64 runId) {
     emit escalated(SIGKILL, true);
 }
 
-void BuildRunner::interruptForQuit() const {
+void BuildRunner::interruptForQuit() {
     if (const pid_t group = groupToInterrupt(currentBuildPID(), ::getpgrp()))
         ::kill(-group, SIGINT);
+}
+
+void BuildRunner::interruptForQuitAtExit() {
+    static const bool registered = std::atexit([] { interruptForQuit(); }) == 0;
+    Q_UNUSED(registered);
 }
 
 pid_t BuildRunner::groupToInterrupt(pid_t buildPid, pid_t ownGroup) {

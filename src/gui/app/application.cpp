@@ -100,8 +100,10 @@ Application::Application(Desktop* desktop, DesktopComforts* comforts,
 
     // On every way out (Quit, a signal, the session ending) a running build is interrupted
     // as a group, without waiting: its finished stages stay for a later resume.
-    connect(qApp, &QCoreApplication::aboutToQuit, this,
-            [this] { m_model->buildRunner().interruptForQuit(); });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [] { BuildRunner::interruptForQuit(); });
+    // The display gone (the X server killed, the compositor crashed): the platform plugin
+    // exits at once, past aboutToQuit. That is a quit too.
+    BuildRunner::interruptForQuitAtExit();
 
     // Quit requests from the platform (the application menu, the Dock, the session) and
     // activation arrive as events to the application object.
