@@ -111,6 +111,10 @@ void Model::assignChoice(ChoiceId id, const QString& value) {
     if (settings) {
         if (platform().userDefaultsFile)
             privateFiles::prepareFile(settings->fileName(), privateFiles::Folder::isMade);
+        // Those not saved before go along, so that one write that succeeds saves them all.
+        for (const QString& unsaved : std::as_const(m_unsavedChoices))
+            if (const Choice* earlier = choiceWithKey(QLatin1String(unsaved.toLatin1())))
+                settings->setValue(unsaved, choiceField(earlier->id));
         settings->setValue(key, value);
         settings->sync();
     }
