@@ -176,7 +176,7 @@ private slots:
             {"@game.nsp", "@prod.keys", "@prod.keys", "@fonts", "@out"}, "");
         row("no dump", {"", "@prod.keys", "", "", "@out"}, "nsp");
         row("a dump of another type", {"@prod.keys", "@prod.keys", "", "", "@out"}, "nsp");
-        row("a dump folder with a slash", {"@dir.nsp/", "@prod.keys", "", "", "@out"}, "");
+        row("a dump folder with a slash", {"@dir.nsp/", "@prod.keys", "", "", "@out"}, "nsp");
         row("a dump named .nsp", {"@.nsp", "@prod.keys", "", "", "@out"}, "");
         row("a dump in capitals", {"@GAME.NSP", "@prod.keys", "", "", "@out"}, "");
         row("keys gone", {"@game.nsp", "@gone", "", "", "@out"}, "keys");

@@ -620,8 +620,9 @@ private slots:
     void unwritableLog_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("reason");  // LOG: the log file's path
-        QTest::newRow("the folder cannot be made")
-            << "file in the way" << QString::fromLocal8Bit(std::strerror(ENOTDIR));
+        // (Without its folder there is no build: the build lock is kept there too.)
+        QTest::newRow("a folder in its place")
+            << "folder in its place" << QString::fromLocal8Bit(std::strerror(EISDIR));
         QTest::newRow("a device in its place") << "/dev/full"
                                                << "LOG is not a regular file";
     }
@@ -634,7 +635,7 @@ private slots:
             rig.home.folder("Korvane");
             QVERIFY(QFile::link("/dev/full", rig.logPath()));
         } else {
-            rig.home.file("Korvane", "not a folder");
+            rig.home.folder("Korvane/setup-build.log");
         }
         const QByteArray input = randomBytes(100000, 9);
         ScopedEnv mode("FAULT_MODE", "bytes");

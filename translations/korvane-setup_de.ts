@@ -442,6 +442,38 @@ Wähle über die Lücke hinweg aus oder nutze „Alles kopieren“, um sie zu ko
         <source>a required tool is missing. Install it, or Skip (advanced).</source>
         <translation>Ein nötiges Werkzeug fehlt. Installiere es oder wähle „Überspringen (für Fortgeschrittene)“.</translation>
     </message>
+    <message>
+        <source>Your choice could not be saved in %1, so it holds only until Korvane Setup quits: that is not a regular file (or a link to one), and Korvane Setup writes only to a regular file there.</source>
+        <translation>Ihre Auswahl konnte nicht in %1 gespeichert werden und gilt daher nur, bis Korvane Setup beendet wird: Das ist keine gewöhnliche Datei (und kein Link auf eine), und Korvane Setup schreibt dort nur in eine gewöhnliche Datei.</translation>
+    </message>
+    <message>
+        <source>The NSP path is a folder, not a file.</source>
+        <translation>Der NSP-Pfad ist ein Ordner, keine Datei.</translation>
+    </message>
+    <message>
+        <source>The keys path is a folder, not a file.</source>
+        <translation>Der Pfad der Schlüsseldatei ist ein Ordner, keine Datei.</translation>
+    </message>
+    <message>
+        <source>The title keys path is a folder, not a file.</source>
+        <translation>Der Pfad der Titelschlüsseldatei ist ein Ordner, keine Datei.</translation>
+    </message>
+    <message>
+        <source>The NSP is not a regular file.</source>
+        <translation>Die NSP ist keine gewöhnliche Datei.</translation>
+    </message>
+    <message>
+        <source>The keys file is not a regular file.</source>
+        <translation>Die Schlüsseldatei ist keine gewöhnliche Datei.</translation>
+    </message>
+    <message>
+        <source>The title keys file is not a regular file.</source>
+        <translation>Die Titelschlüsseldatei ist keine gewöhnliche Datei.</translation>
+    </message>
+    <message>
+        <source>The name %1 cannot be used: it is not valid UTF-8 text. Rename the file or folder and choose it again.</source>
+        <translation>Der Name %1 kann nicht verwendet werden: Er ist kein gültiger UTF-8-Text. Benennen Sie die Datei oder den Ordner um und wählen Sie sie erneut.</translation>
+    </message>
 </context>
 <context>
     <name>kvn::NavBar</name>
@@ -669,6 +701,10 @@ Wähle über die Lücke hinweg aus oder nutze „Alles kopieren“, um sie zu ko
     <message>
         <source>A build is already running (started %1 by the %2, process %3).</source>
         <translation>Es läuft bereits ein Build (gestartet um %1 über: %2, Prozess %3).</translation>
+    </message>
+    <message>
+        <source>The build cannot start: %1 cannot be written (%2), and the lock that lets only one build run at a time is kept there. Make that folder writable, then start the build again.</source>
+        <translation>Der Build kann nicht starten: In %1 kann nicht geschrieben werden (%2), und dort liegt die Sperre, die nur einen Build zur Zeit zulässt. Machen Sie diesen Ordner beschreibbar und starten Sie den Build dann erneut.</translation>
     </message>
 </context>
 <context>

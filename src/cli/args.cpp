@@ -501,7 +501,8 @@ const char* const kExitStatus =
     "  69     check: a required prerequisite is missing; build: the build tool\n"
     "         could not be started; the window: there is no display\n"
     "  70     build: the tool exited 0 but left no Korvane.app\n"
-    "  75     build: another build is running or still stopping; nothing started\n"
+    "  75     build: another build is running or still stopping, or the build lock\n"
+    "         cannot be taken; nothing started\n"
     "  130    build: cancelled (Ctrl-C, SIGTERM or SIGHUP); finished stages are kept\n"
     "  128+N  build: signal N ended the build tool (137: SIGKILL)\n";
 

@@ -18,6 +18,7 @@ import resource
 import select
 import shutil
 import signal
+import stat
 import struct
 import subprocess
 import sys
@@ -581,6 +582,115 @@ class CliTest(unittest.TestCase):
         self.assertEqual(r.stderr, b"")
         self.assertEqual(json.loads(w.run("status", "--json").stdout)["unsavedChoices"], [])
         self.assertEqual(w.settings()["nsp"], w.nsp)
+
+    def test_a_settings_file_that_is_not_a_regular_file_is_never_written_through(self):
+        # (what is at the settings path; what it must still be afterwards). Never a device:
+        # a fault here would replace it; a FIFO in the temporary home shows the same fault.
+        def fifo(w, path):
+            os.mkfifo(path, 0o600)
+        def link_to_fifo(w, path):
+            os.mkfifo(os.path.join(w.home, "pipe"), 0o600)
+            os.symlink(os.path.join(w.home, "pipe"), path)
+        def dangling(w, path):
+            os.symlink(os.path.join(w.home, "nowhere", "x.conf"), path)
+        cases = [("a FIFO", fifo, "fifo"), ("a link to a FIFO", link_to_fifo, "link"),
+                 ("a link to nothing", dangling, "link")]
+        for name, make, kind in cases:
+            with self.subTest(name):
+                w = self.world("tool_stages.py")
+                conf = os.path.join(w.home, ".config", "Korvane", "Korvane Setup.conf")
+                os.makedirs(os.path.dirname(conf))
+                make(w, conf)
+                before = os.readlink(conf) if kind == "link" else None
+                r = w.run(*w.build_args(), "--dry-run", timeout=30)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertIn("Not saved: --nsp, --keys. Your choice could not be saved in " + conf +
+                              ", so it holds only until Korvane Setup quits: that is not a regular "
+                              "file (or a link to one)", r.stderr.decode())
+                self.assertIn("Dry run finished", r.stdout.decode())
+                if kind == "link":
+                    self.assertEqual(os.readlink(conf), before)
+                else:
+                    self.assertTrue(stat.S_ISFIFO(os.lstat(conf).st_mode))
+                self.assertFalse(os.path.exists(os.path.join(w.home, "nowhere")))
+        # A link to a regular file (dotfiles kept elsewhere) is followed: the link stays, the
+        # target is written and keeps its mode.
+        w = self.world("tool_stages.py")
+        target = w.file("dotfiles/korvane.conf", b"[General]\nrenderRes=1920x1080\n")
+        os.chmod(target, 0o640)
+        conf = os.path.join(w.home, ".config", "Korvane", "Korvane Setup.conf")
+        os.makedirs(os.path.dirname(conf))
+        os.symlink(target, conf)
+        r = w.run(*w.build_args(), "--dry-run")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stderr, b"")
+        self.assertEqual(os.readlink(conf), target)
+        self.assertEqual(w.settings()["nsp"], w.nsp)
+        self.assertEqual(w.settings()["renderRes"], "1920x1080")
+        self.assertEqual(oct(os.stat(target).st_mode & 0o777), oct(0o640))
+
+    def test_a_relative_config_home_is_ignored(self):
+        for value in ("rel", "./rel", "~/.config"):
+            with self.subTest(value):
+                w = self.world("tool_stages.py")
+                work = os.path.join(w.home, "work")
+                os.makedirs(work)
+                r = w.run(*w.build_args(), "--dry-run", env={"XDG_CONFIG_HOME": value}, cwd=work)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(os.listdir(work), [])
+                self.assertEqual(w.settings()["nsp"], w.nsp)
+                doc = json.loads(w.run("status", "--json", env={"XDG_CONFIG_HOME": value},
+                                       cwd=work).stdout)
+                self.assertEqual(doc["choices"]["nsp"], w.nsp)
+
+    def test_what_is_not_a_file_is_bad_input(self):
+        # (given; what is made under the home first; the problems said)
+        cases = [
+            ("a folder as the dump", ["--nsp", "dumps"], lambda w: [
+                "--nsp: " + os.path.join(w.home, "dumps") + " is a folder, not a file"]),
+            ("a folder named as a dump", ["--nsp", "dir.nsp"], lambda w: [
+                "--nsp: " + os.path.join(w.home, "dir.nsp") + " is a folder, not a file"]),
+            ("a FIFO as the dump and the keys", ["--nsp", "fifo.nsp", "--keys", "fifo.nsp"], lambda w: [
+                "--nsp: " + os.path.join(w.home, "fifo.nsp") +
+                " is not a regular file (a pipe or a device is never read)",
+                "--keys: " + os.path.join(w.home, "fifo.nsp") +
+                " is not a regular file (a pipe or a device is never read)"]),
+            ("a folder as the title keys", ["--title-keys", "dumps"], lambda w: [
+                "--title-keys: " + os.path.join(w.home, "dumps") + " is a folder, not a file"]),
+            ("a name that is not UTF-8", [b"--nsp", b"g\xffame.nsp"], lambda w: [
+                "--nsp: the name " + os.path.join(w.home, "g\ufffdame.nsp") +
+                " cannot be used: it is not valid UTF-8; rename the file or folder and pass the"
+                " new name"]),
+        ]
+        for name, args, messages in cases:
+            with self.subTest(name):
+                w = self.world("tool_stages.py")
+                os.makedirs(os.path.join(w.home, "dir.nsp"))
+                os.mkfifo(os.path.join(w.home, "fifo.nsp"), 0o600)
+                with open(os.path.join(os.fsencode(w.home), b"g\xffame.nsp"), "wb") as f:
+                    f.write(b"dump")
+                given = args if isinstance(args[0], bytes) else [a.encode() for a in args]
+                r = w.run(b"build", b"--nsp", os.fsencode(w.nsp), b"--keys", os.fsencode(w.keys),
+                          *given, timeout=30)
+                self.assertEqual(r.returncode, 65, r.stdout)
+                self.assertEqual(r.stderr.decode().splitlines(),
+                                 ["korvane-setup: " + m for m in messages(w)] +
+                                 ["Nothing was started, and the saved choices are as they were."])
+                self.assertIsNone(w.log(), "nothing may start")
+
+    def test_a_build_lock_that_cannot_be_taken_refuses_the_build(self):
+        # The app's folder cannot be made: a file is in its place (this holds as root too).
+        w = self.world("tool_stages.py")
+        with open(os.path.join(w.home, "Korvane"), "w"):
+            pass
+        r = w.run(*w.build_args(), "--dry-run")
+        self.assertEqual(r.returncode, 75, r.stdout)
+        self.assertEqual(r.stderr.decode(),
+                         "The build cannot start: " + os.path.join(w.home, "Korvane") +
+                         " cannot be written (Not a directory), and the lock that lets only one "
+                         "build run at a time is kept there. Make that folder writable, then start "
+                         "the build again.\n")
+        self.assertEqual(r.stdout, b"")
 
     def test_a_log_file_that_cannot_be_written_is_said_once_and_the_build_goes_on(self):
         told = "The log file could not be written: "

@@ -35,6 +35,7 @@ private:
     QTemporaryDir m_dir;
     QByteArray m_oldHome;
     bool m_hadHome = false;
+    std::optional<QByteArray> m_oldConfigHome;
 };
 
 // Sets an environment variable for the scope; restores (or removes) it afterwards.

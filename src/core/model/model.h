@@ -90,6 +90,10 @@ public:
     const QSet<QString>& unsavedChoices() const { return m_unsavedChoices; }
     // What the page that made such a choice, or the terminal, says about it.
     QString unsavedChoicesText() const;
+    // A handle of its own on the user defaults, or null when they are refused: where the
+    // platform keeps them in a file of the app's own, anything there but a regular file or a
+    // link to one (a device, a FIFO) is neither read nor written. Looked at afresh each call.
+    static std::unique_ptr<QSettings> openUserDefaults();
 
     // The on-screen log (at most 4000 lines). Views follow it incrementally through
     // logAppended / logTrimmed / logCleared instead of re-reading it whole.
@@ -301,7 +305,6 @@ private:
     QString& choiceField(ChoiceId id);
 
     Desktop* m_desktop = nullptr;
-    QSettings m_settings;
 
     Step m_step = Step::welcome;
     bool m_accepted = false;

@@ -9,8 +9,8 @@
 #include <QApplication>
 
 int main(int argc, char** argv) {
-    // Both front ends need a usable HOME.
-    kvn::Paths::repairHomeVariable();
+    // Both front ends need a usable HOME, and no relative base folders.
+    kvn::Paths::repairLocationVariables();
     // The terminal front end runs without any GUI application object or display; the window
     // without a display says so in a line rather than aborting in the platform plugin.
     const kvn::cli::Launch launch = kvn::cli::launchFor(argc, argv);
