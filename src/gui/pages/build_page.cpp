@@ -18,6 +18,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QShortcut>
 #include <QTimer>
@@ -149,6 +150,7 @@ BuildPage::BuildPage(Model* model, QWidget* parent)
     });
     connect(m_showLog, &QPushButton::clicked, model, [this] {
         // Revealed whether or not the file exists yet.
+        announce(this, tr("Showing the log file."));
         if (Desktop* desktop = m_model->desktop()) desktop->reveal(Paths::buildLog());
     });
 
@@ -188,8 +190,14 @@ void BuildPage::updateStatus() {
     // Each stage is said once per run, when its number and name are both there.
     if (m_model->state().is(BuildState::Kind::running) && !m_model->stageName().isEmpty() &&
         !m_stagesSaid.contains(m_model->stageIndex())) {
-        m_stagesSaid.insert(m_model->stageIndex());
-        announce(this, text);
+        const int index = m_model->stageIndex();
+        m_stagesSaid.insert(index);
+        // Out of date once the run has moved past it or ended: a quick run would otherwise
+        // be heard going on after its outcome.
+        announce(this, text, [model = QPointer<Model>(m_model), index] {
+            return model && model->state().is(BuildState::Kind::running) &&
+                   model->stageIndex() == index;
+        });
     }
 }
 
@@ -263,6 +271,8 @@ void BuildPage::updateComforts() {
         if (label->text() != text) label->setText(text);
         label->setVisible(!text.isEmpty());
     }
+    // The time and the estimate are heard with the progress, where the focus stops.
+    m_progress->setAccessibleDescription(m_model->buildTimeText());
 }
 
 void BuildPage::updateProgress() { m_progress->setValue(int(m_model->stagesDone().size())); }
