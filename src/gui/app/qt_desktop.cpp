@@ -26,6 +26,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -55,12 +56,22 @@ public:
     explicit FocusReturn(QWidget* window)
         : m_focus(QApplication::focusWidget()), m_window(window) {}
     ~FocusReturn() {
-        QWidget* target = m_focus ? m_focus.data() : m_window.data();
-        if (!target) return;
-        QWidget* window = target->window();
-        window->raise();
-        window->activateWindow();
-        target->setFocus(Qt::OtherFocusReason);
+        // Once the dialog and any popup of its own are gone.
+        QTimer::singleShot(0, [focus = m_focus, window = m_window] {
+            QWidget* target = focus ? focus.data() : window.data();
+            if (!target || QApplication::activeModalWidget()) return;
+            QWidget* top = target->window();
+            top->raise();
+            top->activateWindow();
+            if (target->hasFocus()) {
+                // Qt gave it back already, maybe unheard (the reader still on the closed
+                // dialog's popup): the focus is told again.
+                QAccessibleEvent focused(target, QAccessible::Focus);
+                QAccessible::updateAccessibility(&focused);
+            } else {
+                target->setFocus(Qt::OtherFocusReason);
+            }
+        });
     }
     FocusReturn(const FocusReturn&) = delete;
     FocusReturn& operator=(const FocusReturn&) = delete;
@@ -70,8 +81,8 @@ private:
     QPointer<QWidget> m_window;
 };
 
-// The open panel inside its frame: a part of the frame's dialog, not a dialog of its own,
-// so the title is said once as it opens.
+// The open panel inside its frame: a part of the frame's dialog, not a dialog of its own
+// (nor labelled by the frame's message), so the title is said once as it opens.
 constexpr char kEmbeddedPanel[] = "kvnEmbeddedPanel";
 
 QAccessibleInterface* embeddedPanelView(QWidget* w) {
@@ -177,7 +188,6 @@ std::optional<QString> QtDesktop::choosePath(const QString& message, bool direct
     // A folder is handed over, never a name: nothing is pre-filled.
     if (!startFolder.isEmpty()) dialog->setDirectory(startFolder);
     column->addWidget(dialog, 1);
-    label->setBuddy(dialog);
     QObject::connect(dialog, &QDialog::finished, &frame, &QDialog::done);
     const QSize wanted(780, 500);
     QSize room = wanted;
