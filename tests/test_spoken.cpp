@@ -193,7 +193,8 @@ private slots:
     }
 
     // What is only on screen is heard where the focus stops: the Welcome page's facts with
-    // the box that confirms them, the run's time and estimate with the progress.
+    // the box that confirms them; the run's time and estimate on the Tab path (and as the
+    // progress's description).
     void onScreenFactsAreHeardAtAStop() {
         show();
         auto* welcome = qobject_cast<WelcomePage*>(m_view->currentPage());
@@ -210,6 +211,11 @@ private slots:
         m_model->setBuildTimeText("Elapsed 0:08, about 40 min left");
         QCOMPARE(descriptionOf(page->progressBar()),
                  QStringLiteral("Elapsed 0:08, about 40 min left"));
+        const QList<QWidget*> stops = m_view->focusChain();
+        QVERIFY(std::any_of(stops.begin(), stops.end(), [](QWidget* w) {
+            auto* label = qobject_cast<QLabel*>(w);
+            return label && label->text() == QStringLiteral("Elapsed 0:08, about 40 min left");
+        }));
         m_model->setBuildTimeText({});
         QCOMPARE(descriptionOf(page->progressBar()), QString());
     }

@@ -479,7 +479,7 @@ def failing_then_log():
 
 
 def cancelled():
-    """A run cancelled by keyboard: the time heard with the progress on the way to Cancel; a
+    """A run cancelled by keyboard: the time line heard on the way to Cancel; a
     confirmation, then the focus on Resume."""
     s = Scene("cancel")
     s.launch(4, files(), outcome="slow")
@@ -488,9 +488,8 @@ def cancelled():
     at = s.mark()
     s.key("space")
     at = s.expect("Stage 1 of 13: preflight", at)
-    # The time line is heard with the progress.
-    at = s.tab_to("percent")
-    s.expect("Elapsed", at - 1)
+    # The time line is on the Tab path.
+    s.tab_to("Elapsed")
     s.tab_to("Cancel push button")
     at = s.mark()
     s.key("space")

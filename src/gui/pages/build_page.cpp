@@ -64,7 +64,10 @@ BuildPage::BuildPage(Model* model, QWidget* parent)
     // Under the status while a run is on: the time, and warnings about a silent tool or a
     // filling disk, in the orange of the page warnings.
     m_time = makeLabel(QString(), Theme::system(12), Theme::white(0.6), false, this);
-    // No name of its own: a screen reader reads the line itself ("Elapsed 0:08, ...").
+    // No name of its own: a screen reader reads the line itself ("Elapsed 0:08, ..."). A
+    // stop on the Tab path while shown, so that it can be heard at all: the progress
+    // bar's description is not read out with its percentage.
+    m_time->setFocusPolicy(Qt::TabFocus);
     column->addWidget(m_time);
     const QFont warningFont = Theme::system(12, QFont::DemiBold);
     m_stall = makeLabel(QString(), warningFont, Theme::orange(), true, this);
@@ -271,7 +274,7 @@ void BuildPage::updateComforts() {
         if (label->text() != text) label->setText(text);
         label->setVisible(!text.isEmpty());
     }
-    // The time and the estimate are heard with the progress, where the focus stops.
+    // For tools that read a value's description too.
     m_progress->setAccessibleDescription(m_model->buildTimeText());
 }
 
