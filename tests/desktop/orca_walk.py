@@ -563,8 +563,10 @@ def missing_tool():
     """The Prerequisites page names the required tool that is missing."""
     s = Scene("missing-tool")
     s.launch(1, {}, outcome="no-git")
-    at = s.expect("Step 2 of 6: Prerequisites")
-    s.expect("Continue is unavailable: Git is missing: Install, or skip (advanced).", at - 1)
+    s.expect("Step 2 of 6: Prerequisites")
+    # As the heading, or after it once the check is done; on a busy machine the check can
+    # be done before the reader comes to the new window.
+    s.expect("Continue is unavailable: Git is missing: Install, or skip (advanced).")
     s.save()
     s.stop()
 
