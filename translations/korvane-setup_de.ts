@@ -140,7 +140,7 @@
     </message>
     <message>
         <source>Move to Applications</source>
-        <translation>In „Programme“ bewegen</translation>
+        <translation>In „Programme“ verschieben</translation>
     </message>
     <message>
         <source>Show build folder</source>
@@ -177,6 +177,10 @@
     <message>
         <source>Showing the build folder.</source>
         <translation>Der Build-Ordner wird gezeigt.</translation>
+    </message>
+    <message>
+        <source>Move to the Applications folder</source>
+        <translation>In den Ordner „Applications“ verschieben</translation>
     </message>
 </context>
 <context>
@@ -571,6 +575,14 @@ Wähle über die Lücke hinweg aus oder nutze „Alles kopieren“, um sie zu ko
         <source>Not chosen</source>
         <translation>Nicht ausgewählt</translation>
     </message>
+    <message>
+        <source>.%1 files (*.%1)</source>
+        <translation>.%1-Dateien (*.%1)</translation>
+    </message>
+    <message>
+        <source>All Files (*)</source>
+        <translation>Alle Dateien (*)</translation>
+    </message>
 </context>
 <context>
     <name>kvn::PrereqCheck</name>
@@ -624,6 +636,10 @@ Wähle über die Lücke hinweg aus oder nutze „Alles kopieren“, um sie zu ko
     <message>
         <source>%L1 more are not shown here; korvane-setup --cli check lists them all.</source>
         <translation>%L1 weitere werden hier nicht gezeigt; korvane-setup --cli check listet alle auf.</translation>
+    </message>
+    <message>
+        <source>The build uses the system&apos;s C and C++ build tools, its libraries and the .NET 10 SDK. Install anything missing (top to bottom), then press Check again.</source>
+        <translation>Der Build nutzt die C- und C++-Build-Werkzeuge des Systems, seine Bibliotheken und das .NET 10 SDK. Installiere alles Fehlende (von oben nach unten) und drücke dann „Erneut prüfen“.</translation>
     </message>
 </context>
 <context>
@@ -911,20 +927,24 @@ Wähle über die Lücke hinweg aus oder nutze „Alles kopieren“, um sie zu ko
         <source>I own the game and will use my own legally obtained dump and keys.</source>
         <translation>Mir gehört das Spiel, und ich verwende meinen eigenen, legal erworbenen Dump und meine eigenen Schlüssel.</translation>
     </message>
+    <message>
+        <source>This assistant builds Korvane, a native recompilation of Ember Lattice, on your own computer from your own copy of the game.</source>
+        <translation>Dieser Assistent erstellt Korvane, eine native Neukompilierung von Ember Lattice, auf deinem eigenen Computer aus deiner eigenen Kopie des Spiels.</translation>
+    </message>
 </context>
 <context>
     <name>kvn::WindowAway</name>
     <message>
         <source>The build goes on with the window hidden. To come back to it, open Korvane Setup again.</source>
-        <translation>Der Build läuft weiter, das Fenster ist ausgeblendet. Um zurückzukehren, öffnen Sie Korvane Setup erneut.</translation>
+        <translation>Der Build läuft weiter, das Fenster ist ausgeblendet. Um zurückzukehren, öffne Korvane Setup erneut.</translation>
     </message>
     <message>
         <source>The build goes on with the window hidden. To come back to it, choose Show from the Korvane Setup icon in the system tray.</source>
-        <translation>Der Build läuft weiter, das Fenster ist ausgeblendet. Um zurückzukehren, wählen Sie „Anzeigen“ am Symbol von Korvane Setup im Systembereich der Kontrollleiste.</translation>
+        <translation>Der Build läuft weiter, das Fenster ist ausgeblendet. Um zurückzukehren, wähle „Anzeigen“ am Symbol von Korvane Setup im Systembereich der Kontrollleiste.</translation>
     </message>
     <message>
         <source>The build goes on with the window minimised. To come back to it, choose Korvane Setup in the task list, or press Alt+Tab.</source>
-        <translation>Der Build läuft weiter, das Fenster ist minimiert. Um zurückzukehren, wählen Sie Korvane Setup in der Fensterliste oder drücken Sie Alt+Tab.</translation>
+        <translation>Der Build läuft weiter, das Fenster ist minimiert. Um zurückzukehren, wähle Korvane Setup in der Fensterliste oder drücke Alt+Tab.</translation>
     </message>
 </context>
 <context>

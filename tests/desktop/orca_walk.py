@@ -547,7 +547,7 @@ def quick_build_then_done():
     done = s.expect("Step 6 of 6: Done. Korvane is ready.", at)
     quiet = s.settle(done)
     s.never(re.compile(r"Stage \d+ of 13"), done, quiet, "a stage after the outcome")
-    s.tab_to("Move to Applications push button")
+    s.tab_to("Move to ")  # "Move to Applications", or "... the Applications folder"
     at = s.mark()
     s.key("space")
     s.expect(re.compile(r"Moved to .*Applications/Korvane\.app.*Trash"), at)

@@ -82,8 +82,9 @@ int FakeDesktop::commandAlert(const CommandAlert& a) {
 }
 void FakeDesktop::errorAlert(const QString& description) { errorAlerts.append(description); }
 std::optional<QString> FakeDesktop::choosePath(const QString& message, bool directory,
-                                               const QString& startFolder) {
-    panels.append({message, directory, startFolder});
+                                               const QString& startFolder,
+                                               const QStringList& nameFilters) {
+    panels.append({message, directory, startFolder, nameFilters});
     if (whilePanelOpen) whilePanelOpen();
     if (panelAnswers.empty()) return std::nullopt;
     // The text is copied only from an answer that holds one: copying the whole optional,

@@ -7,7 +7,9 @@
 #include "gui/app/away_words.h"
 #include "gui/app/qt_desktop.h"
 #include "gui/app/quit_guard.h"
+#include "gui/app/single_instance.h"
 #include "gui/app/translations.h"
+#include "gui/app/window_activation.h"
 #include "gui/pages/announce.h"
 #include "gui/widgets/background.h"
 #include "gui/widgets/image_preload.h"
@@ -112,6 +114,15 @@ Application::Application(Desktop* desktop, DesktopComforts* comforts)
     auto* termination = new SignalPipe({SIGTERM, SIGHUP, SIGINT}, this);
     connect(termination, &SignalPipe::received, this, [] { quitNow(); });
 
+    // A second launch, or the desktop, asks for the window on the session bus.
+    if (m_qtDesktop) {
+        auto* instance = new SingleInstance(this);
+        connect(instance, &SingleInstance::activated, this, [this](const QString& token) {
+            if (m_tray) m_tray->hide();
+            bringForward(m_window.get(), token);
+        });
+    }
+
     m_window->show();
 }
 
@@ -141,9 +152,7 @@ void Application::requestQuit() {
 
 void Application::showWindow() {
     if (m_tray) m_tray->hide();
-    m_window->showNormal();
-    m_window->raise();
-    m_window->activateWindow();
+    bringForward(m_window.get());
 }
 
 // The tray is made on the first close during a build, not at start-up: asking whether a
