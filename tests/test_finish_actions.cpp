@@ -91,12 +91,13 @@ private slots:
         rig.model.openApp();  // before a move: the app in the build folder
         QCOMPARE(rig.desktop.opened, QStringList{rig.home.path() + "/out/Korvane.app"});
 
-        rig.model.moveToApplications();
+        const Model::MoveResult result = rig.model.moveToApplications();
         const QString dest = rig.preferred() + "/Korvane.app";
         QCOMPARE(rig.desktop.errorAlerts, QStringList());
         QCOMPARE(rig.model.movedApp(), std::optional<QString>(dest));
         QCOMPARE(rig.desktop.revealed, QStringList{dest});
         QVERIFY(rig.desktop.trashed.isEmpty());
+        QVERIFY(result.moved && !result.olderInTrash);
         QCOMPARE(readAll(dest + "/Contents/Info.plist"), QByteArray("new"));
         QVERIFY(!QFileInfo::exists(rig.model.appPath()));
         // Everything else stays in the build folder.
@@ -141,9 +142,10 @@ private slots:
         const QString dest = rig.preferred() + "/Korvane.app";
         makeApp(dest, "old");
         makeApp(rig.model.appPath(), "new");
-        rig.model.moveToApplications();
+        const Model::MoveResult result = rig.model.moveToApplications();
         QCOMPARE(rig.desktop.errorAlerts, QStringList());
         QCOMPARE(rig.desktop.trashed, QStringList{dest});
+        QVERIFY(result.moved && result.olderInTrash);
         QCOMPARE(readAll(dest + "/Contents/Info.plist"), QByteArray("new"));
         QCOMPARE(readAll(rig.desktop.trashFolder + "/Korvane.app/Contents/Info.plist"),
                  QByteArray("old"));
@@ -176,10 +178,12 @@ private slots:
                                              : rig.home.path() + out.mid(1));
         makeApp(rig.model.appPath(), "new");
 
-        rig.model.moveToApplications();
+        const Model::MoveResult result = rig.model.moveToApplications();
         const QString dest = folder + "/Korvane.app";
         QCOMPARE(rig.desktop.errorAlerts, QStringList());
         QCOMPARE(rig.desktop.trashed, QStringList());
+        // The build itself is never the older copy.
+        QVERIFY(result.moved && !result.olderInTrash);
         QCOMPARE(readAll(dest + "/Contents/Info.plist"), QByteArray("new"));
         QCOMPARE(readAll(rig.model.appPath() + "/Contents/Info.plist"), QByteArray("new"));
         QCOMPARE(rig.model.movedApp(), std::optional<QString>(dest));
@@ -209,8 +213,9 @@ private slots:
         }
         if (failure == "folder") rig.home.file("Applications", "not a folder");
 
-        rig.model.moveToApplications();
+        const Model::MoveResult result = rig.model.moveToApplications();
         QCOMPARE(rig.desktop.errorAlerts, QStringList{alert});
+        QVERIFY(!result.moved);
         QCOMPARE(rig.model.movedApp(), std::nullopt);
         QVERIFY(rig.desktop.revealed.isEmpty());
         if (failure != "missing source")  // the app stays where it was built

@@ -20,8 +20,12 @@ void stageGate(StagedModel& m, const TempHome& home, const QString& gate) {
     QList<Prereq> prereqs{{"py", "Python", true, true, "", ""}};
     if (gate == QLatin1String("required missing") || gate == QLatin1String("checking"))
         prereqs[0].ok = false;
-    if (gate == QLatin1String("optional missing"))
-        prereqs.append({"git", "Git", false, false, "", ""});
+    if (gate == QLatin1String("optional missing") || gate == QLatin1String("required missing"))
+        prereqs.append({"xz", "xz", false, false, "", ""});
+    if (gate == QLatin1String("two required missing")) {
+        prereqs[0].ok = false;
+        prereqs.append({"git", "Git", false, true, "", ""});
+    }
     if (gate == QLatin1String("no list yet")) prereqs.clear();
     m.setPrereqs(prereqs);
     m.setChecking(gate == QLatin1String("checking"));
@@ -68,7 +72,10 @@ private slots:
                                            << true << "" << Step::prereqs << Step::welcome;
         QTest::newRow("prereqs, required missing")
             << Step::prereqs << idle << "required missing" << true << true << false
-            << "a required tool is missing. Install it, or Skip (advanced)." << Step::prereqs
+            << "Python is missing: Install, or skip (advanced)." << Step::prereqs << Step::welcome;
+        QTest::newRow("prereqs, two required missing")
+            << Step::prereqs << idle << "two required missing" << true << true << false
+            << "Python and Git are missing: Install, or skip (advanced)." << Step::prereqs
             << Step::welcome;
         QTest::newRow("prereqs, checking")
             << Step::prereqs << idle << "checking" << true << true << false

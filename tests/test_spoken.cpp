@@ -6,9 +6,12 @@
 #include "core/platform/platform_table.h"
 #include "gui/pages/announce.h"
 #include "gui/pages/build_page.h"
+#include "gui/pages/bullet.h"
+#include "gui/pages/done_page.h"
 #include "gui/pages/heading_label.h"
 #include "gui/pages/log_view.h"
 #include "gui/pages/path_row.h"
+#include "gui/pages/welcome_page.h"
 #include "gui/widgets/buttons.h"
 #include "gui/window/content_view.h"
 #include "gui/window/main_window.h"
@@ -18,8 +21,11 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QtTest>
 
 using namespace kvn;
@@ -186,6 +192,124 @@ private slots:
         }
         QTRY_COMPARE(g_shown,
                      (QStringList{"Stage 1 of 13: preflight", "Stage 2 of 13: workspace"}));
+    }
+
+    // What is only on screen is heard where the focus stops: the Welcome page's facts with
+    // the box that confirms them; the run's time and estimate on the Tab path (and as the
+    // progress's description).
+    void onScreenFactsAreHeardAtAStop() {
+        show();
+        auto* welcome = qobject_cast<WelcomePage*>(m_view->currentPage());
+        QVERIFY(welcome);
+        const QString facts = descriptionOf(welcome->acknowledgement());
+        for (Bullet* bullet : welcome->findChildren<Bullet*>())
+            QVERIFY2(facts.contains(bullet->text()), qPrintable(bullet->text()));
+        QVERIFY(facts.contains("25 GB of free space, an internet connection and 30 to 90"));
+
+        m_model->setStep(Step::build);
+        auto* page = qobject_cast<BuildPage*>(m_view->currentPage());
+        QVERIFY(page);
+        m_model->setState(BuildState::running());
+        m_model->setBuildTimeText("Elapsed 0:08, about 40 min left");
+        QCOMPARE(descriptionOf(page->progressBar()),
+                 QStringLiteral("Elapsed 0:08, about 40 min left"));
+        const QList<QWidget*> stops = m_view->focusChain();
+        QVERIFY(std::any_of(stops.begin(), stops.end(), [](QWidget* w) {
+            auto* label = qobject_cast<QLabel*>(w);
+            return label && label->text() == QStringLiteral("Elapsed 0:08, about 40 min left");
+        }));
+        m_model->setBuildTimeText({});
+        QCOMPARE(descriptionOf(page->progressBar()), QString());
+    }
+
+    // A stage whose turn to be said comes after a later stage began, or after the run
+    // ended, is out of date and dropped: the last thing heard is where the run is.
+    void outOfDateStagesAreDropped_data() {
+        QTest::addColumn<BuildState>("end");
+        QTest::addColumn<QStringList>("said");
+        QTest::newRow("a later stage began")
+            << BuildState::running()
+            << QStringList{"Stage 1 of 13: preflight", "Stage 3 of 13: upstream", "later"};
+        QTest::newRow("the run finished")
+            << BuildState::finished() << QStringList{"Stage 1 of 13: preflight", "later"};
+        QTest::newRow("the run failed")
+            << BuildState::failed(1) << QStringList{"Stage 1 of 13: preflight", "later"};
+    }
+    void outOfDateStagesAreDropped() {
+        QFETCH(BuildState, end);
+        QFETCH(QStringList, said);
+        m_model->setStep(Step::build);
+        show();
+        m_model->setState(BuildState::running());
+        // Quicker than the pace of speech: the first is said, the others wait their turn.
+        for (const auto& [index, name] :
+             {std::pair{1, "preflight"}, std::pair{2, "workspace"}, std::pair{3, "upstream"}}) {
+            m_model->setStageIndex(index);
+            m_model->setStageName(name);
+        }
+        m_model->setState(end);
+        announce(m_view.get(), "later");
+        QTRY_COMPARE(g_shown.value(g_shown.size() - 1), QStringLiteral("later"));
+        QCOMPARE(g_shown, said);
+    }
+
+    // While a dialog over the window has the focus (an alert, an open panel), messages
+    // wait: they would cut into what is said of it. They are said once it has closed.
+    void messagesWaitWhileADialogIsOpen() {
+        show();
+        QDialog dialog(m_view.get());
+        dialog.open();
+        QTRY_COMPARE(QApplication::activeModalWidget(), &dialog);
+        announce(m_view.get(), "held");
+        // Unheld, a message with none before it is shown at once.
+        QVERIFY(deliverPosted());
+        QCOMPARE(g_shown, QStringList());
+        dialog.reject();
+        QTRY_COMPARE(g_shown, QStringList{"held"});
+    }
+
+    // The Done page's actions say what they did, out of sight in other windows: the move
+    // with the new place, opening the app, showing the
+    // build folder. A move that fails says it in its alert, and no success.
+    void doneActionsSayTheirResult_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("said");  // %1: the home folder; "" nothing
+        QTest::newRow("move") << "move"
+                              << ""
+                              << "Moved to %1/Applications/Korvane.app.";
+        QTest::newRow("move that fails") << "move"
+                                         << "no app"
+                                         << "";
+        QTest::newRow("open") << "open"
+                              << ""
+                              << "Opening Korvane.";
+        QTest::newRow("show folder") << "folder"
+                                     << ""
+                                     << "Showing the build folder.";
+    }
+    void doneActionsSayTheirResult() {
+        QFETCH(QString, action);
+        QFETCH(QString, setup);
+        QFETCH(QString, said);
+        m_model->setOut(m_home->folder("KorvaneBuild"));
+        if (setup != "no app") m_home->folder("KorvaneBuild/Korvane.app/Contents");
+        m_model->setStep(Step::done);
+        show();
+        auto* page = m_view->currentPage()->findChild<DonePage*>();
+        if (!page) page = qobject_cast<DonePage*>(m_view->currentPage());
+        QVERIFY(page);
+        QPushButton* button = action == "move"   ? page->moveButton()
+                              : action == "open" ? page->openButton()
+                                                 : page->showFolderButton();
+        g_shown.clear();
+        button->click();
+        announce(m_view.get(), "later");
+        QTRY_COMPARE(g_shown.value(g_shown.size() - 1), QStringLiteral("later"));
+        const QStringList expected =
+            said.isEmpty() ? QStringList{"later"} : QStringList{said.arg(m_home->path()), "later"};
+        QCOMPARE(g_shown, expected);
+        if (setup == "no app") QCOMPARE(m_desktop->errorAlerts.size(), 1);
     }
 
     // A notice is said once as it appears, however often the model sets the same text

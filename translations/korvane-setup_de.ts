@@ -94,6 +94,10 @@
         <source>Cancelled. Resume continues; finished stages are skipped.</source>
         <translation>Abgebrochen. „Fortsetzen“ macht weiter; fertige Stufen werden übersprungen.</translation>
     </message>
+    <message>
+        <source>Showing the log file.</source>
+        <translation>Die Protokolldatei wird gezeigt.</translation>
+    </message>
 </context>
 <context>
     <name>kvn::CommandAlertDialog</name>
@@ -157,6 +161,22 @@
     <message>
         <source>Keep the build folder: the app reads your game files and saves from %1.</source>
         <translation>Behalte den Build-Ordner: Die App liest deine Spieldateien und Spielstände aus %1.</translation>
+    </message>
+    <message>
+        <source>Opening Korvane.</source>
+        <translation>Korvane wird geöffnet.</translation>
+    </message>
+    <message>
+        <source>Moved to %1. The older copy is in the Trash.</source>
+        <translation>Nach %1 bewegt. Die ältere Kopie liegt im Papierkorb.</translation>
+    </message>
+    <message>
+        <source>Moved to %1.</source>
+        <translation>Nach %1 bewegt.</translation>
+    </message>
+    <message>
+        <source>Showing the build folder.</source>
+        <translation>Der Build-Ordner wird gezeigt.</translation>
     </message>
     <message>
         <source>Move to the Applications folder</source>
@@ -439,8 +459,20 @@ Wähle über die Lücke hinweg aus oder nutze „Alles kopieren“, um sie zu ko
         <translation>Die Prüfung läuft.</translation>
     </message>
     <message>
-        <source>a required tool is missing. Install it, or Skip (advanced).</source>
-        <translation>Ein nötiges Werkzeug fehlt. Installiere es oder wähle „Überspringen (für Fortgeschrittene)“.</translation>
+        <source>a required tool is missing: Install, or skip (advanced).</source>
+        <translation>ein benötigtes Werkzeug fehlt: Installieren oder überspringen (für Fortgeschrittene).</translation>
+    </message>
+    <message>
+        <source>%1 is missing: Install, or skip (advanced).</source>
+        <translation>%1 fehlt: Installieren oder überspringen (für Fortgeschrittene).</translation>
+    </message>
+    <message>
+        <source>%1 are missing: Install, or skip (advanced).</source>
+        <translation>%1 fehlen: Installieren oder überspringen (für Fortgeschrittene).</translation>
+    </message>
+    <message>
+        <source>%1 and %2</source>
+        <translation>%1 und %2</translation>
     </message>
     <message>
         <source>Your choice could not be saved in %1, so it holds only until Korvane Setup quits: that is not a regular file (or a link to one), and Korvane Setup writes only to a regular file there.</source>
@@ -659,6 +691,13 @@ Wähle über die Lücke hinweg aus oder nutze „Alles kopieren“, um sie zu ko
     <message>
         <source>Install %1</source>
         <translation>%1 installieren</translation>
+    </message>
+</context>
+<context>
+    <name>kvn::QtDesktop</name>
+    <message>
+        <source>%1 couldn’t be opened.</source>
+        <translation>%1 konnte nicht geöffnet werden.</translation>
     </message>
 </context>
 <context>
@@ -935,6 +974,21 @@ Wähle über die Lücke hinweg aus oder nutze „Alles kopieren“, um sie zu ko
     <message>
         <source>This assistant builds Korvane, a native recompilation of Ember Lattice, on your own computer from your own copy of the game.</source>
         <translation>Dieser Assistent erstellt Korvane, eine native Neukompilierung von Ember Lattice, auf deinem eigenen Computer aus deiner eigenen Kopie des Spiels.</translation>
+    </message>
+</context>
+<context>
+    <name>kvn::WindowAway</name>
+    <message>
+        <source>The build goes on with the window hidden. To come back to it, open Korvane Setup again.</source>
+        <translation>Der Build läuft weiter, das Fenster ist ausgeblendet. Um zurückzukehren, öffne Korvane Setup erneut.</translation>
+    </message>
+    <message>
+        <source>The build goes on with the window hidden. To come back to it, choose Show from the Korvane Setup icon in the system tray.</source>
+        <translation>Der Build läuft weiter, das Fenster ist ausgeblendet. Um zurückzukehren, wähle „Anzeigen“ am Symbol von Korvane Setup im Systembereich der Kontrollleiste.</translation>
+    </message>
+    <message>
+        <source>The build goes on with the window minimised. To come back to it, choose Korvane Setup in the task list, or press Alt+Tab.</source>
+        <translation>Der Build läuft weiter, das Fenster ist minimiert. Um zurückzukehren, wähle Korvane Setup in der Fensterliste oder drücke Alt+Tab.</translation>
     </message>
 </context>
 <context>

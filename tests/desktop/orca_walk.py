@@ -176,6 +176,42 @@ class Scene:
     def mark(self):
         return len(said())
 
+    def settle(self, since, quiet=2.0, limit=20.0):
+        """Waits until the reader has said something after `since` and then nothing more
+        for `quiet` seconds (at most `limit` seconds); returns the index after the last."""
+        end = time.time() + limit
+        count, still = -1, time.time()
+        while time.time() < end:
+            now = len(said())
+            if now != count:
+                count, still = now, time.time()
+            elif now > since and time.time() - still > quiet:
+                break
+            time.sleep(0.1)
+        return len(said())
+
+    def never(self, text, since, until=None, why=""):
+        """Fails when an utterance in [since, until) holds `text` (a string or a pattern)."""
+        for line in said()[since:until]:
+            if text.search(line) if isinstance(text, re.Pattern) else text in line:
+                self.fail(f"heard {line!r}{': ' + why if why else ''}")
+
+    def kit_stage(self):
+        try:
+            with open(os.path.join(KIT, "STAGE")) as f:
+                return int(f.read().strip() or 0)
+        except (OSError, ValueError):
+            return 0
+
+    def wait_kit_stage(self, stage, timeout=120.0):
+        """Waits until the stand-in build tool has begun `stage`."""
+        end = time.time() + timeout
+        while time.time() < end:
+            if self.kit_stage() >= stage:
+                return
+            time.sleep(0.1)
+        self.fail(f"the build never reached stage {stage}")
+
     def fail(self, why):
         print(f"FAIL [{self.name}]: {why}")
         print("---- what was spoken in this scene:")
@@ -229,6 +265,10 @@ class Scene:
             f.write("[General]\n" + "".join(f"{k}={v}\n" for k, v in choices.items()))
         with open(os.path.join(KIT, "OUTCOME"), "w") as f:
             f.write(outcome)
+        try:
+            os.remove(os.path.join(KIT, "STAGE"))
+        except OSError:
+            pass
         env = dict(os.environ, KVN_SETUP_PAGE=str(page), KVN_SETUP_KIT=KIT)
         env.pop("KVN_SETUP_DRY_RUN", None)
         self.app = subprocess.Popen([APP], env=env, stdout=subprocess.DEVNULL,
@@ -356,12 +396,14 @@ def walk():
     at = s.mark()
     s.key("space")
     at = s.expect("Stage 1 of 13: preflight", at)
-    at = s.expect("Stage 13 of 13: app", at)
     at = s.expect("Open Korvane push button", at)
-    s.expect("Step 6 of 6: Done. Korvane is ready.", at - 1)
-    stages = [line for line in s.spoken() if re.search(r"Stage \d+ of 13", line)]
-    if len(stages) != len(set(stages)):
-        s.fail(f"a stage was said twice: {stages}")
+    done = s.expect("Step 6 of 6: Done. Korvane is ready.", at - 1)
+    # Stages in order, each once, none after the outcome (one out of date is dropped).
+    s.never(re.compile(r"Stage \d+ of 13"), done, s.settle(done), "a stage after the outcome")
+    stages = [int(m.group(1)) for line in s.spoken()
+              for m in [re.search(r"Stage (\d+) of 13", line)] if m]
+    if stages != sorted(set(stages)):
+        s.fail(f"stages out of order or said twice: {stages}")
     s.save()
     s.stop()
 
@@ -424,7 +466,10 @@ def log_and_find(failed):
     log.key("ctrl+f")
     at = log.expect("Find in log", at)
     log.type("error")
-    log.expect("1 of 1: error: the keys file does not open the dump at import", at)
+    found = log.expect("1 of 1: error: the keys file does not open the dump at import", at)
+    # Beyond the typed characters only the result: the match selected in the log, behind
+    # the field, is not read out as it moves.
+    log.never(re.compile(r"\b(un)?selected\b"), at, found, "the log's selection while typing")
     log.save()
     log.stop()
 
@@ -434,7 +479,8 @@ def failing_then_log():
 
 
 def cancelled():
-    """A run cancelled by keyboard: a confirmation, then the focus on Resume."""
+    """A run cancelled by keyboard: the time line heard on the way to Cancel; a
+    confirmation, then the focus on Resume."""
     s = Scene("cancel")
     s.launch(4, files(), outcome="slow")
     s.expect("Step 5 of 6: Build")
@@ -442,6 +488,8 @@ def cancelled():
     at = s.mark()
     s.key("space")
     at = s.expect("Stage 1 of 13: preflight", at)
+    # The time line is on the Tab path.
+    s.tab_to("Elapsed")
     s.tab_to("Cancel push button")
     at = s.mark()
     s.key("space")
@@ -452,7 +500,134 @@ def cancelled():
     s.stop()
 
 
-SCENES = {"walk": walk, "files": files_nsp_only, "fail": failing_then_log, "cancel": cancelled}
+CHOOSER_TITLE = "Keys"
+
+
+def chooser():
+    """An open panel by keyboard: its title said once; a path typed and taken with Return
+    while the completion list is open; then the focus back on the button that opened it,
+    said, with the window active and Tab moving on from there."""
+    s = Scene("chooser")
+    choices = files()
+    s.launch(2, {"nsp": choices["nsp"]})
+    s.expect("Step 3 of 6: Game files")
+    s.tab_to("Choose Keys file")
+    at = s.mark()
+    s.key("space")
+    s.expect(CHOOSER_TITLE, at)
+    opened = s.settle(at)
+    titles = [line for line in said()[at:opened]
+              if re.match(r"^" + re.escape(CHOOSER_TITLE) + r"\b", line)]
+    s.type(choices["keys"])
+    s.settle(opened)
+    at = s.mark()
+    s.key("Return")
+    at = s.expect("Choose Keys file push button", at)
+    s.expect(choices["keys"], at - 1)
+    s.tab_to("Choose Title keys file", limit=3)
+    if len(titles) > 1:
+        s.fail(f"the chooser's title was said {len(titles)} times: {titles}")
+    s.save()
+    s.stop()
+
+
+def quick_build_then_done():
+    """A quick run: the outcome is the last thing heard, no stage after it. Then the Done
+    page's actions each say what they did: the move (the new place, the older app in the
+    Trash), opening the app."""
+    s = Scene("done-actions")
+    choices = files()
+    older = os.path.join(HOME, "Applications", "Korvane.app")
+    os.makedirs(os.path.join(older, "Contents"), exist_ok=True)
+    s.launch(4, choices)
+    s.expect("Step 5 of 6: Build")
+    s.tab_to("Start build")
+    at = s.mark()
+    s.key("space")
+    done = s.expect("Step 6 of 6: Done. Korvane is ready.", at)
+    quiet = s.settle(done)
+    s.never(re.compile(r"Stage \d+ of 13"), done, quiet, "a stage after the outcome")
+    s.tab_to("Move to ")  # "Move to Applications", or "... the Applications folder"
+    at = s.mark()
+    s.key("space")
+    s.expect(re.compile(r"Moved to .*Applications/Korvane\.app.*Trash"), at)
+    s.tab_to("Open Korvane push button")
+    at = s.mark()
+    s.key("space")
+    s.expect("Opening Korvane", at)
+    s.save()
+    s.stop()
+
+
+def missing_tool():
+    """The Prerequisites page names the required tool that is missing."""
+    s = Scene("missing-tool")
+    s.launch(1, {}, outcome="no-git")
+    s.expect("Step 2 of 6: Prerequisites")
+    # As the heading, or after it once the check is done; on a busy machine the check can
+    # be done before the reader comes to the new window.
+    s.expect("Continue is unavailable: Git is missing: Install, or skip (advanced).")
+    s.save()
+    s.stop()
+
+
+def welcome_facts():
+    """The Welcome page's facts are heard on the way to the box that confirms them."""
+    s = Scene("welcome-facts")
+    s.launch(0, files())
+    s.expect("Step 1 of 6: Welcome")
+    at = s.tab_to("I own the game")
+    s.expect("25 GB of free space, an internet connection and 30 to 90 minutes", at - 1)
+    s.expect("You are responsible for the game", at - 1)
+    s.save()
+    s.stop()
+
+
+def alert_and_close():
+    """During a long run: an alert's buttons heard without a stage notice cutting in, the
+    stage said once it has closed."""
+    s = Scene("alert-and-close")
+    s.launch(4, files(), outcome="slow")
+    s.expect("Step 5 of 6: Build")
+    s.tab_to("Start build")
+    at = s.mark()
+    s.key("space")
+    at = s.expect("Stage 1 of 13: preflight", at)
+    s.wait_kit_stage(2)
+    at = s.mark()
+    s.key("ctrl+q")
+    up = s.expect("Keep Building push button", at)
+    stage = s.kit_stage()
+    s.wait_kit_stage(stage + 2)
+    s.settle(up)
+    held = s.mark()
+    s.never(re.compile(r"Stage \d+ of 13"), up, held, "a stage notice while the alert is up")
+    s.key("Escape")
+    s.expect(re.compile(r"Stage \d+ of 13"), held)
+    s.save()
+    s.stop()
+
+
+def close_while_building():
+    """Closing the window during a run says where it went and how to come back."""
+    s = Scene("close-while-building")
+    s.launch(4, files(), outcome="slow")
+    s.expect("Step 5 of 6: Build")
+    s.tab_to("Start build")
+    at = s.mark()
+    s.key("space")
+    s.expect("Stage 1 of 13: preflight", at)
+    at = s.mark()
+    s.key("alt+F4")
+    s.expect(re.compile(r"The build goes on with the window \w+\. To come back to it, "), at)
+    s.save()
+    s.stop()
+
+
+SCENES = {"walk": walk, "welcome": welcome_facts, "missing-tool": missing_tool,
+          "files": files_nsp_only, "chooser": chooser, "done": quick_build_then_done,
+          "fail": failing_then_log, "cancel": cancelled, "alert": alert_and_close,
+          "close": close_while_building}
 
 
 def run(name):

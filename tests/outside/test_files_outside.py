@@ -217,7 +217,10 @@ class MoveToApplications(AppCase):
         self.assertTrue(self.nodes("label", "Your build is at " + app + "."))
         self.assertEqual(read(os.path.join(app, "Contents", "Info.plist")), b"new")
         self.assertEqual(self.entries(os.path.join(self.home, ".local", "share", "Trash", "files")), [])
-        self.assertFalse(self.nodes(name="couldn’t"))
+        # No error alert (a spoken notice that no file manager showed the folder is no
+        # failure of the move).
+        self.assertFalse([n for n in self.nodes(name="couldn’t")
+                          if n.getRoleName() != "notification"])
 
 
 class SuccessWithoutTheApp(AppCase):

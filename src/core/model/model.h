@@ -128,6 +128,8 @@ public:
     bool mayContinue() const;
     // Why Continue is disabled, in a sentence (empty when it is enabled or not shown).
     QString continueReason() const;
+    // The required tools that are missing, named, and what to do (part of continueReason).
+    QString missingToolsText() const;
     // One step back; nothing when Back is not offered.
     void goBack();
     // One step on; nothing when the gate is closed (a press may come by keyboard or
@@ -169,7 +171,13 @@ public:
     bool stopNow();
     void parseStage(const QString& line);
     void openApp();
-    void moveToApplications();
+    // Moves the app into the Applications folder (an older one there goes to the Trash) and
+    // reveals it; a failure is shown in an error alert.
+    struct MoveResult {
+        bool moved = false;         // the app is now at movedApp()
+        bool olderInTrash = false;  // an older app was there and went to the Trash
+    };
+    MoveResult moveToApplications();
     void copyProblemReport();  // problemReportText() onto the clipboard
 
     // Whether a build run is in progress (the tool launched and not yet finished).

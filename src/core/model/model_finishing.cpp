@@ -43,7 +43,7 @@ void Model::openApp() {
     if (m_desktop) m_desktop->open(m_movedApp.value_or(appPath()));
 }
 
-void Model::moveToApplications() {
+Model::MoveResult Model::moveToApplications() {
     const auto fail = [this](const QString& description) {
         if (m_desktop) m_desktop->errorAlert(description);
     };
@@ -53,7 +53,7 @@ void Model::moveToApplications() {
     if (!fileops::makeFolders(folder, &reason)) {
         fail(QCoreApplication::translate("kvn::Model", "The folder %1 couldn’t be created: %2")
                  .arg(quoted(QFileInfo(folder).fileName()), reason));
-        return;
+        return {};
     }
 
     const QString destination = folder + QStringLiteral("/Korvane.app");
@@ -63,16 +63,17 @@ void Model::moveToApplications() {
         // it, and the item there is this very build, never an older one for the Trash.
         setMovedApp(destination);
         if (m_desktop) m_desktop->reveal(destination);
-        return;
+        return {true, false};
     }
     // Said before anything moves: the older app could not leave either, and the Trash's
     // own failure (a rename to another file system) would hide why.
     if (!fileops::canChangeFolder(folder, &reason)) {
         fail(QCoreApplication::translate("kvn::Model", "The file %1 couldn’t be moved: %2")
                  .arg(quoted(QFileInfo(source).fileName()), reason));
-        return;
+        return {};
     }
-    if (fileops::existsNoFollow(destination)) {
+    const bool older = fileops::existsNoFollow(destination);
+    if (older) {
         // The older app goes to the Trash, where the user can still get it back.
         QString trashError;
         if (!m_desktop || !m_desktop->moveToTrash(destination, &trashError)) {
@@ -81,17 +82,18 @@ void Model::moveToApplications() {
                                                    "The item %1 couldn’t be moved to the Trash.")
                            .arg(quoted(QStringLiteral("Korvane.app")))
                      : trashError);
-            return;
+            return {};
         }
     }
 
     if (!fileops::moveItem(source, destination, &reason)) {
         fail(QCoreApplication::translate("kvn::Model", "The file %1 couldn’t be moved: %2")
                  .arg(quoted(QFileInfo(source).fileName()), reason));
-        return;
+        return {};
     }
     setMovedApp(destination);
     if (m_desktop) m_desktop->reveal(destination);
+    return {true, older};
 }
 
 }  // namespace kvn

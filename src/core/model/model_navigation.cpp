@@ -3,6 +3,7 @@
 #include "core/model/model.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 
 namespace kvn {
 
@@ -26,6 +27,26 @@ bool Model::mayContinue() const {
     return false;
 }
 
+// The required tools the check did not find, by name: what to install is then heard, not
+// only seen in the list.
+QString Model::missingToolsText() const {
+    QStringList missing;
+    for (const Prereq& p : m_prereqs)
+        if (p.required && !p.ok) missing.append(p.title);
+    if (missing.isEmpty())
+        return QCoreApplication::translate(
+            "kvn::Model", "a required tool is missing: Install, or skip (advanced).");
+    const QString text = missing.size() == 1
+                             ? QCoreApplication::translate(
+                                   "kvn::Model", "%1 is missing: Install, or skip (advanced).")
+                             : QCoreApplication::translate(
+                                   "kvn::Model", "%1 are missing: Install, or skip (advanced).");
+    const QString last = missing.takeLast();
+    return text.arg(missing.isEmpty() ? last
+                                      : QCoreApplication::translate("kvn::Model", "%1 and %2")
+                                            .arg(missing.join(QStringLiteral(", ")), last));
+}
+
 QString Model::continueReason() const {
     if (!continueShown() || mayContinue()) return {};
     const QString unavailable =
@@ -37,9 +58,7 @@ QString Model::continueReason() const {
     case Step::prereqs:
         if (m_checking || m_prereqs.isEmpty())
             return unavailable + QCoreApplication::translate("kvn::Model", "the check is running.");
-        return unavailable +
-               QCoreApplication::translate(
-                   "kvn::Model", "a required tool is missing. Install it, or Skip (advanced).");
+        return unavailable + missingToolsText();
     case Step::files: return unavailable + fileError().value_or(QString());
     case Step::options: return unavailable + outError().value_or(QString());
     case Step::build:

@@ -4,12 +4,14 @@
 #include "core/model/model.h"
 #include "core/platform/platform_table.h"
 #include "core/platform/signal_pipe.h"
+#include "gui/app/away_words.h"
 #include "gui/app/first_frame_hold.h"
 #include "gui/app/qt_desktop.h"
 #include "gui/app/quit_guard.h"
 #include "gui/app/single_instance.h"
 #include "gui/app/translations.h"
 #include "gui/app/window_activation.h"
+#include "gui/pages/announce.h"
 #include "gui/widgets/background.h"
 #include "gui/widgets/image_preload.h"
 #include "gui/widgets/theme.h"
@@ -194,13 +196,18 @@ void Application::onCloseRequested(QCloseEvent* event) {
     }
     // A build runs: the window goes away, the application and the build stay.
     event->ignore();
+    // Said before it goes: a screen reader user hears where the window is and how to
+    // come back, not stage notices from a window they cannot find.
     if (!platform().trayWhileBuilding) {
         // Activating the application (its Dock icon) brings it back.
+        announce(m_window.get(), windowAwayText(WindowAway::hidden));
         m_window->hide();
     } else if (ensureTray()) {
+        announce(m_window.get(), windowAwayText(WindowAway::tray));
         m_tray->show();
         m_window->hide();
     } else {
+        announce(m_window.get(), windowAwayText(WindowAway::minimised));
         m_window->showMinimized();
     }
 }

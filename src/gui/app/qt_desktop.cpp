@@ -7,20 +7,26 @@
 #include "core/platform/trash.h"
 #include "gui/app/command_alert.h"
 #include "gui/app/dbus_call.h"
+#include "gui/pages/accessible_views.h"
+#include "gui/pages/announce.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -29,8 +35,65 @@ namespace kvn {
 
 namespace {
 
-void openFolderOf(const QString& path) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(opening::revealFallbackFolder(path)));
+// What opens in another window is out of hearing: a failure to open it is said.
+void sayNotOpened(QWidget* window, const QString& path) {
+    if (window)
+        announce(window, QCoreApplication::translate("kvn::QtDesktop", "%1 couldn’t be opened.")
+                             .arg(QDir::toNativeSeparators(path)));
+}
+
+void openFolderOf(QWidget* window, const QString& path) {
+    const QString folder = opening::revealFallbackFolder(path);
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder))) sayNotOpened(window, folder);
+}
+
+// Around a modal dialog: once it has closed, the window is made active again and the
+// control that had the focus gets it back. A dialog closed from a popup of its own (the
+// open panel's completion list) could leave no window active, and the keys went on to
+// a window that showed, and said, no focus.
+class FocusReturn {
+public:
+    explicit FocusReturn(QWidget* window)
+        : m_focus(QApplication::focusWidget()), m_window(window) {}
+    ~FocusReturn() {
+        // Once the dialog and any popup of its own are gone.
+        QTimer::singleShot(0, [focus = m_focus, window = m_window] {
+            QWidget* target = focus ? focus.data() : window.data();
+            if (!target || QApplication::activeModalWidget()) return;
+            QWidget* top = target->window();
+            top->raise();
+            top->activateWindow();
+            if (target->hasFocus()) {
+                // Qt gave it back already, maybe unheard (the reader still on the closed
+                // dialog's popup): the focus is told again.
+                QAccessibleEvent focused(target, QAccessible::Focus);
+                QAccessible::updateAccessibility(&focused);
+            } else {
+                target->setFocus(Qt::OtherFocusReason);
+            }
+        });
+    }
+    FocusReturn(const FocusReturn&) = delete;
+    FocusReturn& operator=(const FocusReturn&) = delete;
+
+private:
+    QPointer<QWidget> m_focus;
+    QPointer<QWidget> m_window;
+};
+
+// The open panel inside its frame: a part of the frame's dialog, not a dialog of its own
+// (nor labelled by the frame's message), so the title is said once as it opens.
+constexpr char kEmbeddedPanel[] = "kvnEmbeddedPanel";
+
+QAccessibleInterface* embeddedPanelView(QWidget* w) {
+    class View : public QAccessibleWidget {
+    public:
+        explicit View(QWidget* w) : QAccessibleWidget(w, QAccessible::Grouping) {}
+        QString text(QAccessible::Text t) const override {
+            return t == QAccessible::Name ? QString() : QAccessibleWidget::text(t);
+        }
+    };
+    return new View(w);
 }
 
 }  // namespace
@@ -57,6 +120,7 @@ int QtDesktop::alert(const QString& message, const QString& informative, const Q
         added.append(b);
     }
     if (!added.isEmpty()) box.setDefaultButton(static_cast<QPushButton*>(added.first()));
+    const FocusReturn back(m_window);
     // With every button in one role the box finds no cancelling one by itself, and Escape
     // would do nothing.
     if (cancelIndex >= 0 && cancelIndex < added.size()) box.setEscapeButton(added.at(cancelIndex));
@@ -65,6 +129,7 @@ int QtDesktop::alert(const QString& message, const QString& informative, const Q
 }
 
 int QtDesktop::commandAlert(const CommandAlert& alert) {
+    const FocusReturn back(m_window);
     CommandAlertDialog dialog(alert, m_window);
     dialog.exec();
     return dialog.answer();
@@ -77,12 +142,14 @@ void QtDesktop::errorAlert(const QString& description) {
     box.setTextFormat(Qt::PlainText);
     box.setText(description);
     box.addButton(QMessageBox::Ok);
+    const FocusReturn back(m_window);
     box.exec();
 }
 
 std::optional<QString> QtDesktop::choosePath(const QString& message, bool directory,
                                              const QString& startFolder,
                                              const QStringList& nameFilters) {
+    const FocusReturn back(m_window);
     QFileDialog::Options options;
     if (directory)
         options |= QFileDialog::ShowDirsOnly;
@@ -113,7 +180,9 @@ std::optional<QString> QtDesktop::choosePath(const QString& message, bool direct
     bold.setBold(true);
     label->setFont(bold);
     column->addWidget(label);
+    registerAccessibleViewByProperty(kEmbeddedPanel, embeddedPanelView);
     auto* dialog = new QFileDialog(&frame, message, startFolder);
+    dialog->setProperty(kEmbeddedPanel, true);
     dialog->setWindowFlags(Qt::Widget);
     dialog->setOptions(options | QFileDialog::DontUseNativeDialog);
     dialog->setFileMode(directory ? QFileDialog::Directory : QFileDialog::ExistingFile);
@@ -122,7 +191,6 @@ std::optional<QString> QtDesktop::choosePath(const QString& message, bool direct
     // A folder is handed over, never a name: nothing is pre-filled.
     if (!startFolder.isEmpty()) dialog->setDirectory(startFolder);
     column->addWidget(dialog, 1);
-    label->setBuddy(dialog);
     QObject::connect(dialog, &QDialog::finished, &frame, &QDialog::done);
     const QSize wanted(780, 500);
     QSize room = wanted;
@@ -162,22 +230,24 @@ bool QtDesktop::startDetached(const QString& program, const QStringList& args) {
 void QtDesktop::open(const QString& path) {
     const opening::OpenStep step = opening::forOpen(path);
     switch (step.kind) {
-    case opening::OpenStep::Kind::start: kvn::startDetached(step.command); return;
+    case opening::OpenStep::Kind::start:
+        if (!kvn::startDetached(step.command)) sayNotOpened(m_window, path);
+        return;
     case opening::OpenStep::Kind::nothing: return;
     case opening::OpenStep::Kind::defaultHandler:
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path))) sayNotOpened(m_window, path);
         return;
     }
 }
 
 void QtDesktop::reveal(const QString& path) {
     if (const auto command = opening::revealCommand(path)) {
-        kvn::startDetached(*command);
+        if (!kvn::startDetached(*command)) sayNotOpened(m_window, path);
         return;
     }
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        openFolderOf(path);
+        openFolderOf(m_window, path);
         return;
     }
     const QString uri = QUrl::fromLocalFile(opening::revealItem(path)).toString(QUrl::FullyEncoded);
@@ -188,9 +258,10 @@ void QtDesktop::reveal(const QString& path) {
     message << QStringList{uri} << QString();
     // Asynchronous (no introspection either), so the window never waits for a file
     // manager to start.
-    dbus::callAsync(bus, message, nullptr, [path](const QDBusPendingCall& call) {
-        if (call.isError()) openFolderOf(path);
-    });
+    dbus::callAsync(bus, message, nullptr,
+                    [path, window = QPointer<QWidget>(m_window)](const QDBusPendingCall& call) {
+                        if (call.isError()) openFolderOf(window, path);
+                    });
 }
 
 bool QtDesktop::moveToTrash(const QString& path, QString* error) {

@@ -3,6 +3,7 @@
 #include "gui/pages/accessible_views.h"
 
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
@@ -42,6 +43,10 @@ public:
         m_pace.setSingleShot(true);
         m_pace.setInterval(kPace);
         connect(&m_pace, &QTimer::timeout, this, &Announcer::next);
+        // Held messages go on once the dialog has closed and the focus is back.
+        connect(qApp, &QApplication::focusChanged, this, [this] {
+            if (!m_pace.isActive()) next();
+        });
     }
     static Announcer* of(QWidget* window) {
         if (auto* a = window->findChild<Announcer*>(QStringLiteral("kvnAnnouncer"),
@@ -49,16 +54,20 @@ public:
             return a;
         return new Announcer(window);
     }
-    void say(const QString& text) {
+    void say(const QString& text, std::function<bool()> current) {
         if (text.isEmpty()) return;
         // The same message again while it still waits adds nothing.
-        if (!m_waiting.isEmpty() && m_waiting.constLast() == text) return;
-        m_waiting.append(text);
+        if (!m_waiting.isEmpty() && m_waiting.constLast().text == text) return;
+        m_waiting.append({text, std::move(current)});
         while (m_waiting.size() > kWaiting) m_waiting.removeFirst();
         if (!m_pace.isActive()) next();
     }
 
 private:
+    struct Message {
+        QString text;
+        std::function<bool()> current;
+    };
     struct Slot {
         QPointer<QWidget> widget;
         QElapsedTimer used;
@@ -78,14 +87,28 @@ private:
         return &m_slots.back();
     }
 
+    // A dialog over the window has the focus: a message now would cut into what the screen
+    // reader says of it.
+    bool held() const {
+        const QWidget* modal = QApplication::activeModalWidget();
+        return modal && modal->window() != m_window;
+    }
+
     void next() {
+        while (!m_waiting.isEmpty() && m_waiting.constFirst().current &&
+               !m_waiting.constFirst().current())
+            m_waiting.removeFirst();
         if (m_waiting.isEmpty()) return;
+        if (held()) {  // looked at again at the pace, and as soon as the focus moves
+            m_pace.start();
+            return;
+        }
         Slot* slot = freeSlot();
         if (!slot) {  // every slot still speaking: the message waits
             m_pace.start();
             return;
         }
-        const QString text = m_waiting.takeFirst();
+        const QString text = m_waiting.takeFirst().text;
         slot->used.start();
         QWidget* w = slot->widget;
         w->hide();
@@ -97,17 +120,17 @@ private:
 
     QWidget* m_window;
     std::vector<Slot> m_slots;
-    QStringList m_waiting;
+    QList<Message> m_waiting;
     QTimer m_pace;
 };
 
 }  // namespace
 
-void announce(QWidget* from, const QString& text) {
+void announce(QWidget* from, const QString& text, std::function<bool()> current) {
     if (!from || text.isEmpty()) return;
     registerAccessibleView<NoticeSlot>(
         [](QWidget* w) -> QAccessibleInterface* { return new NoticeView(w); });
-    Announcer::of(from->window())->say(text);
+    Announcer::of(from->window())->say(text, std::move(current));
 }
 
 }  // namespace kvn

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 namespace kvn {
@@ -10,7 +12,9 @@ namespace kvn {
 // stage reached, a notice shown, a confirmation): a hidden notification of the window is
 // shown with the text, which screen readers read out as it appears. Messages keep their
 // order, a few at most wait (older ones are dropped, never a flood), and the same text
-// given again while it waits is said once.
-void announce(QWidget* from, const QString& text);
+// given again while it waits is said once. A message whose `current` answers false when its
+// turn comes is out of date (a stage after the run ended) and dropped. While a dialog of
+// the window (an alert, an open panel) has the focus, messages wait for it to close.
+void announce(QWidget* from, const QString& text, std::function<bool()> current = {});
 
 }  // namespace kvn

@@ -18,6 +18,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QShortcut>
 #include <QTimer>
@@ -63,7 +64,10 @@ BuildPage::BuildPage(Model* model, QWidget* parent)
     // Under the status while a run is on: the time, and warnings about a silent tool or a
     // filling disk, in the orange of the page warnings.
     m_time = makeLabel(QString(), Theme::system(12), Theme::white(0.6), false, this);
-    // No name of its own: a screen reader reads the line itself ("Elapsed 0:08, ...").
+    // No name of its own: a screen reader reads the line itself ("Elapsed 0:08, ..."). A
+    // stop on the Tab path while shown, so that it can be heard at all: the progress
+    // bar's description is not read out with its percentage.
+    m_time->setFocusPolicy(Qt::TabFocus);
     column->addWidget(m_time);
     const QFont warningFont = Theme::system(12, QFont::DemiBold);
     m_stall = makeLabel(QString(), warningFont, Theme::orange(), true, this);
@@ -149,6 +153,7 @@ BuildPage::BuildPage(Model* model, QWidget* parent)
     });
     connect(m_showLog, &QPushButton::clicked, model, [this] {
         // Revealed whether or not the file exists yet.
+        announce(this, tr("Showing the log file."));
         if (Desktop* desktop = m_model->desktop()) desktop->reveal(Paths::buildLog());
     });
 
@@ -188,8 +193,14 @@ void BuildPage::updateStatus() {
     // Each stage is said once per run, when its number and name are both there.
     if (m_model->state().is(BuildState::Kind::running) && !m_model->stageName().isEmpty() &&
         !m_stagesSaid.contains(m_model->stageIndex())) {
-        m_stagesSaid.insert(m_model->stageIndex());
-        announce(this, text);
+        const int index = m_model->stageIndex();
+        m_stagesSaid.insert(index);
+        // Out of date once the run has moved past it or ended: a quick run would otherwise
+        // be heard going on after its outcome.
+        announce(this, text, [model = QPointer<Model>(m_model), index] {
+            return model && model->state().is(BuildState::Kind::running) &&
+                   model->stageIndex() == index;
+        });
     }
 }
 
@@ -263,6 +274,8 @@ void BuildPage::updateComforts() {
         if (label->text() != text) label->setText(text);
         label->setVisible(!text.isEmpty());
     }
+    // For tools that read a value's description too.
+    m_progress->setAccessibleDescription(m_model->buildTimeText());
 }
 
 void BuildPage::updateProgress() { m_progress->setValue(int(m_model->stagesDone().size())); }

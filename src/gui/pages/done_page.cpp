@@ -3,6 +3,7 @@
 #include "core/model/model.h"
 #include "core/platform/desktop.h"
 #include "core/platform/platform_table.h"
+#include "gui/pages/announce.h"
 #include "gui/pages/bullet.h"
 #include "gui/pages/page_start.h"
 #include "gui/pages/page_title.h"
@@ -46,10 +47,23 @@ DonePage::DonePage(Model* model, QWidget* parent) : QWidget(parent), m_model(mod
                                  this));
     column->addStretch(1);
 
-    connect(m_open, &QPushButton::clicked, model, [this] { m_model->openApp(); });
-    connect(m_move, &QPushButton::clicked, model, [this] { m_model->moveToApplications(); });
+    // Each action says what it did: its effect happens in other windows, out of hearing. A
+    // failure is said by its alert, or by the desktop when nothing opens.
+    connect(m_open, &QPushButton::clicked, model, [this] {
+        announce(this, tr("Opening Korvane."));
+        m_model->openApp();
+    });
+    connect(m_move, &QPushButton::clicked, model, [this] {
+        const Model::MoveResult result = m_model->moveToApplications();
+        if (!result.moved) return;
+        const QString where = m_model->movedApp().value_or(QString());
+        announce(this, result.olderInTrash
+                           ? tr("Moved to %1. The older copy is in the Trash.").arg(where)
+                           : tr("Moved to %1.").arg(where));
+    });
     connect(m_showFolder, &QPushButton::clicked, model, [this] {
         // The build folder exactly as stored: it keeps the app's data even after a move.
+        announce(this, tr("Showing the build folder."));
         if (Desktop* desktop = m_model->desktop()) desktop->reveal(m_model->out());
     });
     connect(model, &Model::movedAppChanged, this, &DonePage::refresh);

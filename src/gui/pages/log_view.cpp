@@ -350,6 +350,10 @@ void LogView::setSelection(Pos anchor, Pos cursor) {
     // A screen reader reads the line, word or character under the caret, and what the
     // selection gained, from these.
     if (m_anchor == oldAnchor && m_cursor == oldCursor) return;
+    // Not while the focus is elsewhere (the find field, where each typed letter moves the
+    // match): the reader would say "selected", "unselected" over what is typed. Focus
+    // coming back reads the caret's line anyway.
+    if (!hasFocus()) return;
     if (m_anchor != oldAnchor || (m_anchor != m_cursor) || (oldAnchor != oldCursor)) {
         QAccessibleTextSelectionEvent selected(this, accessibleOffset(selectionStart()),
                                                accessibleOffset(selectionEnd()));

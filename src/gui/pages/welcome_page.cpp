@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QProxyStyle>
 #include <QSignalBlocker>
+#include <QStringList>
 #include <QStyleOption>
 #include <QVBoxLayout>
 
@@ -111,8 +112,11 @@ WelcomePage::WelcomePage(Model* model, QWidget* parent) : QWidget(parent), m_mod
     column->setSpacing(14);
     column->addWidget(
         new PageTitle(tr("Welcome to Korvane"), tr(platform().welcomeSubtitle), this));
-    for (const Statement& s : kStatements)
-        column->addWidget(new Bullet(QString::fromUtf8(s.icon), tr(s.text), this));
+    QStringList facts;
+    for (const Statement& s : kStatements) {
+        facts.append(tr(s.text));
+        column->addWidget(new Bullet(QString::fromUtf8(s.icon), facts.constLast(), this));
+    }
 
     column->addSpacing(8);
     const QString ackText =
@@ -120,6 +124,9 @@ WelcomePage::WelcomePage(Model* model, QWidget* parent) : QWidget(parent), m_mod
     m_ack = new WrapCheckBox(ackText, this);
     m_ack->setFont(Theme::system(13, QFont::DemiBold));
     m_ack->setAccessibleName(ackText);
+    // What is confirmed is heard with the box: the statements are no stops of their own on
+    // the Tab path, and a screen reader's review mixes them with the sidebar.
+    m_ack->setAccessibleDescription(facts.join(QLatin1Char(' ')));
     m_ack->setAttribute(Qt::WA_Hover);
     auto* style = new AckStyle;
     style->setParent(m_ack);
