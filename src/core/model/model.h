@@ -192,8 +192,8 @@ public:
     // Waits at most `timeoutMs` for the run record to be on the disk (before exiting).
     bool flushRunRecord(int timeoutMs);
 
-    // The build runner this model drives (the prerequisite check stays private); a test
-    // reaches the runner's timing here.
+    // The build runner this model drives (the prerequisite check stays private): the quit
+    // signals the build's group through it, and a test reaches the runner's timing here.
     BuildRunner& buildRunner() { return m_runner; }
     const BuildRunner& buildRunner() const { return m_runner; }
 
