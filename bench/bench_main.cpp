@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -170,6 +171,7 @@ struct Options {
     bool xterm = true;
     bool startupOnly = false;
     bool screenReader = false;  // also the app runs with a screen reader's client listening
+    bool floodOnly = false;     // only the block-buffered flood
 };
 
 double median(std::vector<double> v) {
@@ -198,6 +200,7 @@ private:
     void startup(QTextStream& out, bool haveDisplay);
     int screenReaderRuns(QTextStream& out, double fileM, double richFileM, double appM,
                          double richAppM, double stallM);
+    int blockFlood(QTextStream& out);
 
     QProcessEnvironment baseEnv(const QString& home) const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -266,13 +269,19 @@ private:
     }
 
     // The app on the display with its accessibility bridge on, a reader's client listening.
-    std::map<QString, double> appRunChild(qint64 lines, bool rich, bool screenReader) {
+    std::map<QString, double> appRunChild(qint64 lines, bool rich, bool screenReader,
+                                          bool block = false, bool progress = false) {
         QTemporaryDir home;
         const QString kit = home.filePath(QStringLiteral("kit"));
         QDir().mkpath(kit + QStringLiteral("/tools"));
         QFile::copy(m_tool, kit + QStringLiteral("/tools/kvn_setup_cmd.py"));
         QProcessEnvironment env = baseEnv(home.path());
         if (rich) env.insert(QStringLiteral("KVN_BENCH_RICH"), QStringLiteral("1"));
+        if (block) env.insert(QStringLiteral("KVN_BENCH_BLOCK"), QStringLiteral("1"));
+        if (progress) {
+            env.insert(QStringLiteral("KVN_BENCH_PROGRESS"), QStringLiteral("1"));
+            env.insert(QStringLiteral("KVN_BENCH_REWRITES"), QString::number(kProgressRewrites));
+        }
         env.insert(QStringLiteral("KVN_BENCH_LINES"), QString::number(lines));
         env.insert(QStringLiteral("KVN_SETUP_KIT"), kit);
         env.insert(QStringLiteral("KVN_SETUP_PAGE"), QStringLiteral("4"));
@@ -299,6 +308,77 @@ private:
         return appRunChild(lines, rich, false);
     }
 
+    // The block-buffered flood: the tool alone, its output thrown away (the floor).
+    double blockToolRun(qint64 lines, bool rich) {
+        QTemporaryDir dir;
+        QProcessEnvironment env = blockEnv(dir.path(), lines, rich);
+        return timed(QStringLiteral("/bin/sh"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("exec \"$0\" \"$KVN_BENCH_TOOL\" > /dev/null"), kPython},
+                     env);
+    }
+
+    // Where the command line's output goes in a block-buffered flood.
+    enum class CliSink { devNull, pipe, terminal };
+
+    // `korvane-setup --cli build --dry-run` with the flood tool as its kit's build tool.
+    // Its output to /dev/null, through a pipe to a reader, or on a pseudo-terminal (with the
+    // status line) read as a terminal would. Returns the seconds, or -1; a pipe run also
+    // counts the lines that came through into `pipeLines`.
+    double cliRun(qint64 lines, bool rich, CliSink sink, qint64* pipeLines = nullptr) {
+        QTemporaryDir home;
+        const QString kit = home.filePath(QStringLiteral("kit"));
+        QDir().mkpath(kit + QStringLiteral("/tools"));
+        QFile::copy(m_tool, kit + QStringLiteral("/tools/kvn_setup_cmd.py"));
+        for (const char* name : {"game.nsp", "prod.keys"}) {
+            QFile f(home.filePath(QLatin1String(name)));
+            if (f.open(QIODevice::WriteOnly)) f.write("bench");
+        }
+        QProcessEnvironment env = blockEnv(home.path(), lines, rich);
+        env.insert(QStringLiteral("KVN_SETUP_KIT"), kit);
+        env.insert(QStringLiteral("KVN_BENCH_APP"), m_bin + QStringLiteral("/korvane-setup"));
+        env.insert(QStringLiteral("KVN_BENCH_PTY"), QStringLiteral(KVN_BENCH_DIR "/pty_run.py"));
+        env.insert(QStringLiteral("TERM"), QStringLiteral("xterm"));
+        env.remove(QStringLiteral("NO_COLOR"));
+        const QString build = QStringLiteral(
+            "\"$KVN_BENCH_APP\" --cli build --dry-run --nsp \"$HOME/game.nsp\" "
+            "--keys \"$HOME/prod.keys\"");
+        QString script;
+        switch (sink) {
+        case CliSink::devNull:
+            script = QStringLiteral("exec ") + build + QStringLiteral(" > /dev/null");
+            break;
+        case CliSink::pipe:
+            // The pipe's reader counts the lines; the front end's own status is kept.
+            script = QStringLiteral("{ ") + build +
+                     QStringLiteral(
+                         "; echo $? > \"$HOME/status\"; } | wc -l > \"$HOME/count\"; "
+                         "exit $(cat \"$HOME/status\")");
+            break;
+        case CliSink::terminal:
+            script = QStringLiteral("exec \"$0\" \"$KVN_BENCH_PTY\" 120 40 ") + build +
+                     QStringLiteral(" > /dev/null");
+            break;
+        }
+        const double s =
+            timed(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script, kPython}, env);
+        if (pipeLines) {
+            QFile count(home.filePath(QStringLiteral("count")));
+            *pipeLines =
+                count.open(QIODevice::ReadOnly) ? count.readAll().trimmed().toLongLong() : -1;
+        }
+        return s;
+    }
+
+    QProcessEnvironment blockEnv(const QString& home, qint64 lines, bool rich) const {
+        QProcessEnvironment env = baseEnv(home);
+        env.insert(QStringLiteral("KVN_BENCH_BLOCK"), QStringLiteral("1"));
+        if (rich) env.insert(QStringLiteral("KVN_BENCH_RICH"), QStringLiteral("1"));
+        env.insert(QStringLiteral("KVN_BENCH_LINES"), QString::number(lines));
+        env.insert(QStringLiteral("KVN_BENCH_TOOL"), m_tool);
+        return env;
+    }
+
     // Time from exec to the first painted frame, in ms, or -1.
     double startupRun(const QString& program, const QString& qpa) {
         QTemporaryDir home;
@@ -321,6 +401,11 @@ private:
         return double(t1 - t0) / 1e6;
     }
 
+public:
+    // The progress workload: rewrites of one row at 10 kHz, so it lasts this over 10,000 s.
+    static constexpr qint64 kProgressRewrites = 30000;
+
+private:
     Options m_o;
     QString m_tool;
     QString m_bin;
@@ -375,11 +460,13 @@ int Driver::run() {
         startup(out, haveDisplay);
         return 0;
     }
+    if (m_o.floodOnly) return blockFlood(out);
 
     // 1 and 2: throughput and responsiveness, the three ways interleaved so that a burst of
     // load from elsewhere hits all of them alike.
     std::vector<double> fileS, appS, xtermS, stall, paints, gap, hwm1;
     std::vector<double> richFileS, richAppS, richStall, richGap;
+    std::vector<double> progressS, progressStall, progressGap, progressHwm;
     bool allLines = true;
     for (int i = 0; i < m_o.reps; ++i) {
         // The rich workload: compiler-like output with colours, CR rows and long lines.
@@ -393,6 +480,16 @@ int Driver::run() {
         richStall.push_back(rr.at(QStringLiteral("stall_ms")));
         richGap.push_back(rr.at(QStringLiteral("paint_gap_ms")));
         if (rr.at(QStringLiteral("lines_seen")) != double(m_o.lines + 2)) allLines = false;
+        // The progress workload: carriage-return rewrites at 10 kHz, shown as they come.
+        const auto pr = appRunChild(0, false, false, false, true);
+        if (pr.empty() || pr.at(QStringLiteral("status")) != 0) {
+            out << "the progress app run failed\n";
+            return 1;
+        }
+        progressS.push_back(pr.at(QStringLiteral("seconds")));
+        progressStall.push_back(pr.at(QStringLiteral("stall_ms")));
+        progressGap.push_back(pr.at(QStringLiteral("paint_gap_ms")));
+        progressHwm.push_back(pr.at(QStringLiteral("hwm_kb")) / 1024.0);
         fileS.push_back(fileRun(m_o.lines));
         const auto r = appRunChild(m_o.lines);
         if (r.empty() || r.at(QStringLiteral("status")) != 0) {
@@ -444,6 +541,8 @@ int Driver::run() {
     out << "  rich app / rich file  = " << QString::number(richAppM / richFileM, 'f', 2)
         << "   (target <= 1.50: " << (richAppM / richFileM <= 1.5 ? "met" : "MISSED") << ")\n";
     out << "  every line reached the model: " << (allLines ? "yes" : "NO") << "\n";
+    out.flush();
+    if (blockFlood(out) != 0) return 1;
 
     const double stallM = median(stall), gapM = median(gap);
     out << "\n2. Responsiveness during the app runs\n";
@@ -463,6 +562,22 @@ int Driver::run() {
         << QString::number(median(richGap), 'f', 1) << " ms   [" << fmtList(richGap, 1)
         << "]   (target <= 100: "
         << (*std::max_element(richGap.begin(), richGap.end()) <= 100 ? "met" : "MISSED") << ")\n";
+    {
+        const double paced = double(kProgressRewrites) / 10000.0;
+        const double ps = median(progressS);
+        out << "  progress workload (" << kProgressRewrites
+            << " carriage-return rewrites at 10 kHz, paced " << QString::number(paced, 'f', 1)
+            << " s): app " << QString::number(ps, 'f', 3) << " s   [" << fmtList(progressS, 3)
+            << "]   app / paced = " << QString::number(ps / paced, 'f', 2) << "\n";
+        out << "  progress workload: longest stall  "
+            << QString::number(median(progressStall), 'f', 1) << " ms   ["
+            << fmtList(progressStall, 1) << "]   (target <= 50: "
+            << (*std::max_element(progressStall.begin(), progressStall.end()) <= 50 ? "met"
+                                                                                    : "MISSED")
+            << "),  longest gap between paints  " << QString::number(median(progressGap), 'f', 1)
+            << " ms   [" << fmtList(progressGap, 1) << "],  peak RSS "
+            << QString::number(median(progressHwm), 'f', 1) << " MB\n";
+    }
     out << "  log view paints per run  " << QString::number(median(paints), 'f', 0) << "   ["
         << fmtList(paints, 0) << "]   (" << QString::number(median(paints) / appM, 'f', 1)
         << " per second)\n";
@@ -496,6 +611,77 @@ int Driver::run() {
         << QString::number(big.at(QStringLiteral("stall_ms")), 'f', 1) << " ms)\n";
     out << "  growth  " << QString::number(h10 - h1, 'f', 1)
         << " MB   (target <= 30: " << (h10 - h1 <= 30 ? "met" : "MISSED") << ")\n";
+    return 0;
+}
+
+int Driver::blockFlood(QTextStream& out) {
+    // A tool that block-buffers its output, as compilers and make do into a pipe: alone it is
+    // fast, so here the front ends' own cost per line shows. Both workloads, each way, the
+    // ways interleaved so that load from elsewhere hits all of them alike.
+    struct Way {
+        const char* name;
+        double target;
+        std::function<double(bool)> run;
+        std::vector<double> plain{}, rich{};
+    };
+    bool allLines = true;
+    const qint64 expected = m_o.lines + 2;  // the tool's lines, "Building in" and the outcome
+    std::vector<Way> ways{
+        {"tool alone (to /dev/null, the floor)", 0,
+         [&](bool rich) { return blockToolRun(m_o.lines, rich); }},
+        {"command line to /dev/null", 1.5,
+         [&](bool rich) { return cliRun(m_o.lines, rich, CliSink::devNull); }},
+        {"command line to a pipe", 1.5,
+         [&](bool rich) {
+             qint64 n = 0;
+             const double s = cliRun(m_o.lines, rich, CliSink::pipe, &n);
+             if (n != expected) allLines = false;
+             return s;
+         }},
+        {"command line in a terminal (pty, status line)", 1.5,
+         [&](bool rich) { return cliRun(m_o.lines, rich, CliSink::terminal); }},
+        {"app (offscreen, startBuild to finished)", 2.0,
+         [&](bool rich) {
+             const auto r = appRunChild(m_o.lines, rich, false, true);
+             if (r.empty() || r.at(QStringLiteral("status")) != 0) return -1.0;
+             if (r.at(QStringLiteral("lines_seen")) != double(m_o.lines + 2)) allLines = false;
+             return r.at(QStringLiteral("seconds"));
+         }},
+    };
+    for (int i = 0; i < m_o.reps; ++i) {
+        for (Way& w : ways) {
+            w.plain.push_back(w.run(false));
+            w.rich.push_back(w.run(true));
+            if (w.plain.back() < 0 || w.rich.back() < 0) {
+                out << "the block-buffered run \"" << w.name << "\" failed\n";
+                return 1;
+            }
+        }
+        out << "  block-buffered rep " << (i + 1) << ":";
+        for (const Way& w : ways)
+            out << " " << QString::number(w.plain.back(), 'f', 3) << "/"
+                << QString::number(w.rich.back(), 'f', 3);
+        out << " s (plain/rich)\n";
+        out.flush();
+    }
+    const double floorPlain = median(ways[0].plain), floorRich = median(ways[0].rich);
+    const auto f = [](double v, int d = 3) { return QString::number(v, 'f', d); };
+    out << "\n1b. Block-buffered flood (the tool writes 4 KiB at a time, as compilers and make do\n"
+           "  into a pipe; "
+        << m_o.lines
+        << " lines plain, and the rich workload), against the tool\n"
+           "  alone to /dev/null\n";
+    for (const Way& w : ways) {
+        const double p = median(w.plain), r = median(w.rich);
+        out << "  " << QString::fromLatin1(w.name).leftJustified(48) << f(p) << " s  rich " << f(r)
+            << " s   [" << fmtList(w.plain, 3) << " / rich " << fmtList(w.rich, 3) << "]\n";
+        if (w.target <= 0) continue;
+        const bool met = p / floorPlain <= w.target && r / floorRich <= w.target;
+        out << "    / floor = " << f(p / floorPlain, 2) << ", rich " << f(r / floorRich, 2)
+            << "   (target <= " << f(w.target, 2) << ": " << (met ? "met" : "MISSED") << ")\n";
+    }
+    out << "  every line came through (pipe and app): " << (allLines ? "yes" : "NO") << "\n";
+    out.flush();
     return 0;
 }
 
@@ -582,6 +768,8 @@ Options parseOptions(const QStringList& args) {
             o.startupOnly = true;
         else if (a == QLatin1String("--screen-reader"))
             o.screenReader = true;
+        else if (a == QLatin1String("--flood-only"))
+            o.floodOnly = true;
     }
     o.lines = std::max<qint64>(o.lines, 100);
     o.bigLines = std::max<qint64>(o.bigLines, o.lines);

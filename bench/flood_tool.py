@@ -5,14 +5,23 @@ Lines of 20 to 200 bytes (newline included), the 13 stage markers spread evenly,
 line in twenty starting with "error", and about one in a hundred carrying invalid UTF-8.
 One write per line, like a tool printing unbuffered. Exits 0.
 
+With KVN_BENCH_BLOCK=1 it block-buffers its output instead (4 KiB, as the C library does
+for a pipe or a file), as compilers, make and most programs do when not on a terminal: then
+the tool alone is fast, and what a front end adds to it shows.
+
 With KVN_BENCH_RICH=1 the output looks like a real compiler's instead: colour escapes on a
 third of the lines (located errors and warnings, ninja-style progress), carriage-return
 progress rows, one line in a hundred of 1,000 to 3,000 bytes, and a few lines of more than
 100,000 bytes, one of them 300,000.
 
+With KVN_BENCH_PROGRESS=1 it prints carriage-return progress instead, as a download or a
+clone does: KVN_BENCH_REWRITES (default 30000) rewrites of one row at 10,000 a second
+(paced to the clock), a line feed closing each stage's row, the 13 stage markers between.
+
 The line count comes from KVN_BENCH_LINES (default 1000000), so the same file works as the
 kit's build tool (which is given the app's own arguments) and when run by hand.
 """
+import io
 import os
 import random
 import sys
@@ -72,7 +81,31 @@ def huge_line(rng, n):
     return (chunk * (n // len(chunk) + 1))[:n] + b"\n"
 
 
+def progress():
+    import time
+    rewrites = int(os.environ.get("KVN_BENCH_REWRITES", "30000"))
+    write = sys.stdout.buffer.write
+    flush = sys.stdout.buffer.flush
+    per_stage = max(1, rewrites // len(STAGES))
+    start = time.monotonic()
+    done = 0
+    for k, name in enumerate(STAGES, 1):
+        write(b"[%d/13] %s: starting\n" % (k, name.encode()))
+        for i in range(1, per_stage + 1):
+            write(b"\rReceiving objects: %3d%% (%d/%d)" % (i * 100 // per_stage, i, per_stage))
+            flush()
+            done += 1
+            ahead = start + done / 10000.0 - time.monotonic()
+            if ahead > 0.001:
+                time.sleep(ahead)
+        write(b", done.\n")
+    flush()
+
+
 def main():
+    if os.environ.get("KVN_BENCH_PROGRESS") == "1":
+        progress()
+        return
     total = int(os.environ.get("KVN_BENCH_LINES", "1000000"))
     rich = os.environ.get("KVN_BENCH_RICH") == "1"
     rng = random.Random(1)
@@ -83,7 +116,10 @@ def main():
         for k, n in enumerate([120000, 300000, 150000, 110000], 1):
             huge[total * k // 5] = huge_line(rng, n)
     mask = len(pool) - 1
-    write = sys.stdout.buffer.write
+    stream = sys.stdout.buffer
+    if os.environ.get("KVN_BENCH_BLOCK") == "1":
+        stream = io.BufferedWriter(io.FileIO(1, "wb", closefd=False), 4096)
+    write = stream.write
     markers = len(STAGES)
     per_stage = max(1, (total - markers) // markers)
     written = 0
@@ -97,7 +133,7 @@ def main():
         for i in range(written, written + count):
             write(huge.get(i) or pool[i & mask])
         written += count
-    sys.stdout.flush()
+    stream.flush()
 
 
 if __name__ == "__main__":

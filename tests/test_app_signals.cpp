@@ -1,8 +1,10 @@
 // The built app, launched as a terminal or a launcher would: Ctrl-C (SIGINT) and SIGTERM
 // while its build tool runs, also when the parent handed down an ignored SIGCHLD and a
 // blocked signal mask; and what such an inherited state does to a child's status.
+#include "core/platform/process.h"
 #include "core/platform/signal_state.h"
 #include "core/prereqs/run_capture.h"
+#include "core/runner/build_runner.h"
 #include "support/test_support.h"
 #include "test_build_rig.h"
 
@@ -11,6 +13,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <csignal>
@@ -25,6 +28,16 @@ namespace {
 
 // argv: this flag, then the program to run with the hostile state in force.
 const char* kHostileLauncher = "--hostile-launcher";
+// argv: this flag, then the pid of a build tool: the front end's exit hook is set up as the
+// window's is, and the process leaves by exit(), as a display plugin does when the display
+// has gone.
+const char* kExitDuringBuild = "--exit-during-build";
+
+int exitDuringBuild(char** argv) {
+    BuildRunner::interruptForQuitAtExit();
+    setCurrentBuildPID(pid_t(std::atoi(argv[2])));
+    std::exit(1);
+}
 
 // What a careless launcher passes on through exec: SIGCHLD ignored, every signal blocked.
 int hostileLauncher(char** argv) {
@@ -70,7 +83,8 @@ quint64 bit(int signal) { return quint64(1) << (signal - 1); }
 // SIGINT it gets in a marker file and keeps printing (so only the app's quit ends the app).
 class LaunchedApp {
 public:
-    explicit LaunchedApp(bool hostile)
+    // `fileLimit`: the app starts with that file-size limit (ulimit -f), in bytes.
+    explicit LaunchedApp(bool hostile, rlim_t fileLimit = RLIM_INFINITY)
         : m_kitEnv("KVN_SETUP_KIT", QFile::encodeName(m_kit.path())),
           m_autostart("KVN_SETUP_AUTOSTART", "1"),
           m_page("KVN_SETUP_PAGE", "4"),
@@ -92,8 +106,15 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         for (int fd = 0; fd < 3; ++fd) posix_spawn_file_actions_adddup2(&actions, devNull, fd);
+        rlimit old{};
+        ::getrlimit(RLIMIT_FSIZE, &old);
+        if (fileLimit != RLIM_INFINITY) {
+            const rlimit limit{fileLimit, old.rlim_max};
+            ::setrlimit(RLIMIT_FSIZE, &limit);  // inherited; nothing is written meanwhile
+        }
         if (::posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
             m_pid = -1;
+        ::setrlimit(RLIMIT_FSIZE, &old);
         posix_spawn_file_actions_destroy(&actions);
         ::close(devNull);
     }
@@ -176,6 +197,53 @@ private slots:
         QVERIFY(app.waitForTool());
         QCOMPARE(statusMask(app.pid(), "SigIgn") & bit(SIGCHLD), quint64(0));
         QCOMPARE(statusMask(app.pid(), "SigBlk"), quint64(0));
+        // A file-size limit makes writes fail rather than end the app.
+        QCOMPARE(statusMask(app.pid(), "SigIgn") & bit(SIGXFSZ), bit(SIGXFSZ));
+    }
+
+    // Under a file-size limit (ulimit -f) that even the log's header passes: the failed
+    // write does not end the app (it is said on the page, as a full disk is), the build goes
+    // on, and a quit still reaches the tool.
+    void aFileSizeLimitDoesNotEndTheApp() {
+        if (!appBuilt()) QSKIP("the app is not built");
+        const ScopedEnv noCache("PYTHONDONTWRITEBYTECODE", QByteArray("1"));
+        LaunchedApp app(false, 16);
+        QVERIFY(app.pid() > 0);
+        // The header was written (and failed) before the tool was started.
+        QVERIFY(app.waitForTool());
+        ::kill(app.pid(), SIGTERM);
+        QCOMPARE(app.exitCode(10000), 0);
+        QVERIFY(QTest::qWaitFor([&] { return app.marker().contains("SIGINT"); }, 5000));
+    }
+
+    // The display going away ends the window at once through exit() (the platform plugin's
+    // way): the build tool's whole group still gets the quit's interrupt.
+    void anExitPastTheQuitInterruptsTheBuild() {
+        QTemporaryDir dir;
+        proc::SpawnRequest req;
+        req.program = "/usr/bin/env";
+        req.args = {"python3", fixture("sigint_group.py"), dir.path()};
+        req.newProcessGroup = true;
+        const proc::Spawned tool = proc::spawn(req);
+        QVERIFY(tool.pid > 0);
+        proc::closeFd(tool.outFd);
+        const auto exists = [&](const char* name) { return QFile::exists(dir.filePath(name)); };
+        QVERIFY(QTest::qWaitFor([&] { return exists("parent.ready") && exists("child.ready"); },
+                                60000));
+
+        QByteArray self(4096, '\0');
+        self.truncate(qMax<ssize_t>(0, ::readlink("/proc/self/exe", self.data(), self.size() - 1)));
+        QByteArray flag(kExitDuringBuild), pid = QByteArray::number(tool.pid);
+        char* argv[] = {self.data(), flag.data(), pid.data(), nullptr};
+        pid_t frontEnd = -1;
+        QCOMPARE(::posix_spawn(&frontEnd, argv[0], nullptr, nullptr, argv, environ), 0);
+        QCOMPARE(waitChild(frontEnd, 60000), 1);
+
+        const bool interrupted =
+            QTest::qWaitFor([&] { return exists("parent.int") && exists("child.int"); }, 60000);
+        ::kill(-tool.pid, SIGKILL);
+        proc::waitForExit(tool.pid);
+        QVERIFY(interrupted);
     }
 
     // What an ignored SIGCHLD does: the system reaps every child itself, so no exit status
@@ -201,6 +269,7 @@ private slots:
 
 int main(int argc, char** argv) {
     if (argc > 2 && std::strcmp(argv[1], kHostileLauncher) == 0) return hostileLauncher(argv);
+    if (argc > 2 && std::strcmp(argv[1], kExitDuringBuild) == 0) return exitDuringBuild(argv);
     QApplication app(argc, argv);
     TestAppSignals test;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -1,4 +1,5 @@
 #include "core/runner/line_splitter.h"
+#include "core/runner/term_line.h"
 #include "core/runner/utf8.h"
 
 #include <QtTest>
@@ -91,6 +92,55 @@ private slots:
         QVERIFY(!splitter.hasRest());
         // Empty again: the next bytes start a new line.
         QCOMPARE(splitter.feed(QByteArrayView("z\n")), QStringList{"z"});
+    }
+
+    // Output without line feeds is bounded as it waits, whatever the chunks, and a line
+    // rewritten with CR still ends showing its latest text. "…" is the cut mark.
+    void boundsWhatWaits_data() {
+        QTest::addColumn<QByteArray>("stream");
+        QTest::addColumn<QStringList>("shown");  // the lines as a terminal shows them; last: rest
+        const qsizetype max = LineSplitter::kMaxLineBytes;
+        const QString a(max, u'a');
+        QByteArray progress;
+        for (int i = 0; i <= 3000; ++i) progress += "\rReceiving objects: " + QByteArray::number(i);
+        QTest::newRow("a long line is cut and marked") << QByteArray(3 * max, 'a') + "\nnext\n"
+                                                       << QStringList{a + "…", "next", ""};
+        QTest::newRow("cut at a character's start")
+            << QByteArray(max - 1, 'a') + "\xe2\x82\xac tail\n"
+            << QStringList{QString(max - 1, u'a') + "…", ""};
+        QTest::newRow("a whole character at the bound stays")
+            << QByteArray(max - 3, 'a') + "\xe2\x82\xac tail\n"
+            << QStringList{QString(max - 3, u'a') + "€…", ""};
+        QTest::newRow("progress rewrites, then a line feed")
+            << progress + "\ndone\n"
+            << QStringList{"Receiving objects: 3000", "done", ""};
+        QTest::newRow("progress still being written")
+            << progress << QStringList{"Receiving objects: 3000"};
+        QTest::newRow("a rewrite after a cut") << QByteArray(2 * max, 'a') + "\rdone\n"
+                                               << QStringList{"done…", ""};
+        QTest::newRow("no line feed ever")
+            << QByteArray(5 * max, 'b') << QStringList{QString(max, u'b') + "…"};
+    }
+    void boundsWhatWaits() {
+        QFETCH(QByteArray, stream);
+        QFETCH(QStringList, shown);
+        QStringList first;
+        for (const qsizetype size : {stream.size(), qsizetype(1), qsizetype(7), qsizetype(4097)}) {
+            LineSplitter splitter;
+            QStringList lines;
+            for (qsizetype at = 0; at < stream.size(); at += size) {
+                lines += splitter.feed(
+                    QByteArrayView(stream).sliced(at, qMin(size, stream.size() - at)));
+                QVERIFY(splitter.rest().toUtf8().size() <= LineSplitter::kMaxLineBytes + 3);
+            }
+            lines << splitter.takeRest();
+            if (first.isEmpty()) first = lines;
+            QCOMPARE(lines, first);  // the same however the stream was cut
+        }
+        QStringList got;
+        TermInterpreter term;
+        for (const QString& line : first) got << term.line(line).text;
+        QCOMPARE(got, shown);
     }
 };
 

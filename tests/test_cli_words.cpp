@@ -2,7 +2,9 @@
 // command line is read (the nearest name offered for a slip).
 #include "cli/args.h"
 #include "cli/choices.h"
+#include "cli/cli.h"
 #include "cli/console.h"
+#include "cli/failing_lines.h"
 #include "core/model/model.h"
 #include "support/test_support.h"
 
@@ -79,6 +81,25 @@ private slots:
             << atStage(13, QStringLiteral("app"), 13, QStringLiteral("61:05"), QString()) << 80
             << "Stage 13 of 13: app  [####################] 100%  61:05 elapsed";
     }
+    void statusLineShowsTheLineBeingRewritten_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("expected");
+        const QString base = "Stage 13 of 13: app  [####################] 100%  61:05 elapsed";
+        QTest::newRow("room for all of it") << 120 << base + "  Receiving objects: 45% (450/1000)";
+        QTest::newRow("cut to the room left") << 80 << base + "  Receiving o...";
+        QTest::newRow("too little room: left out") << 70 << base;
+    }
+    void statusLineShowsTheLineBeingRewritten() {
+        QFETCH(int, width);
+        QFETCH(QString, expected);
+        StatusLine line =
+            atStage(13, QStringLiteral("app"), 13, QStringLiteral("61:05"), QString());
+        line.latest = QStringLiteral("Receiving objects: 45% (450/1000)");
+        const QString text = statusLineText(line, width);
+        QCOMPARE(text, expected);
+        QVERIFY(text.size() <= width - 1);
+    }
+
     void statusLineFitsTheWidth() {
         QFETCH(StatusLine, line);
         QFETCH(int, width);
@@ -125,6 +146,16 @@ private slots:
         QTest::newRow("a choice for a reading command")
             << QStringList{"status", "--out", "/x", "--out", "/y"}
             << QStringList{"--out is for build (only build changes the saved choices)"};
+        QTest::newRow("options before the command")
+            << QStringList{"-q", "--json", "--color=never", "--kit", "/k", "status"}
+            << QStringList{};
+        QTest::newRow("a command's own option before it is still its own")
+            << QStringList{"--json", "build"} << QStringList{"--json is for check and status"};
+        const QStringList both{"--quiet and --verbose cannot be used together"};
+        QTest::newRow("quiet and verbose") << QStringList{"build", "-q", "-v"} << both;
+        QTest::newRow("quiet and verbose together") << QStringList{"-qv", "status"} << both;
+        QTest::newRow("quiet and verbose, long, either order")
+            << QStringList{"--verbose", "check", "--quiet"} << both;
     }
     void argumentsAreRead() {
         QFETCH(QStringList, arguments);
@@ -145,7 +176,7 @@ private slots:
             {"@game.nsp", "@prod.keys", "@prod.keys", "@fonts", "@out"}, "");
         row("no dump", {"", "@prod.keys", "", "", "@out"}, "nsp");
         row("a dump of another type", {"@prod.keys", "@prod.keys", "", "", "@out"}, "nsp");
-        row("a dump folder with a slash", {"@dir.nsp/", "@prod.keys", "", "", "@out"}, "");
+        row("a dump folder with a slash", {"@dir.nsp/", "@prod.keys", "", "", "@out"}, "nsp");
         row("a dump named .nsp", {"@.nsp", "@prod.keys", "", "", "@out"}, "");
         row("a dump in capitals", {"@GAME.NSP", "@prod.keys", "", "", "@out"}, "");
         row("keys gone", {"@game.nsp", "@gone", "", "", "@out"}, "keys");
@@ -172,6 +203,75 @@ private slots:
         QCOMPARE(problems.isEmpty(), m.filesOK() && !m.outError());
         QCOMPARE(problems.value(0).section(QLatin1Char(':'), 0, 0),
                  firstOption.isEmpty() ? QString() : "--" + firstOption);
+    }
+
+    // Before any application object: which front end a command line starts. The display
+    // named is stale (nothing listens there), so only the terminal can answer at all.
+    void launchIsChosenBeforeAnyDisplay_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("terminal");
+        QTest::newRow("nothing: the window") << QStringList{} << false;
+        QTest::newRow("a command word") << QStringList{"status"} << true;
+        QTest::newRow("-q first") << QStringList{"-q", "status"} << true;
+        QTest::newRow("-v first") << QStringList{"-v", "status"} << true;
+        QTest::newRow("--json first") << QStringList{"--json", "status"} << true;
+        QTest::newRow("--color= first") << QStringList{"--color=never", "check"} << true;
+        QTest::newRow("--color and its value") << QStringList{"--color", "never", "check"} << true;
+        QTest::newRow("--kit and its folder") << QStringList{"--kit", "/k", "status"} << true;
+        QTest::newRow("several, short ones together")
+            << QStringList{"-qV", "--kit=/k", "-v", "build"} << true;
+        QTest::newRow("a mistyped command after an option") << QStringList{"-q", "stauts"} << true;
+        QTest::newRow("options alone: the window") << QStringList{"-q", "--color=never"} << false;
+        QTest::newRow("--kit taking the last word as its folder")
+            << QStringList{"--kit", "status"} << false;
+        QTest::newRow("the window's own option") << QStringList{"-style", "fusion"} << false;
+        QTest::newRow("the window's option, then a word")
+            << QStringList{"-style", "fusion", "status"} << false;
+        QTest::newRow("an unknown option first") << QStringList{"--frob", "status"} << false;
+    }
+    void launchIsChosenBeforeAnyDisplay() {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, terminal);
+        kvn::test::ScopedEnv display("DISPLAY", ":987");
+        QList<QByteArray> bytes{"korvane-setup"};
+        for (const QString& a : arguments) bytes << a.toLocal8Bit();
+        QList<char*> argv;
+        for (QByteArray& b : bytes) argv << b.data();
+        argv << nullptr;
+        const Launch launch = launchFor(int(bytes.size()), argv.data());
+        QCOMPARE(launch == Launch::terminal, terminal);
+        if (!terminal) QCOMPARE(launch, Launch::window);
+    }
+
+    // Quiet keeps why a build failed: the last error line with the lines around it.
+    void failingLinesKeepTheReason_data() {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("nothing") << QStringList{} << QStringList{};
+        QTest::newRow("the error line with three on each side")
+            << QStringList{"1", "2", "3", "4", "5", "error: lost", "7", "8", "9", "10"}
+            << QStringList{"3", "4", "5", "error: lost", "7", "8", "9"};
+        QTest::newRow("the last of several errors")
+            << QStringList{"error: first", "a", "b", "c", "d", "e", "error: last"}
+            << QStringList{"c", "d", "e", "error: last"};
+        QTest::newRow("a compiler's located error")
+            << QStringList{"x", "y", "z", "w", "src/a.c:12:3: error: no such thing", "done"}
+            << QStringList{"y", "z", "w", "src/a.c:12:3: error: no such thing", "done"};
+        QTest::newRow("a warning is not the reason: the last lines")
+            << QStringList{"a", "b", "src/a.c:1: warning: odd", "c", "d", "e", "f", "g"}
+            << QStringList{"c", "d", "e", "f", "g"};
+        QTest::newRow("no error line: the last five")
+            << QStringList{"1", "2", "3", "4", "5", "6", "7"}
+            << QStringList{"3", "4", "5", "6", "7"};
+        QTest::newRow("blank lines at the ends are left out")
+            << QStringList{"", "a", "error: b", "", "  "} << QStringList{"a", "error: b"};
+        QTest::newRow("an error in a line's middle is no error line")
+            << QStringList{"an error: maybe", "x"} << QStringList{"an error: maybe", "x"};
+    }
+    void failingLinesKeepTheReason() {
+        QFETCH(QStringList, lines);
+        QFETCH(QStringList, expected);
+        QCOMPARE(failingLines(lines), expected);
     }
 
     void helpFitsEightyColumns() {

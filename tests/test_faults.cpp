@@ -499,7 +499,13 @@ private slots:
         track(currentBuildPID());
         QVERIFY(rig.waitForEnd(20000));
         QVERIFY(rig.toolBytes() == input);
-        QVERIFY(rig.model->log() == expectedLog(rig, input));
+        // A line past the bound is shown cut (these long lines are ASCII at their start and
+        // have no CR); the log file above kept it whole.
+        QStringList expected = expectedLog(rig, input);
+        for (QString& line : expected)
+            if (line.size() > LineSplitter::kMaxLineBytes)
+                line = line.left(LineSplitter::kMaxLineBytes) + QChar(LineSplitter::kCutMark);
+        QVERIFY(rig.model->log() == expected);
     }
 
     // --- the log's cap, with the Build page shown ------------------------------------------
@@ -614,8 +620,9 @@ private slots:
     void unwritableLog_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("reason");  // LOG: the log file's path
-        QTest::newRow("the folder cannot be made")
-            << "file in the way" << QString::fromLocal8Bit(std::strerror(ENOTDIR));
+        // (Without its folder there is no build: the build lock is kept there too.)
+        QTest::newRow("a folder in its place")
+            << "folder in its place" << QString::fromLocal8Bit(std::strerror(EISDIR));
         QTest::newRow("a device in its place") << "/dev/full"
                                                << "LOG is not a regular file";
     }
@@ -628,7 +635,7 @@ private slots:
             rig.home.folder("Korvane");
             QVERIFY(QFile::link("/dev/full", rig.logPath()));
         } else {
-            rig.home.file("Korvane", "not a folder");
+            rig.home.folder("Korvane/setup-build.log");
         }
         const QByteArray input = randomBytes(100000, 9);
         ScopedEnv mode("FAULT_MODE", "bytes");

@@ -5,11 +5,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 using namespace kvn;
 using namespace kvn::test;
@@ -23,7 +27,13 @@ public:
     QString trashFolder;
     bool moveToTrash(const QString& path, QString* error) override {
         if (!FakeDesktop::moveToTrash(path, error)) return false;
-        return QDir().rename(path, trashFolder + "/" + QFileInfo(path).fileName());
+        // As the real Trash says a failed rename: with the system's reason.
+        const QByteArray to = QFile::encodeName(trashFolder + "/" + QFileInfo(path).fileName());
+        if (::rename(QFile::encodeName(path).constData(), to.constData()) == 0) return true;
+        if (error)
+            *error = "The item “" + QFileInfo(path).fileName() +
+                     "” couldn’t be moved to the Trash. " + QString::fromLocal8Bit(strerror(errno));
+        return false;
     }
 };
 
@@ -207,6 +217,46 @@ private slots:
             QCOMPARE(readAll(rig.model.appPath() + "/Contents/Info.plist"), QByteArray("new"));
         rig.model.openApp();
         QCOMPARE(rig.desktop.opened, QStringList{rig.model.appPath()});
+    }
+
+    // A folder that cannot be changed is said as it is: its own reason, not the one of a
+    // fallback (the Trash's rename to another file system), and nothing moves.
+    void aFolderThatCannotBeChangedIsNamedAsSuch_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a read-only file system") << "read-only mount"
+                                                 << "Read-only file system";
+        QTest::newRow("no write permission") << "mode 0555"
+                                             << "Permission denied";
+    }
+    void aFolderThatCannotBeChangedIsNamedAsSuch() {
+        QFETCH(QString, how);
+        QFETCH(QString, reason);
+        Rig rig("@/missing");  // the home folder's Applications, beside its Trash
+        const QString apps = rig.home.folder("Applications");
+        const QByteArray native = QFile::encodeName(apps);
+        const bool mount = how == "read-only mount";
+        if (mount && ::mount("kvn-test", native.constData(), "tmpfs", 0, nullptr) != 0)
+            QSKIP("no permission to mount a file system here");
+        if (!mount && ::geteuid() == 0) QSKIP("permissions do not hold for root");
+        const auto cleanup = qScopeGuard([&] {
+            if (mount) ::umount2(native.constData(), MNT_DETACH);
+            ::chmod(native.constData(), 0755);
+        });
+        makeApp(apps + "/Korvane.app", "old");
+        makeApp(rig.model.appPath(), "new");
+        if (mount)
+            QCOMPARE(::mount(nullptr, native.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr),
+                     0);
+        else
+            QCOMPARE(::chmod(native.constData(), 0555), 0);
+
+        rig.model.moveToApplications();
+        QCOMPARE(rig.desktop.errorAlerts,
+                 QStringList{"The file “Korvane.app” couldn’t be moved: " + reason});
+        QCOMPARE(rig.model.movedApp(), std::nullopt);
+        QCOMPARE(readAll(apps + "/Korvane.app/Contents/Info.plist"), QByteArray("old"));
+        QCOMPARE(readAll(rig.model.appPath() + "/Contents/Info.plist"), QByteArray("new"));
     }
 
     // Rename cannot cross file systems: the app is copied whole and the original removed.

@@ -342,6 +342,28 @@ private slots:
         QCOMPARE(page.message()->palette().color(QPalette::WindowText), Theme::orange());
     }
 
+    // Each file row's panel offers the row's own type first and all files after it; a
+    // folder row offers no types.
+    void filesOfferTheirOwnType_data() {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QStringList>("filters");
+        const QString all = QStringLiteral("All Files (*)");
+        QTest::newRow("dump") << 0 << QStringList{".nsp files (*.nsp)", all};
+        QTest::newRow("keys") << 1 << QStringList{".keys files (*.keys)", all};
+        QTest::newRow("title keys") << 2 << QStringList{".keys files (*.keys)", all};
+        QTest::newRow("fonts folder") << 3 << QStringList{};
+    }
+    void filesOfferTheirOwnType() {
+        QFETCH(int, row);
+        QFETCH(QStringList, filters);
+        PageFixture f;
+        FilesPage page(&f.model);
+        showPage(page);
+        page.rows()[row]->choose();
+        QCOMPARE(f.desktop.panels.size(), 1);
+        QCOMPARE(f.desktop.panels[0].nameFilters, filters);
+    }
+
     void filesChooseAndClear() {
         PageFixture f;
         FilesPage page(&f.model);

@@ -315,6 +315,22 @@ private slots:
                  QStringLiteral("line %1").arg(lines - 1));
     }
 
+    // The line being written shows as the last row before its line feed, rewritten in place
+    // as a terminal shows carriage-return progress, and gives way to the finished line.
+    void theLineBeingWrittenShowsAsItComes() {
+        ShownPage p(numbered(0, 3));
+        p.f.model.appendPartial("\rReceiving objects: 10%\rReceiving objects: 50%");
+        QTRY_VERIFY(!p.view->lines()->hasPending());
+        QCOMPARE(p.view->lines()->count(), 4);
+        QCOMPARE(p.view->lines()->at(3).text, QString("Receiving objects: 50%"));
+        QVERIFY(p.view->viewport()->rect().contains(p.view->lineRect(3)));
+        p.f.model.appendOutput("\rReceiving objects: 10%\rReceiving objects: 100%, done.");
+        p.f.model.appendPartial(QString());
+        QTRY_VERIFY(!p.view->lines()->hasPending());
+        QCOMPARE(p.view->lines()->count(), 4);
+        QCOMPARE(p.view->lines()->at(3).text, QString("Receiving objects: 100%, done."));
+    }
+
     void aPageOpenedOnALongLogShowsItsEnd() {
         // Coming back to the Build page (or a window resize) during a long build still
         // shows the newest line at the bottom.

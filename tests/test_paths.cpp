@@ -7,6 +7,9 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <memory>
+#include <vector>
+
 using namespace kvn;
 using namespace kvn::test;
 
@@ -61,8 +64,40 @@ private slots:
             QVERIFY2(!p.contains("/./") && !p.contains("/../"), qPrintable(p));
         }
         QCOMPARE(Paths::homeApplications(), base + "/Applications");
-        Paths::repairHomeVariable();
+        Paths::repairLocationVariables();
         QCOMPARE(qgetenv("HOME"), repaired ? QFile::encodeName(expected) : value.value_or(""));
+    }
+
+    // The base folders: a relative value is ignored (the settings fall back to home/.config,
+    // Qt's locations to theirs) and removed at start-up; an absolute one is used.
+    void relativeBaseFoldersAreIgnored_data() {
+        QTest::addColumn<std::optional<QByteArray>>("value");
+        QTest::addColumn<QString>("configHome");  // "@home/" = under the home folder
+        using V = std::optional<QByteArray>;
+        QTest::newRow("unset") << V() << "@home/.config";
+        QTest::newRow("empty") << V("") << "@home/.config";
+        QTest::newRow("relative") << V("rel") << "@home/.config";
+        QTest::newRow("dot") << V("./conf") << "@home/.config";
+        QTest::newRow("tilde") << V("~/.config") << "@home/.config";
+        QTest::newRow("absolute") << V("/tmp/conf/") << "/tmp/conf";
+    }
+    void relativeBaseFoldersAreIgnored() {
+        QFETCH(std::optional<QByteArray>, value);
+        QFETCH(QString, configHome);
+        TempHome home;
+        configHome.replace("@home", home.path());
+        const char* names[] = {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME",
+                               "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"};
+        std::vector<std::unique_ptr<ScopedEnv>> envs;
+        for (const char* name : names) envs.push_back(std::make_unique<ScopedEnv>(name, value));
+        QCOMPARE(Paths::configHome(), configHome);
+        QCOMPARE(Paths::userDefaultsFile(), configHome + "/Korvane/Korvane Setup.conf");
+        Paths::repairLocationVariables();
+        const bool kept = value && value->startsWith('/');
+        for (const char* name : names) {
+            QCOMPARE(qEnvironmentVariableIsSet(name), kept);
+            if (kept) QCOMPARE(qgetenv(name), *value);
+        }
     }
 
     void kitResolution_data() {

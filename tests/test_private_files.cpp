@@ -2,12 +2,17 @@
 // the user defaults, the build log and the run history 0600; what was already there keeps
 // its mode.
 #include "core/comforts/build_history.h"
+#include "core/model/model.h"
+#include "core/model/paths.h"
 #include "core/platform/private_files.h"
 #include "support/test_support.h"
 #include "test_build_rig.h"
 
+#include <QMap>
 #include <QSettings>
 #include <QtTest>
+
+#include <functional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -128,6 +133,72 @@ private slots:
         QCOMPARE(privateFiles::openForAppend(dir.path() + "/log"), -1);
         QCOMPARE(errno, ELOOP);
         QCOMPARE(contents(target), QByteArray("untouched"));
+    }
+
+    // Only nothing, a regular file or a link that ends at one may be written by renaming a
+    // new file over it. Links are made in the temporary home; the device is only a target.
+    void whatMayBeReplaced_data() {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("nothing") << "nothing" << true;
+        QTest::newRow("a regular file") << "file" << true;
+        QTest::newRow("a link to a regular file") << "link-file" << true;
+        QTest::newRow("a link to a link to a regular file") << "link-link-file" << true;
+        QTest::newRow("a link to a device") << "link-device" << false;
+        QTest::newRow("a FIFO") << "fifo" << false;
+        QTest::newRow("a link to a FIFO") << "link-fifo" << false;
+        QTest::newRow("a folder") << "folder" << false;
+        QTest::newRow("a link to nothing") << "link-nothing" << false;
+    }
+    void whatMayBeReplaced() {
+        QFETCH(QString, what);
+        QFETCH(bool, allowed);
+        TempHome home;
+        const QByteArray at = QFile::encodeName(home.path());
+        const QByteArray path = at + "/x.conf";
+        home.file(QStringLiteral("target"), "x");
+        QCOMPARE(::mkfifo(at + "/pipe", 0600), 0);
+        QCOMPARE(::symlink(at + "/target", at + "/to-target"), 0);
+        const QMap<QString, std::function<int()>> make{
+            {"nothing", [] { return 0; }},
+            {"file",
+             [&] { return QFile(QFile::decodeName(path)).open(QIODevice::WriteOnly) ? 0 : -1; }},
+            {"link-file", [&] { return ::symlink(at + "/target", path); }},
+            {"link-link-file", [&] { return ::symlink(at + "/to-target", path); }},
+            {"link-device", [&] { return ::symlink("/dev/null", path); }},
+            {"fifo", [&] { return ::mkfifo(path, 0600); }},
+            {"link-fifo", [&] { return ::symlink(at + "/pipe", path); }},
+            {"folder", [&] { return ::mkdir(path, 0700); }},
+            {"link-nothing", [&] { return ::symlink(at + "/gone/x", path); }},
+        };
+        QCOMPARE(make[what](), 0);
+        QCOMPARE(privateFiles::isRegularOrMissing(QFile::decodeName(path)), allowed);
+    }
+
+    // A settings file that is a link to a device is refused before it is read or written: the
+    // model starts with the defaults, a choice is kept for this run only and said so, and the
+    // link still points at the device. Guarded before the first write, so that a fault here
+    // fails the test instead of writing through the link.
+    void aSettingsLinkToADeviceIsNeverWrittenThrough() {
+        BuildRig rig("tool_stages.py");
+        rig.model.reset();
+        const QString settings = Paths::userDefaultsFile();
+        QVERIFY(settings.startsWith(rig.home.path() + "/.config/"));
+        QFile::remove(settings);
+        QVERIFY(QDir().mkpath(QFileInfo(settings).absolutePath()));
+        QCOMPARE(::symlink("/dev/null", QFile::encodeName(settings).constData()), 0);
+        QVERIFY(!Model::openUserDefaults());
+
+        rig.model = std::make_unique<Model>();
+        QCOMPARE(rig.model->nsp(), QString());
+        rig.model->setNsp(rig.home.path() + "/game.nsp");
+        QCOMPARE(rig.model->nsp(), rig.home.path() + "/game.nsp");
+        QVERIFY(rig.model->unsavedChoices().contains("nsp"));
+        QVERIFY(rig.model->unsavedChoicesText().contains("that is not a regular file"));
+        QCOMPARE(QFileInfo(settings).symLinkTarget(), QStringLiteral("/dev/null"));
+        struct stat st {};
+        QCOMPARE(::stat("/dev/null", &st), 0);
+        QVERIFY(S_ISCHR(st.st_mode));
     }
 
     // The real writers: the user defaults, the folder and log of a build, the history of

@@ -284,6 +284,53 @@ private slots:
         QVERIFY(!RunRecord::read(record).has_value());
     }
 
+    // A lock that cannot be taken at all refuses the build, saying why, in both the claim and
+    // the model (the window's Build page shows the model's text); nothing is started.
+    void aLockThatCannotBeTakenRefusesTheBuild_data() {
+        QTest::addColumn<QString>("inTheWay");  // what is in place of the lock's folder or file
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a file as the folder") << "file"
+                                              << "Not a directory";
+        QTest::newRow("a folder as the lock") << "folder"
+                                              << "Is a directory";
+        QTest::newRow("a FIFO as the lock") << "fifo"
+                                            << "not a regular file";
+    }
+    void aLockThatCannotBeTakenRefusesTheBuild() {
+        QFETCH(QString, inTheWay);
+        QFETCH(QString, reason);
+        BuildRig rig("tool_stages.py");
+        const QString folder = rig.home.path() + QStringLiteral("/Korvane");
+        QDir(folder).removeRecursively();
+        if (inTheWay == QLatin1String("file")) {
+            rig.home.file(QStringLiteral("Korvane"), "x");
+        } else {
+            QVERIFY(QDir().mkpath(folder));
+            if (inTheWay == QLatin1String("folder"))
+                QVERIFY(QDir().mkpath(lockPath(rig)));
+            else
+                QCOMPARE(::mkfifo(QFile::encodeName(lockPath(rig)).constData(), 0600), 0);
+        }
+        RunClaim claim(lockPath(rig), recordPath(rig));
+        RunClaim::Holder holder;
+        QVERIFY(!claim.claim(RunRecord(), &holder));
+        QCOMPARE(holder.kind, RunClaim::Holder::Kind::unusable);
+        const QString text = QStringLiteral(
+                                 "The build cannot start: %1 cannot be written (%2), and the "
+                                 "lock that lets only one build run at a time is kept there. "
+                                 "Make that folder writable, then start the build again.")
+                                 .arg(folder, reason);
+        QCOMPARE(holder.text, text);
+        QVERIFY(!holder.stoppable);
+
+        QSignalSpy state(rig.model.get(), &Model::stateChanged);
+        rig.model->startBuild();
+        QVERIFY(!rig.model->runInProgress());
+        QCOMPARE(rig.model->otherBuildText(), text);
+        QCOMPARE(state.count(), 0);
+        QVERIFY(!RunRecord::read(recordPath(rig)).has_value());
+    }
+
     // The record reads back as written, and a write replaces the file whole.
     void theRecordRoundTrips() {
         TempHome home;

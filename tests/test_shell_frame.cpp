@@ -1,6 +1,7 @@
 // The window frame: which navigation buttons each step and build state offers, what they
 // do, the keyboard, the sidebar's markers and the frame's geometry.
 #include "core/model/model.h"
+#include "core/platform/pool.h"
 #include "gui/pages/log_view.h"
 #include "gui/widgets/buttons.h"
 #include "gui/widgets/elided_label.h"
@@ -24,6 +25,8 @@
 #include <QThreadPool>
 #include <QtTest>
 #include <cmath>
+#include <future>
+#include <optional>
 
 using namespace kvn;
 using namespace kvn::test;
@@ -753,6 +756,7 @@ private slots:
         QCoreApplication::setApplicationVersion(QString());
         QCOMPARE(Sidebar::versionText(), QString("vdev"));
         // The empty kit has no icon: the names stand at the left edge.
+        QTRY_VERIFY(!m_view->sidebar()->waitingForIcon());
         QVERIFY(!m_view->sidebar()->hasIcon());
 
         QTemporaryDir kit;
@@ -762,7 +766,7 @@ private slots:
         QVERIFY(icon.save(kit.path() + "/assets/launcher/Korvane.png"));
         ScopedEnv env("KVN_SETUP_KIT", kit.path().toUtf8());
         Sidebar withIcon(m_model.get());
-        QVERIFY(withIcon.hasIcon());
+        QTRY_VERIFY(withIcon.hasIcon());
         withIcon.resize(200, 620);
         const QImage shot = withIcon.grab().toImage();
         // Stretched to 42 by 42 (aspect not kept) from (24, 34), corners clipped.
@@ -777,17 +781,63 @@ private slots:
         QImage image(8, 8, QImage::Format_RGB32);
         image.fill(Qt::red);
         QVERIFY(image.save(path));
+        // Each image arrives as an event of its taker, once decoded.
+        const auto taken = [](const QString& file) {
+            QObject taker;
+            std::optional<QImage> got;
+            ImagePreload::take(file, false, &taker, [&](const QImage& i) { got = i; });
+            QTest::qWaitFor([&] { return got.has_value(); }, 30000);
+            return got;
+        };
         ImagePreload::start(path, false);
         ImagePreload::start(path, false);
-        QCOMPARE(ImagePreload::take(path, false).pixelColor(0, 0), QColor(Qt::red));
+        const auto first = taken(path);
+        QVERIFY(first);
+        QCOMPARE(first->pixelColor(0, 0), QColor(Qt::red));
         // Taken once: a changed file shows at the next reading.
         image.fill(Qt::blue);
         QVERIFY(image.save(path));
-        QCOMPARE(ImagePreload::take(path, false).pixelColor(0, 0), QColor(Qt::blue));
+        const auto second = taken(path);
+        QVERIFY(second);
+        QCOMPARE(second->pixelColor(0, 0), QColor(Qt::blue));
         // Missing files give null images, preloaded or not.
         ImagePreload::start(dir.filePath("missing.png"), false);
-        QVERIFY(ImagePreload::take(dir.filePath("missing.png"), false).isNull());
-        QVERIFY(ImagePreload::take(dir.filePath("missing.png"), false).isNull());
+        for (int i = 0; i < 2; ++i) {
+            const auto missing = taken(dir.filePath("missing.png"));
+            QVERIFY(missing);
+            QVERIFY(missing->isNull());
+        }
+    }
+
+    // The main thread never waits for an image: a sidebar (and its window) is built while the
+    // decoding is held up, and its icon comes once the decoding goes on. A taker destroyed
+    // first is handed nothing.
+    void iconArrivesWithoutWaiting() {
+        QTemporaryDir kit;
+        QDir().mkpath(kit.path() + "/assets/launcher");
+        QImage icon(16, 16, QImage::Format_RGB32);
+        icon.fill(Qt::red);
+        QVERIFY(icon.save(kit.path() + "/assets/launcher/Korvane.png"));
+        ScopedEnv env("KVN_SETUP_KIT", kit.path().toUtf8());
+        auto go = std::make_shared<std::promise<void>>();
+        Pool::queue([held = go->get_future().share()] {
+            held.wait_for(std::chrono::seconds(60));  // bounded, should the test fail first
+        });
+        auto gone = std::make_unique<Sidebar>(m_model.get());
+        Sidebar sidebar(m_model.get());
+        sidebar.resize(200, 620);
+        sidebar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sidebar));
+        QVERIFY(sidebar.waitingForIcon());
+        QVERIFY(!sidebar.hasIcon());
+        QSignalSpy arrived(&sidebar, &Sidebar::iconArrived);
+        gone.reset();
+        go->set_value();
+        QTRY_VERIFY(!sidebar.waitingForIcon());
+        QCOMPARE(arrived.count(), 1);
+        // Added to the shown column at once, where an icon there from the start would be.
+        QCOMPARE(sidebar.grab().toImage().pixelColor(24 + 21, 34 + 21).rgb(),
+                 QColor(Qt::red).rgb());
     }
 
     // Right to left (-reverse): the frame is the mirror image of left to right, margins

@@ -3,6 +3,7 @@
 // values the controls describe, the outcome of a run, and the log as a text object.
 #include "core/model/model.h"
 #include "core/model/staged_model.h"
+#include "core/platform/platform_table.h"
 #include "gui/pages/announce.h"
 #include "gui/pages/build_page.h"
 #include "gui/pages/heading_label.h"
@@ -71,10 +72,11 @@ private slots:
         QTest::addColumn<QString>("heading");
         QTest::addColumn<QString>("said");
         QTest::newRow("welcome") << 0 << false << "Welcome to Korvane"
-                                 << "Step 1 of 6: Welcome. This assistant builds Korvane, a "
-                                    "native macOS recompilation of Ember Lattice, on your own "
-                                    "Mac from your own copy of the game. Continue is "
-                                    "unavailable: tick the box to confirm that you own the game.";
+                                 << QStringLiteral(
+                                        "Step 1 of 6: Welcome. %1 Continue is "
+                                        "unavailable: tick the box to confirm that "
+                                        "you own the game.")
+                                        .arg(QString::fromUtf8(platform().welcomeSubtitle));
         QTest::newRow("files with only the game file")
             << 2 << true << "Your game files"
             << "Step 3 of 6: Game files. Choose your own dump and keys. Continue is unavailable: "

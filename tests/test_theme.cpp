@@ -1,5 +1,6 @@
 // The theme: the display font taken from the kit, the backdrop, the two button looks and
 // their keyboard handling, and the shipped symbols.
+#include "core/platform/pool.h"
 #include "gui/widgets/background.h"
 #include "gui/widgets/buttons.h"
 #include "gui/widgets/symbols.h"
@@ -11,6 +12,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <future>
 #include <memory>
 
 using namespace kvn;
@@ -318,6 +320,7 @@ private slots:
         ScopedEnv env("KVN_SETUP_KIT", kit.path().toUtf8());
         Background bg;
         bg.resize(area);
+        QTRY_VERIFY(!bg.waitingForPhoto());
         const QImage shot = renderAlone(&bg);
         QVERIFY(bg.hasPhoto());
         const QColor centre = shot.pixelColor(area.width() / 2, area.height() / 2);
@@ -393,10 +396,15 @@ private slots:
         ScopedEnv env("KVN_SETUP_KIT", kit.path().toUtf8());
         Background plain;
         plain.resize(area);
+        QTRY_VERIFY(!plain.waitingForPhoto());
         const QImage want = renderAlone(&plain);
+        QVERIFY(plain.hasPhoto());
         Background::preload(expected);
         Background preloaded;
         preloaded.resize(area);
+        // Sized before the photograph arrives: drawn for that size when it comes.
+        renderAlone(&preloaded);
+        QTRY_VERIFY(!preloaded.waitingForPhoto());
         QCOMPARE(renderAlone(&preloaded), want);
         QVERIFY(preloaded.hasPhoto());
 
@@ -421,6 +429,7 @@ private slots:
         ScopedEnv env("KVN_SETUP_KIT", kit.path().toUtf8());
         Background bg;
         bg.resize(300, 200);
+        QTRY_VERIFY(!bg.waitingForPhoto());
         const qreal ratio = bg.devicePixelRatioF();
         const QSize pixels = (QSizeF(300, 200) * ratio).toSize();
         // Drawn one to one: the grab matches the photograph covered at the device size under
@@ -443,12 +452,45 @@ private slots:
         QVERIFY2(far <= pixels.width() * pixels.height() / 100, qPrintable(QString::number(far)));
     }
 
+    // The main thread never waits for the photograph: a backdrop built and drawn while its
+    // decoding is held up shows the gradient alone, and the photograph once it arrives. One
+    // destroyed first is handed nothing.
+    void photoArrivesWithoutWaiting() {
+        QTemporaryDir kit;
+        QImage img(QSize(300, 200), QImage::Format_RGB32);
+        img.fill(Qt::blue);
+        QVERIFY(img.save(makeKit(kit) + "/title-bg.jpg", "JPEG", 100));
+        ScopedEnv env("KVN_SETUP_KIT", kit.path().toUtf8());
+        auto go = std::make_shared<std::promise<void>>();
+        Pool::queue([held = go->get_future().share()] {
+            held.wait_for(std::chrono::seconds(60));  // bounded, should the test fail first
+        });
+        Background::preload(QSize(300, 200));
+        auto gone = std::make_unique<Background>();
+        Background bg;
+        bg.resize(300, 200);
+        const QImage before = renderAlone(&bg);
+        QVERIFY(bg.waitingForPhoto());
+        QVERIFY(!bg.hasPhoto());
+        const QColor bare = before.pixelColor(150, 100);  // the window's grey, shaded
+        QVERIFY2(qAbs(bare.blue() - bare.red()) < 10, qPrintable(bare.name()));
+        QSignalSpy arrived(&bg, &Background::photoArrived);
+        gone.reset();
+        go->set_value();
+        QTRY_VERIFY(!bg.waitingForPhoto());
+        QCOMPARE(arrived.count(), 1);
+        QVERIFY(bg.hasPhoto());
+        const QColor photo = renderAlone(&bg).pixelColor(150, 100);
+        QVERIFY2(photo.blue() > photo.red() + 30, qPrintable(photo.name()));
+    }
+
     void backgroundWithoutPhotoIsTheGradientAlone() {
         QTemporaryDir kit;
         makeKit(kit);
         ScopedEnv env("KVN_SETUP_KIT", kit.path().toUtf8());
         Background bg;
         bg.resize(300, 300);
+        QTRY_VERIFY(!bg.waitingForPhoto());
         const QImage shot = renderAlone(&bg);
         QVERIFY(!bg.hasPhoto());
         QVERIFY(shot.pixelColor(150, 0).lightness() >= shot.pixelColor(150, 299).lightness());

@@ -4,9 +4,13 @@
 #include "core/comforts/free_space.h"
 #include "core/comforts/run_timer.h"
 #include "core/model/model.h"
+#include "core/platform/platform_table.h"
 #include "core/runner/stages.h"
 #include "gui/app/application.h"
 #include "gui/app/translations.h"
+#include "gui/pages/done_page.h"
+#include "gui/pages/prereq_page.h"
+#include "gui/pages/welcome_page.h"
 #include "gui/widgets/flow_row.h"
 #include "gui/window/main_window.h"
 #include "gui/window/nav_bar.h"
@@ -334,6 +338,66 @@ private slots:
         QVERIFY(lowSpaceWarning(home.path(), little).startsWith(u"Only 1.4 GB left"));
         QDialogButtonBox english(QDialogButtonBox::Cancel);
         QCOMPARE(english.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Cancel"));
+    }
+
+    // The sentences that name the system follow the table in force, in each language: the
+    // Linux pages name no Apple, Mac, Homebrew, Xcode or macOS folder, and the macOS pages
+    // keep their words.
+    void systemTexts_data() {
+        QTest::addColumn<bool>("linux");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("linux, English")
+            << true << "en"
+            << QStringList{
+                   "This assistant builds Korvane, a native recompilation of Ember "
+                   "Lattice, on your own computer from your own copy of the game.",
+                   "The build uses the system's C and C++ build tools, its libraries "
+                   "and the .NET 10 SDK. Install anything missing (top to bottom), then "
+                   "press Check again.",
+                   "Move to the Applications folder"};
+        QTest::newRow("linux, German")
+            << true << "de"
+            << QStringList{
+                   "Dieser Assistent erstellt Korvane, eine native Neukompilierung von "
+                   "Ember Lattice, auf deinem eigenen Computer aus deiner eigenen Kopie "
+                   "des Spiels.",
+                   "Der Build nutzt die C- und C++-Build-Werkzeuge des Systems, seine "
+                   "Bibliotheken und das .NET 10 SDK. Installiere alles Fehlende (von "
+                   "oben nach unten) und drücke dann „Erneut prüfen“.",
+                   "In den Ordner „Applications“ verschieben"};
+        QTest::newRow("macOS, English")
+            << false << "en"
+            << QStringList{
+                   "This assistant builds Korvane, a native macOS recompilation of "
+                   "Ember Lattice, on your own Mac from your own copy of the game.",
+                   "Move to Applications"};
+        QTest::newRow("macOS, German")
+            << false << "de" << QStringList{"In „Programme“ verschieben"};
+    }
+    void systemTexts() {
+        QFETCH(bool, linux);
+        QFETCH(QString, language);
+        QFETCH(QStringList, shown);
+        setPlatformOverride(linux ? &linuxPlatformTable() : &macPlatformTable());
+        const auto restore = qScopeGuard([] { setPlatformOverride(nullptr); });
+        QCOMPARE(Translations::install({language}), language);
+        TempHome home;
+        FakeDesktop desktop;
+        StagedModel model(&desktop);
+        QWidget holder;
+        new WelcomePage(&model, &holder);
+        new PrereqPage(&model, &holder);
+        new DonePage(&model, &holder);
+        QStringList texts;
+        for (const QLabel* l : holder.findChildren<QLabel*>()) texts << l->text();
+        for (const QAbstractButton* b : holder.findChildren<QAbstractButton*>()) texts << b->text();
+        for (const QString& text : shown) QVERIFY2(texts.contains(text), qPrintable(text));
+        if (!linux) return;
+        static const QRegularExpression macWords(
+            QStringLiteral("\\b(Mac|macOS|Apple|Apples|Homebrew|Xcode|Programme)\\b"));
+        for (const QString& text : std::as_const(texts))
+            QVERIFY2(!macWords.match(text).hasMatch(), qPrintable(text));
     }
 
     // A row of buttons too wide for its room goes on to a second line; each line's buttons

@@ -9,10 +9,37 @@
 #include <QSettings>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace kvn;
 using namespace kvn::test;
+
+namespace {
+
+// What a hostile or unusual disk holds, under the home folder: a FIFO, links to a folder, a
+// FIFO, a device (only looked at, never opened) and a file, and names that are not UTF-8
+// (the bytes 0xff), beside one that holds U+FFFD as valid UTF-8.
+void makeOddFiles(const TempHome& home) {
+    const QByteArray at = QFile::encodeName(home.path()) + "/";
+    QVERIFY(::mkfifo(at + "fifo.nsp", 0600) == 0);
+    QVERIFY(::symlink("fonts", at + "to-fonts") == 0);
+    QVERIFY(::symlink("fifo.nsp", at + "to-fifo") == 0);
+    QVERIFY(::symlink("/dev/null", at + "to-null") == 0);
+    QVERIFY(::symlink("prod.keys", at + "to-keys") == 0);
+    for (const QByteArray& name :
+         {QByteArray("g\xff"
+                     "ame.nsp"),
+          QByteArray("bad\xff.keys"), QByteArray("real\xef\xbf\xbd.keys")}) {
+        const int fd = ::open(at + name, O_WRONLY | O_CREAT | O_EXCL, 0600);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+    }
+    QVERIFY(::mkdir(at + "bad\xff-fonts", 0700) == 0);
+}
+
+}  // namespace
 
 class TestValidation : public QObject {
     Q_OBJECT
@@ -60,11 +87,34 @@ private slots:
                                               << ""
                                               << ""
                                               << "";
-        QTest::newRow("a folder named .nsp exists") << "@dir.nsp"
-                                                    << "@prod.keys"
-                                                    << ""
-                                                    << ""
-                                                    << "";
+        QTest::newRow("a folder named .nsp") << "@dir.nsp"
+                                             << "@prod.keys"
+                                             << ""
+                                             << ""
+                                             << "The NSP path is a folder, not a file.";
+        QTest::newRow("a FIFO as the dump") << "@fifo.nsp"
+                                            << "@prod.keys"
+                                            << ""
+                                            << ""
+                                            << "The NSP is not a regular file.";
+        QTest::newRow("a folder as the keys") << "@game.nsp"
+                                              << "@fonts"
+                                              << ""
+                                              << ""
+                                              << "The keys path is a folder, not a file.";
+        QTest::newRow("a link to a FIFO as the title keys")
+            << "@game.nsp"
+            << "@prod.keys"
+            << "@to-fifo"
+            << ""
+            << "The title keys file is not a regular file.";
+        QTest::newRow("a name that is not UTF-8")
+            << "@g\uFFFDame.nsp"
+            << "@prod.keys"
+            << ""
+            << ""
+            << "The name @g\uFFFDame.nsp cannot be used: it is not valid UTF-8 text. Rename the "
+               "file or folder and choose it again.";
         QTest::newRow("keys empty") << "@game.nsp"
                                     << ""
                                     << ""
@@ -114,6 +164,7 @@ private slots:
             home.file(f, "x");
         home.folder("dir.nsp");
         home.folder("fonts");
+        makeOddFiles(home);
         // "~/game.nsp" would exist if the tilde were expanded.
         QDir::setCurrent(home.path());
         const auto resolve = [&](QString p) {
@@ -124,7 +175,8 @@ private slots:
         m.setKeys(resolve(keys));
         m.setTitleKeys(resolve(titleKeys));
         m.setFonts(resolve(fonts));
-        QCOMPARE(m.fileError().value_or(QString()), message);
+        QCOMPARE(m.fileError().value_or(QString()),
+                 QString(message).replace("@", home.path() + "/"));
         QCOMPARE(m.filesOK(), message.isEmpty());
     }
 
@@ -272,10 +324,21 @@ private slots:
         row("optional folder empty", ChoiceId::fonts, "", ChoiceFault::none);
         row("build folder empty", ChoiceId::out, "", ChoiceFault::notChosen);
         row("file not there", ChoiceId::titleKeys, "@gone", ChoiceFault::notThere);
-        row("a folder where a file goes", ChoiceId::keys, "@fonts", ChoiceFault::none);
+        row("a folder where a file goes", ChoiceId::keys, "@fonts", ChoiceFault::isFolder);
+        row("a link to a folder where a file goes", ChoiceId::keys, "@to-fonts",
+            ChoiceFault::isFolder);
+        row("a FIFO where a file goes", ChoiceId::titleKeys, "@fifo.nsp", ChoiceFault::notRegular);
+        row("a FIFO named as a dump", ChoiceId::nsp, "@fifo.nsp", ChoiceFault::notRegular);
+        row("a link to a device", ChoiceId::keys, "@to-null", ChoiceFault::notRegular);
+        row("a link to a file", ChoiceId::keys, "@to-keys", ChoiceFault::none);
+        row("a name that is not UTF-8", ChoiceId::keys, "@bad\uFFFD.keys", ChoiceFault::badName);
+        row("a folder name that is not UTF-8", ChoiceId::fonts, "@bad\uFFFD-fonts",
+            ChoiceFault::badName);
+        row("a name that holds U+FFFD itself", ChoiceId::keys, "@real\uFFFD.keys",
+            ChoiceFault::none);
         row("a file where a folder goes", ChoiceId::fonts, "@prod.keys", ChoiceFault::notThere);
         row("a dump of another type", ChoiceId::nsp, "@prod.keys", ChoiceFault::wrongType);
-        row("a dump with a trailing slash", ChoiceId::nsp, "@dir.nsp/", ChoiceFault::none);
+        row("a dump with a trailing slash", ChoiceId::nsp, "@dir.nsp/", ChoiceFault::isFolder);
         row("a dump named only by its extension", ChoiceId::nsp, "@.nsp", ChoiceFault::none);
         row("any file for the keys", ChoiceId::keys, "@prod.keys", ChoiceFault::none);
         row("a build folder in the kit", ChoiceId::out, "@kit/out", ChoiceFault::overlapsKit);
@@ -291,6 +354,7 @@ private slots:
         home.file(".nsp", "x");
         home.folder("dir.nsp");
         home.folder("fonts");
+        makeOddFiles(home);
         const QString kit = home.folder("kit");
         ScopedEnv env("KVN_SETUP_KIT", QFile::encodeName(kit));
         const ChoiceVerdict verdict =

@@ -136,7 +136,7 @@
     </message>
     <message>
         <source>Move to Applications</source>
-        <translation>In „Programme“ bewegen</translation>
+        <translation>In „Programme“ verschieben</translation>
     </message>
     <message>
         <source>Show build folder</source>
@@ -157,6 +157,10 @@
     <message>
         <source>Keep the build folder: the app reads your game files and saves from %1.</source>
         <translation>Behalte den Build-Ordner: Die App liest deine Spieldateien und Spielstände aus %1.</translation>
+    </message>
+    <message>
+        <source>Move to the Applications folder</source>
+        <translation>In den Ordner „Applications“ verschieben</translation>
     </message>
 </context>
 <context>
@@ -458,6 +462,38 @@ Wähle über die Lücke hinweg aus oder nutze „Alles kopieren“, um sie zu ko
         <source>a required tool is missing. Install it, or Skip (advanced).</source>
         <translation>Ein nötiges Werkzeug fehlt. Installiere es oder wähle „Überspringen (für Fortgeschrittene)“.</translation>
     </message>
+    <message>
+        <source>Your choice could not be saved in %1, so it holds only until Korvane Setup quits: that is not a regular file (or a link to one), and Korvane Setup writes only to a regular file there.</source>
+        <translation>Ihre Auswahl konnte nicht in %1 gespeichert werden und gilt daher nur, bis Korvane Setup beendet wird: Das ist keine gewöhnliche Datei (und kein Link auf eine), und Korvane Setup schreibt dort nur in eine gewöhnliche Datei.</translation>
+    </message>
+    <message>
+        <source>The NSP path is a folder, not a file.</source>
+        <translation>Der NSP-Pfad ist ein Ordner, keine Datei.</translation>
+    </message>
+    <message>
+        <source>The keys path is a folder, not a file.</source>
+        <translation>Der Pfad der Schlüsseldatei ist ein Ordner, keine Datei.</translation>
+    </message>
+    <message>
+        <source>The title keys path is a folder, not a file.</source>
+        <translation>Der Pfad der Titelschlüsseldatei ist ein Ordner, keine Datei.</translation>
+    </message>
+    <message>
+        <source>The NSP is not a regular file.</source>
+        <translation>Die NSP ist keine gewöhnliche Datei.</translation>
+    </message>
+    <message>
+        <source>The keys file is not a regular file.</source>
+        <translation>Die Schlüsseldatei ist keine gewöhnliche Datei.</translation>
+    </message>
+    <message>
+        <source>The title keys file is not a regular file.</source>
+        <translation>Die Titelschlüsseldatei ist keine gewöhnliche Datei.</translation>
+    </message>
+    <message>
+        <source>The name %1 cannot be used: it is not valid UTF-8 text. Rename the file or folder and choose it again.</source>
+        <translation>Der Name %1 kann nicht verwendet werden: Er ist kein gültiger UTF-8-Text. Benennen Sie die Datei oder den Ordner um und wählen Sie sie erneut.</translation>
+    </message>
 </context>
 <context>
     <name>kvn::NavBar</name>
@@ -559,6 +595,14 @@ Wähle über die Lücke hinweg aus oder nutze „Alles kopieren“, um sie zu ko
         <source>Not chosen</source>
         <translation>Nicht ausgewählt</translation>
     </message>
+    <message>
+        <source>.%1 files (*.%1)</source>
+        <translation>.%1-Dateien (*.%1)</translation>
+    </message>
+    <message>
+        <source>All Files (*)</source>
+        <translation>Alle Dateien (*)</translation>
+    </message>
 </context>
 <context>
     <name>kvn::PrereqCheck</name>
@@ -637,6 +681,10 @@ Wähle über die Lücke hinweg aus oder nutze „Alles kopieren“, um sie zu ko
         <source>%L1 more are not shown here; korvane-setup --cli check lists them all.</source>
         <translation>%L1 weitere werden hier nicht gezeigt; korvane-setup --cli check listet alle auf.</translation>
     </message>
+    <message>
+        <source>The build uses the system&apos;s C and C++ build tools, its libraries and the .NET 10 SDK. Install anything missing (top to bottom), then press Check again.</source>
+        <translation>Der Build nutzt die C- und C++-Build-Werkzeuge des Systems, seine Bibliotheken und das .NET 10 SDK. Installiere alles Fehlende (von oben nach unten) und drücke dann „Erneut prüfen“.</translation>
+    </message>
 </context>
 <context>
     <name>kvn::PrereqRow</name>
@@ -698,6 +746,10 @@ Wähle über die Lücke hinweg aus oder nutze „Alles kopieren“, um sie zu ko
         <source>A build is already running (started %1 by the %2, process %3).</source>
         <translation>Es läuft bereits ein Build (gestartet um %1 über: %2, Prozess %3).</translation>
     </message>
+    <message>
+        <source>The build cannot start: %1 cannot be written (%2), and the lock that lets only one build run at a time is kept there. Make that folder writable, then start the build again.</source>
+        <translation>Der Build kann nicht starten: In %1 kann nicht geschrieben werden (%2), und dort liegt die Sperre, die nur einen Build zur Zeit zulässt. Machen Sie diesen Ordner beschreibbar und starten Sie den Build dann erneut.</translation>
+    </message>
 </context>
 <context>
     <name>kvn::RunComforts</name>
@@ -735,6 +787,10 @@ Wähle über die Lücke hinweg aus oder nutze „Alles kopieren“, um sie zu ko
     <message>
         <source>Elapsed %1:%2</source>
         <translation>Bisher %1:%2</translation>
+    </message>
+    <message>
+        <source>about %1 s left</source>
+        <translation>noch etwa %1 s</translation>
     </message>
     <message>
         <source>about %1 min left</source>
@@ -843,6 +899,10 @@ Wähle über die Lücke hinweg aus oder nutze „Alles kopieren“, um sie zu ko
         <source>No output for %1 min. The last line was: %2</source>
         <translation>Seit %1 min keine Ausgabe. Die letzte Zeile war: %2</translation>
     </message>
+    <message>
+        <source>No output for %1 s. The last line was: %2</source>
+        <translation>Seit %1 s keine Ausgabe. Die letzte Zeile war: %2</translation>
+    </message>
 </context>
 <context>
     <name>kvn::Step</name>
@@ -915,6 +975,10 @@ Wähle über die Lücke hinweg aus oder nutze „Alles kopieren“, um sie zu ko
     <message>
         <source>I own the game and will use my own legally obtained dump and keys.</source>
         <translation>Mir gehört das Spiel, und ich verwende meinen eigenen, legal erworbenen Dump und meine eigenen Schlüssel.</translation>
+    </message>
+    <message>
+        <source>This assistant builds Korvane, a native recompilation of Ember Lattice, on your own computer from your own copy of the game.</source>
+        <translation>Dieser Assistent erstellt Korvane, eine native Neukompilierung von Ember Lattice, auf deinem eigenen Computer aus deiner eigenen Kopie des Spiels.</translation>
     </message>
 </context>
 <context>

@@ -1,5 +1,7 @@
 #include "cli/args.h"
 
+#include "core/comforts/build_history.h"
+
 #include <QList>
 
 #include <algorithm>
@@ -139,11 +141,12 @@ const QList<Option>& options() {
                     forBuild,
                     {QStringLiteral("Go through the stages without writing anything (not"),
                      QStringLiteral("saved)")}});
-        all.append({"json",
-                    0,
-                    nullptr,
-                    forCheck | forStatus,
-                    {QStringLiteral("Print one JSON document (its \"schema\" is 1)")}});
+        all.append(
+            {"json",
+             0,
+             nullptr,
+             forCheck | forStatus,
+             {QStringLiteral("Print one JSON document (its \"schema\" is %1)").arg(kJsonSchema)}});
         return all;
     }();
     return list;
@@ -259,6 +262,22 @@ void apply(Args& args, const Option& option, const std::optional<QString>& value
 }
 
 }  // namespace
+
+qsizetype optionLength(const QStringList& arguments, qsizetype i) {
+    const QString& arg = arguments[i];
+    if (arg.startsWith(QLatin1String("--"))) {
+        const qsizetype eq = arg.indexOf(QLatin1Char('='));
+        const Option* option = optionNamed(arg.mid(2, eq < 0 ? -1 : eq - 2));
+        if (!option) return 0;
+        // A value of its own after it: "--kit DIR", never "--kit" last.
+        if (option->valueName && eq < 0) return i + 1 < arguments.size() ? 2 : 0;
+        return 1;
+    }
+    if (arg.size() < 2 || !arg.startsWith(QLatin1Char('-'))) return 0;
+    for (const QChar c : arg.mid(1))
+        if (!optionWithShortName(c)) return 0;
+    return 1;
+}
 
 QString commandName(Command command) {
     const CommandInfo* info = infoOf(command);
@@ -402,6 +421,13 @@ Args parseArgs(const QStringList& arguments) {
         args.helpTopic = args.command;
     if (args.help || args.version || args.command == Command::help) return args;
 
+    // They ask for opposite amounts: neither is let win in silence.
+    const auto wasGiven = [&](const char* name) {
+        return std::any_of(given.begin(), given.end(),
+                           [&](const Option* o) { return qstrcmp(o->name, name) == 0; });
+    };
+    if (wasGiven("quiet") && wasGiven("verbose"))
+        args.problems << QStringLiteral("--quiet and --verbose cannot be used together");
     if (args.command == Command::none && args.problems.isEmpty())
         args.problems << QStringLiteral("a command is needed: ") + commandsOf(forAll, " or ");
     if (args.command != Command::none) {
@@ -478,17 +504,33 @@ const char* const kExitStatus =
     "         answer; build: the build tool could not be started (or is not in the\n"
     "         kit); the window: there is no display\n"
     "  70     build: the tool exited 0 but left no Korvane.app\n"
-    "  75     build: another build is running or still stopping; nothing started\n"
+    "  75     build: another build is running or still stopping, or the build lock\n"
+    "         cannot be taken; nothing started\n"
     "  130    build: cancelled (Ctrl-C, SIGTERM or SIGHUP); finished stages are kept\n"
     "  128+N  build: signal N ended the build tool (137: SIGKILL)\n";
 
-const char* const kFiles =
-    "Files: ~/Korvane/setup-build.log (every run's output, after a dated header),\n"
-    "~/Korvane/setup-build-run.json (the last run's record),\n"
-    "~/Korvane/setup-build.lock (held while a build runs), ~/Korvane/build (the\n"
-    "default build folder).\n"
-    "Environment: KVN_SETUP_KIT (the kit to build with), KVN_SETUP_DRY_RUN=1 (as\n"
-    "--dry-run), NO_COLOR (no colour with --color=auto).\n";
+// The files, with the number of runs the stage times are kept for.
+QString filesText() {
+    return QStringLiteral(
+               "Files: ~/Korvane/setup-build.log (every run's output, after a dated header),\n"
+               "~/Korvane/setup-build-run.json (the last run's record),\n"
+               "~/Korvane/setup-build-history.json (each stage's time in the last %1 runs,\n"
+               "for the time left), ~/Korvane/setup-build.lock (held while a build runs),\n"
+               "~/Korvane/build (the default build folder).\n"
+               "Environment: KVN_SETUP_KIT (the kit to build with), KVN_SETUP_DRY_RUN=1 (as\n"
+               "--dry-run), NO_COLOR (no colour with --color=auto).\n")
+        .arg(BuildHistory::maxRuns);
+}
+
+const char* const kExamples =
+    "Examples:\n"
+    "  korvane-setup check                 what is missing, and how to install it\n"
+    "  korvane-setup build --nsp ~/dumps/game.nsp --keys ~/dumps/prod.keys\n"
+    "  korvane-setup build                 again: resume where it stopped\n"
+    "  korvane-setup -q build              the outcome only (and why, if it fails)\n"
+    "  korvane-setup status --json | jq -r .lastRun.outcome\n"
+    "\n"
+    "Everything in full, with the JSON documents: man korvane-setup\n";
 
 }  // namespace
 
@@ -512,7 +554,9 @@ QString helpText(Command command) {
         text += QLatin1Char('\n');
         text += QLatin1String(kExitStatus);
         text += QLatin1Char('\n');
-        text += QLatin1String(kFiles);
+        text += filesText();
+        text += QLatin1Char('\n');
+        text += QLatin1String(kExamples);
         return text;
     default: text += QLatin1String(infoOf(command)->help); break;
     }

@@ -31,8 +31,17 @@ struct Args {
     QStringList problems;  // usage problems, every one found
 };
 
+// The "schema" of every --json document: it grows when a key is renamed or removed or a
+// value changes its meaning, not when one is added.
+constexpr int kJsonSchema = 2;
+
 // Reads the arguments after the program's name. "--cli" is accepted anywhere before "--".
 Args parseArgs(const QStringList& arguments);
+
+// How many arguments from `i` make one of this front end's options ("-q", "--json",
+// "--color=never", "--kit DIR"), or 0 when arguments[i] is not one. The window takes none
+// of them, so before a command word they choose the terminal.
+qsizetype optionLength(const QStringList& arguments, qsizetype i);
 
 // The command's name ("build"), and the command a word names.
 QString commandName(Command command);

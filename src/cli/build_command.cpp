@@ -3,11 +3,13 @@
 #include "cli/commands.h"
 #include "cli/console.h"
 #include "cli/exit_status.h"
+#include "cli/failing_lines.h"
 #include "cli/output.h"
 #include "core/comforts/run_timer.h"
 #include "core/model/model.h"
 #include "core/model/paths.h"
 #include "core/platform/signal_pipe.h"
+#include "core/runner/term_line.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -168,14 +170,20 @@ int build(Model& model, const Args& args) {
         line.stageName = model.stageName();
         line.stagesDone = int(model.stagesDone().size());
         splitTimeText(model.buildTimeText(), &line.elapsed, &line.left);
+        // As a terminal would show the line being rewritten: its latest text.
+        if (!model.logPartial().isEmpty())
+            line.latest = TermInterpreter().line(model.logPartial()).text.simplified();
         const QString text = statusLineText(line, console.width());
         if (force)
             console.redraw(text);
         else
             console.setStatus(text);
     };
+    // The front end's own words: at once, after every line of the tool's before them.
     const auto say = [&](const QString& text) {
-        if (!text.isEmpty()) console.line(text);
+        if (text.isEmpty()) return;
+        console.line(text);
+        console.flush();
     };
 
     if (args.verbosity > 0) {
@@ -183,6 +191,7 @@ int build(Model& model, const Args& args) {
         say(QStringLiteral("Build tool: ") + Paths::helper());
         say(QStringLiteral("Log file: ") + Paths::buildLog());
     }
+    qint64 shownStage = model.stageIndex();
     QObject::connect(&model, &Model::logAppended, &model, [&](int count) {
         const QStringList& log = model.log();
         const BuildState s = model.state();
@@ -199,6 +208,11 @@ int build(Model& model, const Args& args) {
             }
             if (!quiet) console.line(line);
         }
+        // A stage marker is shown at once, with the lines before it.
+        if (model.stageIndex() != shownStage) {
+            shownStage = model.stageIndex();
+            console.flush();
+        }
     });
     // What the window shows beside the log, said once each time it appears.
     QObject::connect(&model, &Model::stallTextChanged, &model, [&] { say(model.stallText()); });
@@ -210,7 +224,7 @@ int build(Model& model, const Args& args) {
     // One marker changes several fields: the display is redrawn once they all have their
     // new values, not once per field.
     bool redrawQueued = false;
-    QObject::connect(&model, &Model::changed, &model, [&] {
+    const auto queueRedraw = [&] {
         if (redrawQueued) return;
         redrawQueued = true;
         QMetaObject::invokeMethod(
@@ -220,7 +234,9 @@ int build(Model& model, const Args& args) {
                 showStatus(false);
             },
             Qt::QueuedConnection);
-    });
+    };
+    QObject::connect(&model, &Model::changed, &model, queueRedraw);
+    QObject::connect(&model, &Model::logPartialChanged, &model, queueRedraw);
     QObject::connect(&model, &Model::stateChanged, &model, [&] {
         const BuildState s = model.state();
         if ((s.is(BuildState::Kind::finished) || s.is(BuildState::Kind::failed)) &&
@@ -289,6 +305,13 @@ int build(Model& model, const Args& args) {
     console.clearStatus();
     // The run's end is on the disk before this process goes, so that status tells it.
     model.flushRunRecord(kRecordFlushMs);
+    // Quiet hides the progress, never the reason: a failure's lines come before its summary.
+    if (quiet && !cancelRequested && !model.state().is(BuildState::Kind::finished)) {
+        QStringList lines;
+        for (const QString& line : model.log())
+            if (!isPagesClosingLine(line)) lines << line;
+        for (const QString& line : failingLines(lines)) err(line);
+    }
     return sayOutcome(model, cancelRequested, clock.elapsed());
 }
 

@@ -54,7 +54,7 @@ int check(Model& model, const Args& args) {
                                     {"detail", p.detail},
                                     {"fix", p.fix}});
         const QString message = model.checkMessage();
-        const QJsonObject doc{{"schema", 1},
+        const QJsonObject doc{{"schema", kJsonSchema},
                               {"ok", ok},
                               {"kit", Paths::kit()},
                               {"cltInstalled", model.cltInstalled()},

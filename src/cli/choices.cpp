@@ -43,6 +43,16 @@ QString problemText(const Choice& c, const QString& value, const ChoiceVerdict& 
             return option + QStringLiteral(": no file at ") + value + QStringLiteral(" (") +
                    option + QStringLiteral(" \"\" for none)");
         return option + QStringLiteral(": no file at ") + value;
+    case ChoiceFault::isFolder:
+        return option + QStringLiteral(": ") + value + QStringLiteral(" is a folder, not a file");
+    case ChoiceFault::notRegular:
+        return option + QStringLiteral(": ") + value +
+               QStringLiteral(" is not a regular file (a pipe or a device is never read)");
+    case ChoiceFault::badName:
+        return option + QStringLiteral(": the name ") + value +
+               QStringLiteral(
+                   " cannot be used: it is not valid UTF-8; rename the file or folder and "
+                   "pass the new name");
     case ChoiceFault::wrongType:
         return option + QStringLiteral(": ") + value +
                QStringLiteral(" is not an .nsp dump (only .nsp dumps are supported)");
@@ -80,23 +90,23 @@ QString outSpacesWarning(const QString& out) {
 
 GivenChoices::GivenChoices(Model& model, const QList<std::pair<const Choice*, QString>>& values)
     : m_model(model) {
-    const QSettings saved;
+    const std::unique_ptr<QSettings> saved = Model::openUserDefaults();
     for (const auto& [choice, value] : values) {
         m_before.append(
-            {choice, (model.*choice->get)(), saved.contains(QLatin1String(choice->key))});
+            {choice, (model.*choice->get)(), saved && saved->contains(QLatin1String(choice->key))});
         (model.*choice->set)(value);
     }
 }
 
 void GivenChoices::restore() {
-    QSettings saved;
-    for (const Before& b : m_before) {
-        (m_model.*b.choice->set)(b.value);
-        // A choice never saved before stays unsaved: the model's default (the build
-        // folder's follows the home folder) must not become a fixed value.
-        if (!b.wasSaved) saved.remove(QLatin1String(b.choice->key));
-    }
-    saved.sync();
+    for (const Before& b : m_before) (m_model.*b.choice->set)(b.value);
+    const std::unique_ptr<QSettings> saved = Model::openUserDefaults();
+    if (!saved) return;
+    // A choice never saved before stays unsaved: the model's default (the build folder's
+    // follows the home folder) must not become a fixed value.
+    for (const Before& b : m_before)
+        if (!b.wasSaved) saved->remove(QLatin1String(b.choice->key));
+    saved->sync();
 }
 
 }  // namespace kvn::cli

@@ -35,22 +35,36 @@ int usageError(const QStringList& problems) {
 }  // namespace
 
 Launch launchFor(int argc, char** argv) {
+    // Plain strings only: nothing of Qt's GUI may be touched before this choice, so that a
+    // stale DISPLAY cannot abort a command that needs none.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     bool optionsEnded = false;
     bool firstWord = true;
-    for (int i = 1; i < argc; ++i) {
-        const QByteArray arg(argv[i]);
-        if (!optionsEnded && arg == "--") {
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& arg = arguments[i];
+        if (!optionsEnded && arg == QLatin1String("--")) {
             optionsEnded = true;
             continue;
         }
-        if (!optionsEnded &&
-            (arg == "--cli" || arg == "-h" || arg == "--help" || arg == "-V" || arg == "--version"))
+        if (!optionsEnded && (arg == QLatin1String("--cli") || arg == QLatin1String("-h") ||
+                              arg == QLatin1String("--help") || arg == QLatin1String("-V") ||
+                              arg == QLatin1String("--version")))
             return Launch::terminal;
         // A word first, as in `korvane-setup check`, is a command (perhaps mistyped, which
         // the terminal front end then says): the window takes no words.
-        if (firstWord && (optionsEnded || !arg.startsWith('-'))) return Launch::terminal;
+        if (firstWord && (optionsEnded || !arg.startsWith(QLatin1Char('-'))))
+            return Launch::terminal;
+        // This front end's options may come before the word, as in `korvane-setup -q
+        // status`; alone, with no word after them, they leave the window as it was.
+        if (firstWord && !optionsEnded) {
+            if (const qsizetype taken = optionLength(arguments, i)) {
+                i += taken - 1;
+                continue;
+            }
+        }
         // The window's own options (Qt's) take a value: "-platform xcb".
-        if (arg.startsWith('-')) firstWord = false;
+        if (arg.startsWith(QLatin1Char('-'))) firstWord = false;
     }
 #ifdef Q_OS_MACOS
     return Launch::window;

@@ -26,7 +26,8 @@ int CliDesktop::commandAlert(const CommandAlert& a) {
 
 void CliDesktop::errorAlert(const QString& description) { say(description); }
 
-std::optional<QString> CliDesktop::choosePath(const QString&, bool, const QString&) {
+std::optional<QString> CliDesktop::choosePath(const QString&, bool, const QString&,
+                                              const QStringList&) {
     return std::nullopt;
 }
 

@@ -13,7 +13,8 @@ public:
     int commandAlert(const CommandAlert& alert) override;
     void errorAlert(const QString& description) override;
     std::optional<QString> choosePath(const QString& message, bool directory,
-                                      const QString& startFolder) override;
+                                      const QString& startFolder,
+                                      const QStringList& nameFilters = {}) override;
     void setClipboardText(const QString& text) override;
     bool openScriptInTerminal(const QString& scriptPath) override;
     bool startDetached(const QString& program, const QStringList& args) override;

@@ -72,10 +72,25 @@ QString statusLineText(const StatusLine& line, int width) {
         shortLabel,
     };
     const int room = width - 1;
-    for (const QString& form : forms)
-        if (form.size() <= room) return form;
-    if (room <= 3) return shortLabel.left(qMax(0, room));
-    return shortLabel.left(room - 3) + QStringLiteral("...");
+    QString chosen;
+    for (const QString& form : forms) {
+        if (form.size() <= room) {
+            chosen = form;
+            break;
+        }
+    }
+    if (chosen.isEmpty()) {
+        if (room <= 3) return shortLabel.left(qMax(0, room));
+        return shortLabel.left(room - 3) + QStringLiteral("...");
+    }
+    // Enough for a few words of progress, or nothing.
+    constexpr int kLatestAtLeast = 12;
+    const int left = room - int(chosen.size()) - 2;
+    if (line.latest.isEmpty() || left < kLatestAtLeast) return chosen;
+    const QString latest = line.latest.size() <= left
+                               ? line.latest
+                               : line.latest.left(left - 3) + QStringLiteral("...");
+    return chosen + QStringLiteral("  ") + latest;
 }
 
 Console::Console(int fd) : m_fd(fd) {
@@ -89,18 +104,39 @@ int Console::width() const {
     return 80;
 }
 
-void Console::write(const QByteArray& bytes) const {
+Console::~Console() { flush(); }
+
+void Console::writePending() {
     // A closed terminal or reader loses the output, never the run.
-    (void)proc::writeAll(m_fd, bytes.constData(), bytes.size());
+    if (!m_pending.isEmpty()) (void)proc::writeAll(m_fd, m_pending.constData(), m_pending.size());
+    m_pending.resize(0);  // keeps its memory for the next batch
 }
 
 void Console::line(const QString& text) {
-    QByteArray bytes;
-    if (m_terminal && !m_status.isEmpty()) bytes += erase();
-    bytes += text.toUtf8();
-    bytes += '\n';
-    if (m_terminal && !m_status.isEmpty()) bytes += m_status.toUtf8();
-    write(bytes);
+    // Each line starts on an erased row, as it would alone; the display comes back once,
+    // after the last line of the batch.
+    if (m_terminal && !m_status.isEmpty()) {
+        m_pending += erase();
+        m_statusErased = true;
+    }
+    m_pending += text.toUtf8();
+    m_pending += '\n';
+    if (m_flushPosted) return;
+    m_flushPosted = true;
+    // After the event being handled: a chunk of the tool's output is one event.
+    QMetaObject::invokeMethod(
+        &m_events,
+        [this] {
+            m_flushPosted = false;
+            flush();
+        },
+        Qt::QueuedConnection);
+}
+
+void Console::flush() {
+    if (m_statusErased && !m_status.isEmpty()) m_pending += m_status.toUtf8();
+    m_statusErased = false;
+    writePending();
 }
 
 void Console::setStatus(const QString& text) {
@@ -117,6 +153,8 @@ QByteArray Console::erase() {
 }
 
 void Console::resized(int columns) {
+    // The display on the screen is the one the terminal rewrapped, not lines above it.
+    flush();
     if (!m_terminal || m_status.isEmpty() || columns <= 0) return;
     const int rows = int((m_status.size() + columns - 1) / columns);
     m_rows = qMax(m_rows, rows);
@@ -125,13 +163,20 @@ void Console::resized(int columns) {
 void Console::redraw(const QString& text) {
     if (!m_terminal) return;
     m_status = text;
-    write(erase() + text.toUtf8());
+    m_pending += erase() + text.toUtf8();
+    m_statusErased = false;
+    writePending();
 }
 
 void Console::clearStatus() {
-    if (!m_terminal || m_status.isEmpty()) return;
+    if (!m_terminal || m_status.isEmpty()) {
+        flush();
+        return;
+    }
     m_status.clear();
-    write(erase());
+    m_pending += erase();
+    m_statusErased = false;
+    writePending();
 }
 
 }  // namespace kvn::cli

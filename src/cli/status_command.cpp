@@ -9,6 +9,7 @@
 #include "core/model/paths.h"
 #include "core/runner/run_record.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -29,10 +30,30 @@ QString liveState(const RunRecord& run) {
     return QStringLiteral("interrupted");
 }
 
-// The outcome in a word or a few, as status gives it.
-QString outcomeOf(const RunRecord& run, const QString& state) {
-    if (state == QLatin1String("ended")) return run.outcomeText();
-    return state;
+// The outcome for a program: one word of a fixed set, the exit status and the signal being
+// keys of their own. A run that ended without saying how is one its front end left.
+QString outcomeWordOf(const RunRecord& run, const QString& state) {
+    if (state != QLatin1String("ended")) return state;
+    switch (run.outcome) {
+    case RunRecord::Outcome::none: return QStringLiteral("interrupted");
+    case RunRecord::Outcome::finished: return QStringLiteral("finished");
+    case RunRecord::Outcome::dryRunFinished: return QStringLiteral("dry-run-finished");
+    case RunRecord::Outcome::failed: return QStringLiteral("failed");
+    case RunRecord::Outcome::cancelled: return QStringLiteral("cancelled");
+    case RunRecord::Outcome::signalled: return QStringLiteral("signalled");
+    }
+    return QStringLiteral("interrupted");
+}
+
+// A record's time ("2026-12-15 01:42:37 +0000", always UTC) as RFC 3339 in UTC with no
+// fraction, "2026-12-15T01:42:37Z", which every date parser takes; null when it is not one.
+QJsonValue rfc3339(const QString& recorded) {
+    if (!recorded.endsWith(QLatin1String(" +0000"))) return QJsonValue::Null;
+    const QDateTime t =
+        QDateTime::fromString(recorded.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!t.isValid()) return QJsonValue::Null;
+    // Spelled out: Qt's ISO form of a UTC zone is "+00:00", which jq does not read.
+    return t.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));
 }
 
 // One line: "running (stage 7 of 13: lift, process 4711)", "failed (exit 3)", ...
@@ -71,7 +92,7 @@ int status(Model& model, const Args& args) {
 
     if (json) {
         QJsonObject doc;
-        doc.insert("schema", 1);
+        doc.insert("schema", kJsonSchema);
         doc.insert("kit", Paths::kit());
         doc.insert("logFile", logPath);
         doc.insert("runRecord", recordPath);
@@ -81,11 +102,10 @@ int status(Model& model, const Args& args) {
                 return v ? QJsonValue(qint64(*v)) : QJsonValue(QJsonValue::Null);
             };
             doc.insert("lastRun",
-                       QJsonObject{{"started", r.started},
-                                   {"ended", r.ended.isEmpty() ? QJsonValue(QJsonValue::Null)
-                                                               : QJsonValue(r.ended)},
+                       QJsonObject{{"started", rfc3339(r.started)},
+                                   {"ended", rfc3339(r.ended)},
                                    {"state", state},
-                                   {"outcome", outcomeOf(r, state)},
+                                   {"outcome", outcomeWordOf(r, state)},
                                    {"exitStatus", orNull(r.exitStatus)},
                                    {"signal", orNull(r.signal)},
                                    {"frontEnd", r.frontEnd},

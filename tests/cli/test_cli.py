@@ -6,8 +6,10 @@ Every run gets its own home folder (user defaults, build log) and its own kit, w
 tool is one of the fixtures; DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are removed, so a
 run that tried to open a display or load a platform plugin would fail.
 """
+import datetime
 import errno
 import fcntl
+import importlib.util
 import json
 import os
 import pty
@@ -16,6 +18,7 @@ import resource
 import select
 import shutil
 import signal
+import stat
 import struct
 import subprocess
 import sys
@@ -160,6 +163,19 @@ def status_draws(data):
     return draws
 
 
+def burst_lines(count):
+    """The lines tool_bursts.py writes, each with its line feed."""
+    spec = importlib.util.spec_from_file_location("tool_bursts", os.path.join(FIXTURES, "tool_bursts.py"))
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module.lines(count)
+
+
+def terminal_lines(data):
+    """The lines a terminal run wrote, without the status display drawn between them."""
+    return [segment.rsplit(b"\r\x1b[K", 1)[-1] for segment in data.split(b"\r\n")[:-1]]
+
+
 class CliTest(unittest.TestCase):
     def world(self, tool=None, kit=None):
         w = World(tool, kit)
@@ -208,15 +224,37 @@ class CliTest(unittest.TestCase):
             (["status", "--json"], 0, r"^\{", ""),
             ([], 69, r"^$", no_display),
             (["-style", "fusion"], 69, r"^$", no_display),
+            # Options before the command word choose the terminal, as a command word does.
+            (["-q", "status"], 0, r"^Last run: ", ""),
+            (["-v", "status"], 0, r"^Last run: ", ""),
+            (["--json", "status"], 0, r"^\{", ""),
+            (["--color=never", "--kit", "{kit}", "status"], 0, r"^Last run: ", ""),
+            (["-q", "-v", "status"], 64, r"^$", "korvane-setup: --quiet and --verbose cannot be "
+                                                 "used together\n"
+                                                 "Run `korvane-setup --help` for the commands and "
+                                                 "options.\n"),
+            # With nothing after them they are no command: still the window.
+            (["-q"], 69, r"^$", no_display),
         ]
         for args, status, out, err in cases:
             with self.subTest(args=args):
                 w = self.world("tool_stages.py")
-                r = w.run(*args, cli=False)
+                r = w.run(*[a.replace("{kit}", w.kit) for a in args], cli=False)
                 self.assertEqual(r.returncode, status, r.stderr)
                 self.assertRegex(r.stdout.decode(), out)
                 self.assertEqual(r.stderr.decode(), err)
                 self.assertEqual(w.settings(), {})
+
+    def test_a_stale_display_never_reaches_a_command(self):
+        # DISPLAY names a server nobody runs: the window's platform plugin would abort (134).
+        # Options before a command choose the terminal before anything of the GUI is touched.
+        for args in (["-q", "status"], ["--json", "status"], ["--color=never", "status"],
+                     ["-v", "status"], ["status"]):
+            with self.subTest(args=args):
+                w = self.world("tool_stages.py")
+                r = w.run(*args, cli=False, env={"DISPLAY": ":97531", "XAUTHORITY": "/nonexistent"})
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(r.stderr, b"")
 
     def test_the_manual_describes_every_option_and_command(self):
         # The help is generated from the parser; the manual is written by hand and drifts.
@@ -268,6 +306,8 @@ class CliTest(unittest.TestCase):
             (["help", "biuld"], ['no help for "biuld" (the commands are check, build, status, '
                                  'report and help); did you mean build?']),
             (["build", "-x"], ["unknown option -x"]),
+            (["build", "-q", "-v"], ["--quiet and --verbose cannot be used together"]),
+            (["-vq", "check"], ["--quiet and --verbose cannot be used together"]),
             (["build", "--drry-run", "--jsno", "--render-res", "8k"],
              ["did you mean --dry-run?", "did you mean --json?", 'unknown render resolution "8k"']),
         ]
@@ -347,7 +387,7 @@ class CliTest(unittest.TestCase):
                 j = w.run("check", "--json")
                 self.assertEqual(j.returncode, status)
                 doc = json.loads(j.stdout)
-                self.assertEqual(doc["schema"], 1)
+                self.assertEqual(doc["schema"], 2)
                 self.assertEqual(doc["ok"], status == 0)
                 self.assertEqual(doc["prereqs"], records)
 
@@ -606,6 +646,115 @@ class CliTest(unittest.TestCase):
         self.assertEqual(r.stderr, b"")
         self.assertEqual(json.loads(w.run("status", "--json").stdout)["unsavedChoices"], [])
         self.assertEqual(w.settings()["nsp"], w.nsp)
+
+    def test_a_settings_file_that_is_not_a_regular_file_is_never_written_through(self):
+        # (what is at the settings path; what it must still be afterwards). Never a device:
+        # a fault here would replace it; a FIFO in the temporary home shows the same fault.
+        def fifo(w, path):
+            os.mkfifo(path, 0o600)
+        def link_to_fifo(w, path):
+            os.mkfifo(os.path.join(w.home, "pipe"), 0o600)
+            os.symlink(os.path.join(w.home, "pipe"), path)
+        def dangling(w, path):
+            os.symlink(os.path.join(w.home, "nowhere", "x.conf"), path)
+        cases = [("a FIFO", fifo, "fifo"), ("a link to a FIFO", link_to_fifo, "link"),
+                 ("a link to nothing", dangling, "link")]
+        for name, make, kind in cases:
+            with self.subTest(name):
+                w = self.world("tool_stages.py")
+                conf = os.path.join(w.home, ".config", "Korvane", "Korvane Setup.conf")
+                os.makedirs(os.path.dirname(conf))
+                make(w, conf)
+                before = os.readlink(conf) if kind == "link" else None
+                r = w.run(*w.build_args(), "--dry-run", timeout=30)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertIn("Not saved: --nsp, --keys. Your choice could not be saved in " + conf +
+                              ", so it holds only until Korvane Setup quits: that is not a regular "
+                              "file (or a link to one)", r.stderr.decode())
+                self.assertIn("Dry run finished", r.stdout.decode())
+                if kind == "link":
+                    self.assertEqual(os.readlink(conf), before)
+                else:
+                    self.assertTrue(stat.S_ISFIFO(os.lstat(conf).st_mode))
+                self.assertFalse(os.path.exists(os.path.join(w.home, "nowhere")))
+        # A link to a regular file (dotfiles kept elsewhere) is followed: the link stays, the
+        # target is written and keeps its mode.
+        w = self.world("tool_stages.py")
+        target = w.file("dotfiles/korvane.conf", b"[General]\nrenderRes=1920x1080\n")
+        os.chmod(target, 0o640)
+        conf = os.path.join(w.home, ".config", "Korvane", "Korvane Setup.conf")
+        os.makedirs(os.path.dirname(conf))
+        os.symlink(target, conf)
+        r = w.run(*w.build_args(), "--dry-run")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stderr, b"")
+        self.assertEqual(os.readlink(conf), target)
+        self.assertEqual(w.settings()["nsp"], w.nsp)
+        self.assertEqual(w.settings()["renderRes"], "1920x1080")
+        self.assertEqual(oct(os.stat(target).st_mode & 0o777), oct(0o640))
+
+    def test_a_relative_config_home_is_ignored(self):
+        for value in ("rel", "./rel", "~/.config"):
+            with self.subTest(value):
+                w = self.world("tool_stages.py")
+                work = os.path.join(w.home, "work")
+                os.makedirs(work)
+                r = w.run(*w.build_args(), "--dry-run", env={"XDG_CONFIG_HOME": value}, cwd=work)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(os.listdir(work), [])
+                self.assertEqual(w.settings()["nsp"], w.nsp)
+                doc = json.loads(w.run("status", "--json", env={"XDG_CONFIG_HOME": value},
+                                       cwd=work).stdout)
+                self.assertEqual(doc["choices"]["nsp"], w.nsp)
+
+    def test_what_is_not_a_file_is_bad_input(self):
+        # (given; what is made under the home first; the problems said)
+        cases = [
+            ("a folder as the dump", ["--nsp", "dumps"], lambda w: [
+                "--nsp: " + os.path.join(w.home, "dumps") + " is a folder, not a file"]),
+            ("a folder named as a dump", ["--nsp", "dir.nsp"], lambda w: [
+                "--nsp: " + os.path.join(w.home, "dir.nsp") + " is a folder, not a file"]),
+            ("a FIFO as the dump and the keys", ["--nsp", "fifo.nsp", "--keys", "fifo.nsp"], lambda w: [
+                "--nsp: " + os.path.join(w.home, "fifo.nsp") +
+                " is not a regular file (a pipe or a device is never read)",
+                "--keys: " + os.path.join(w.home, "fifo.nsp") +
+                " is not a regular file (a pipe or a device is never read)"]),
+            ("a folder as the title keys", ["--title-keys", "dumps"], lambda w: [
+                "--title-keys: " + os.path.join(w.home, "dumps") + " is a folder, not a file"]),
+            ("a name that is not UTF-8", [b"--nsp", b"g\xffame.nsp"], lambda w: [
+                "--nsp: the name " + os.path.join(w.home, "g\ufffdame.nsp") +
+                " cannot be used: it is not valid UTF-8; rename the file or folder and pass the"
+                " new name"]),
+        ]
+        for name, args, messages in cases:
+            with self.subTest(name):
+                w = self.world("tool_stages.py")
+                os.makedirs(os.path.join(w.home, "dir.nsp"))
+                os.mkfifo(os.path.join(w.home, "fifo.nsp"), 0o600)
+                with open(os.path.join(os.fsencode(w.home), b"g\xffame.nsp"), "wb") as f:
+                    f.write(b"dump")
+                given = args if isinstance(args[0], bytes) else [a.encode() for a in args]
+                r = w.run(b"build", b"--nsp", os.fsencode(w.nsp), b"--keys", os.fsencode(w.keys),
+                          *given, timeout=30)
+                self.assertEqual(r.returncode, 65, r.stdout)
+                self.assertEqual(r.stderr.decode().splitlines(),
+                                 ["korvane-setup: " + m for m in messages(w)] +
+                                 ["Nothing was started, and the saved choices are as they were."])
+                self.assertIsNone(w.log(), "nothing may start")
+
+    def test_a_build_lock_that_cannot_be_taken_refuses_the_build(self):
+        # The app's folder cannot be made: a file is in its place (this holds as root too).
+        w = self.world("tool_stages.py")
+        with open(os.path.join(w.home, "Korvane"), "w"):
+            pass
+        r = w.run(*w.build_args(), "--dry-run")
+        self.assertEqual(r.returncode, 75, r.stdout)
+        self.assertEqual(r.stderr.decode(),
+                         "The build cannot start: " + os.path.join(w.home, "Korvane") +
+                         " cannot be written (Not a directory), and the lock that lets only one "
+                         "build run at a time is kept there. Make that folder writable, then start "
+                         "the build again.\n")
+        self.assertEqual(r.stdout, b"")
 
     def test_a_log_file_that_cannot_be_written_is_said_once_and_the_build_goes_on(self):
         told = "The log file could not be written: "
@@ -987,7 +1136,7 @@ class CliTest(unittest.TestCase):
         shutil.copytree(w.kit, other)
         del w.env["KVN_SETUP_KIT"]
         doc = json.loads(w.run("status", "--json", "--kit", other).stdout)
-        self.assertEqual((doc["schema"], doc["kit"]), (1, other))
+        self.assertEqual((doc["schema"], doc["kit"]), (2, other))
         self.assertIn("Kit:          " + other, w.run("status", "--kit", other).stdout.decode())
         # The kit given is the one built with; nothing of it is saved.
         r = w.run(*w.build_args(), "--dry-run", "--kit", other, "-v")
@@ -1002,10 +1151,45 @@ class CliTest(unittest.TestCase):
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertRegex(r.stdout.decode(), r"^Dry run finished in \d+:\d\d: [^\n]*\n$")
         self.assertIn(b"  details of app\n", w.log())
+        # Quiet and failing: the reason still comes, on standard error before the outcome.
+        self.assertEqual(w.run(*w.build_args(), "-q", "-v").returncode, 64)
         r = w.run("status", "--kit", os.path.join(w.home, "nowhere"))
         self.assertEqual(r.returncode, 65)
         self.assertEqual(r.stderr.decode(), "korvane-setup: --kit: no folder at " +
                          os.path.join(w.home, "nowhere") + "\n")
+
+    def test_quiet_keeps_why_a_build_failed(self):
+        # The tool's error line and the lines around it, then the outcome; nothing of the
+        # progress before them, and nothing at all on standard output.
+        reason = ["  compiling unit 28", "  compiling unit 29", "  compiling unit 30",
+                  "src/unit31.c:7:2: error: no member named 'x'", "  7 | a.x = 1;",
+                  "1 error generated."]
+        cases = [
+            ("noisy failure", "tool_fails_noisily.py", {}, 1, reason),
+            ("error last", "tool_exit.py", {"TOOL_EXIT": "3"}, 1,
+             ["[1/13] preflight: ok", "[2/13] workspace: ok", "[3/13] upstream: fetching",
+              "error: the download failed"]),
+            ("killed without an error line: the last lines", "tool_signal.py", {}, 128 + 9,
+             ["Building in {out}", "[1/13] preflight: ok", "[2/13] workspace: about to crash"]),
+        ]
+        for name, tool, env, status, lines in cases:
+            with self.subTest(name):
+                w = self.world(tool)
+                r = w.run(*w.build_args(), "-q", env=env)
+                self.assertEqual(r.returncode, status, r.stderr)
+                self.assertEqual(r.stdout, b"")
+                err = r.stderr.decode().splitlines()
+                out = os.path.join(w.home, "Korvane", "build")
+                self.assertEqual(err[:-1], [line.replace("{out}", out) for line in lines])
+                self.assertTrue(err[-1].startswith("The build failed after "), err[-1])
+                # Without -q the lines are where they always were, and said once.
+                loud = w.run(*w.build_args(), env=env)
+                self.assertNotIn(lines[-1], loud.stderr.decode().splitlines()[:-1])
+        # A cancel is no failure to explain, and a finished build says only that.
+        w = self.world("tool_stages.py")
+        os.makedirs(os.path.join(w.home, "Korvane", "build", "Korvane.app"))
+        r = w.run(*w.build_args(), "-q")
+        self.assertEqual((r.returncode, r.stderr), (0, b""), r.stderr)
 
     # --- a terminal ----------------------------------------------------------------------
 
@@ -1149,6 +1333,73 @@ class CliTest(unittest.TestCase):
         self.assertEqual([d for d in status_draws(after) if len(d) > 29], [])
         self.assertIn(b"4/13 toolchain  0%  ", after)
 
+    def test_a_flood_reaches_the_output_and_the_log_whole_and_in_order(self):
+        # Blocks that cut lines anywhere, long lines among them: every byte reaches the log
+        # unchanged and every line the output, in order, whether gathered or not.
+        expected = burst_lines(20000)
+        for sink in ("pipe", "terminal"):
+            with self.subTest(sink):
+                w = self.world("tool_bursts.py")
+                if sink == "pipe":
+                    r = w.run(*w.build_args(), "--dry-run")
+                    status, data = r.returncode, r.stdout
+                    lines = data.split(b"\n")[:-1]
+                else:
+                    status, data = self.run_in_pty(w, [*w.build_args(), "--dry-run"],
+                                                   env={"NO_COLOR": "1"}, timeout=120)
+                    lines = terminal_lines(data)
+                    # The status display is drawn below the lines, and gone at the end.
+                    self.assertTrue(any(d.startswith(b"Stage 13 of 13: app") for d in status_draws(data)))
+                self.assertEqual(status, 0, data[-2000:])
+                self.assertEqual(lines[0], b"Building in " + os.path.join(w.home, "Korvane", "build").encode())
+                self.assertEqual(lines[1:-1], [line[:-1] for line in expected])
+                self.assertRegex(lines[-1], rb"^Dry run finished in ")
+                log = w.log()
+                self.assertRegex(log, HEADER)
+                self.assertEqual(log[HEADER.search(log).end():], b"".join(expected))
+
+    def test_what_came_before_a_pause_is_shown_during_it(self):
+        # The tool writes a block and then waits until the line that ended it has been seen:
+        # a front end that held gathered lines back while the tool is quiet never lets it go
+        # on. On a terminal the status display is drawn again below them, with the stage.
+        expected = burst_lines(20000)
+        cases = [
+            # where the tool pauses, the status display then expected (terminal)
+            ("a stage marker", 20000 // 13 * 5, rb"Stage 6 of 13: control"),
+            ("a plain line", 20000 // 13 * 5 + 700, rb"Stage 6 of 13: control"),
+        ]
+        for name, pause, status_text in cases:
+            for sink in ("pipe", "terminal"):
+                with self.subTest(name, sink=sink):
+                    w = self.world("tool_bursts.py")
+                    go = os.path.join(w.home, "go")
+                    env = {"TOOL_GO_FILE": go, "BURST_PAUSE": str(pause), "NO_COLOR": "1"}
+                    needle = expected[pause][:-1]
+                    if sink == "pipe":
+                        p = w.start(*w.build_args(), "--dry-run", env=env)
+                        self.addCleanup(p.kill)
+                        seen = read_until(p.stdout, needle + b"\n", seconds=60)
+                        self.assertTrue(seen.endswith(needle + b"\n"), seen[-300:])
+                        open(go, "w").close()
+                        rest, _ = p.communicate(timeout=60)
+                        self.assertEqual(p.returncode, 0)
+                        self.assertEqual((seen + rest).split(b"\n")[1:-2],
+                                         [line[:-1] for line in expected])
+                        continue
+
+                    def release(data, fd):
+                        at = data.find(b"\r\x1b[K" + needle + b"\r\n")
+                        if at >= 0 and not os.path.exists(go) and any(
+                                re.match(status_text, d)
+                                for d in status_draws(data[at + len(needle):])):
+                            open(go, "w").close()
+
+                    status, data = self.run_in_pty(w, [*w.build_args(), "--dry-run"], env=env,
+                                                   on_output=release, timeout=120)
+                    self.assertTrue(os.path.exists(go), data[-2000:])
+                    self.assertEqual(status, 0)
+                    self.assertEqual(terminal_lines(data)[1:-1], [line[:-1] for line in expected])
+
     def test_ctrl_c_on_a_terminal_is_cancel(self):
         w = self.world("tool_group_int.py")
         group = os.path.join(w.home, "group")
@@ -1186,13 +1437,13 @@ class CliTest(unittest.TestCase):
             ("finished", "tool_stages.py", [], {}, True,
              "Outcome:      finished; the app is at {out}/Korvane.app", "finished", 0, None, 13),
             ("dry run", "tool_stages.py", ["--dry-run"], {}, False,
-             "Outcome:      dry run finished", "dry run finished", 0, None, 13),
+             "Outcome:      dry run finished", "dry-run-finished", 0, None, 13),
             ("no app", "tool_stages.py", [], {}, False,
-             "Outcome:      failed (exit 0): the tool left no Korvane.app", "failed (exit 0)", 0, None, 12),
+             "Outcome:      failed (exit 0): the tool left no Korvane.app", "failed", 0, None, 12),
             ("failed", "tool_exit.py", [], {"TOOL_EXIT": "3"}, False,
-             "Outcome:      failed (exit 3)", "failed (exit 3)", 3, None, 2),
+             "Outcome:      failed (exit 3)", "failed", 3, None, 2),
             ("killed", "tool_signal.py", [], {}, False,
-             "Outcome:      stopped by signal 9", "stopped by signal 9", None, 9, 1),
+             "Outcome:      stopped by signal 9", "signalled", None, 9, 1),
         ]
         for name, tool, extra, env, app, line, outcome, exit_status, sig, stages in cases:
             with self.subTest(name):
@@ -1221,8 +1472,14 @@ class CliTest(unittest.TestCase):
                 self.assertEqual(len(run["stagesDone"]), stages)
                 self.assertEqual(run["stagesDone"], STAGES[:stages])
                 self.assertEqual(run["lastError"], "")
-                self.assertRegex(run["started"], r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d \+0000$")
-                self.assertTrue(run["ended"])
+                # RFC 3339 in UTC, whole seconds: what jq's fromdateiso8601 takes.
+                for key in ("started", "ended"):
+                    self.assertRegex(run[key], r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$")
+                started, ended = (datetime.datetime.fromisoformat(run[k].replace("Z", "+00:00"))
+                                  for k in ("started", "ended"))
+                self.assertLessEqual(started, ended)
+                self.assertLess(abs(datetime.datetime.now(datetime.timezone.utc) - ended),
+                                datetime.timedelta(hours=1))
 
     def test_status_without_a_record(self):
         w = self.world()
@@ -1297,7 +1554,7 @@ class CliTest(unittest.TestCase):
                   "ended": "2025-03-01 14:06:00 +0000"}
         w.file("Korvane/setup-build-run.json", json.dumps(record).encode())
         run = json.loads(w.run("status", "--json").stdout)["lastRun"]
-        self.assertEqual(run["started"], "2025-03-01 14:05:09 +0000")
+        self.assertEqual((run["started"], run["ended"]), ("2025-03-01T14:05:09Z", "2025-03-01T14:06:00Z"))
         self.assertEqual(run["stageName"], "import")
         self.assertEqual(run["lastError"], "")
         self.assertEqual(run["lastLine"], "x" * 99)

@@ -86,6 +86,16 @@ CASES = [
     ("korvane-setup --cli build --out dumps/", "==", []),
     ("korvane-setup --cli build --out ", ">=", ["dumps"]),
     ("korvane-setup --cli --kit dumps/", "==", []),
+    # Options before the command word, with no --cli: the command, then its own options.
+    ("korvane-setup -q st", "==", ["status"]),
+    ("korvane-setup --color=never ", "==", COMMANDS),
+    ("korvane-setup --kit dumps ch", "==", ["check"]),
+    ("korvane-setup -q status --", "==", EVERY + OWN["status"]),
+    ("korvane-setup --color never build --", "==", EVERY + OWN["build"]),
+    ("korvane-setup --kit dumps check --js", "==", ["--json"]),
+    ("korvane-setup -v status --ns", "==", []),
+    ("korvane-setup status --", "==", EVERY + OWN["status"]),
+    ("korvane-setup build --render-res ", "==", RESOLUTIONS),
 ]
 
 
@@ -298,14 +308,14 @@ class JsonAsDocumented(unittest.TestCase):
     def test_check(self):
         done = self.run_cli("check", "--json")
         doc = json.loads(done.stdout)
-        self.assertEqual(doc["schema"], 1)
+        self.assertEqual(doc["schema"], 2)
         keys = documented_keys("check \\-\\-json")
         self.assertEqual(sorted(doc), sorted(keys[""]))
 
     def test_status_before_and_after_a_run(self):
         keys = documented_keys("status \\-\\-json")
         doc = json.loads(self.run_cli("status", "--json").stdout)
-        self.assertEqual(doc["schema"], 1)
+        self.assertEqual(doc["schema"], 2)
         self.assertIsNone(doc["lastRun"])
         self.assertEqual(sorted(doc), sorted(keys[""]))
 
@@ -321,7 +331,7 @@ class JsonAsDocumented(unittest.TestCase):
         self.assertEqual(sorted(doc["lastRun"]), sorted(keys["lastRun"]))
         self.assertEqual(sorted(doc["choices"]),
                          sorted(["nsp", "keys", "titleKeys", "fonts", "out", "renderRes"]))
-        self.assertEqual(doc["lastRun"]["outcome"], "dry run finished")
+        self.assertEqual(doc["lastRun"]["outcome"], "dry-run-finished")
 
 
 if __name__ == "__main__":

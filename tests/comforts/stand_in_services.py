@@ -46,9 +46,19 @@ class Notifications(dbus.service.Object):
     def ActionInvoked(self, nid, key):
         pass
 
+    @dbus.service.signal("org.freedesktop.Notifications", signature="us")
+    def ActivationToken(self, nid, token):
+        pass
+
     # The user clicks a notification.
     @dbus.service.method(CONTROL, in_signature="us")
     def Invoke(self, nid, key):
+        self.ActionInvoked(nid, key)
+
+    # The same, on a server that hands out the focus with the click.
+    @dbus.service.method(CONTROL, in_signature="uss")
+    def InvokeWithToken(self, nid, key, token):
+        self.ActivationToken(nid, token)
         self.ActionInvoked(nid, key)
 
 

@@ -142,6 +142,26 @@ private slots:
         QCOMPARE(activated.size(), 1);
     }
 
+    // A server that hands out an activation token with the click: the window's activation
+    // finds it where Qt's Wayland activation reads it; another application's token is left.
+    void aClickCarriesItsActivationToken() {
+        qunsetenv("XDG_ACTIVATION_TOKEN");
+        const QDBusConnection bus = QDBusConnection::sessionBus();
+        DBusComforts comforts(bus, bus);
+        QSignalSpy activated(&comforts, &DesktopComforts::activated);
+        comforts.notify("Ready for the token", "Ready.");
+        QTRY_COMPARE(lastRecord(call("Notify")).value("summary").toString(), "Ready for the token");
+        const uint id = uint(lastRecord(call("Notify")).value("id").toInt());
+        QTRY_VERIFY(comforts.ownsNotification(id));
+        control("/org/freedesktop/Notifications", "InvokeWithToken",
+                {id + 100, QString("default"), QString("not-ours")});
+        control("/org/freedesktop/Notifications", "InvokeWithToken",
+                {id, QString("default"), QString("token-for-us")});
+        QTRY_VERIFY(activated.size() >= 1);
+        QCOMPARE(qEnvironmentVariable("XDG_ACTIVATION_TOKEN"), QString("token-for-us"));
+        qunsetenv("XDG_ACTIVATION_TOKEN");
+    }
+
     void launcherProgressIsSignalledAndCleared() {
         const QDBusConnection bus = QDBusConnection::sessionBus();
         DBusComforts comforts(bus, bus);

@@ -54,6 +54,8 @@ private slots:
     void historyKeepsTheLastRunsAndSurvivesBadFiles();
     void stallNotice_data();
     void stallNotice();
+    void stallNoticeUnits_data();
+    void stallNoticeUnits();
     void stallSecondsFromEnvironment_data();
     void stallSecondsFromEnvironment();
 };
@@ -90,11 +92,17 @@ void TestComfortsTime::timeText_data() {
     QTest::newRow("a stage longer than usual leaves the rest, never less")
         << QList{twoMinutes} << QStringList{"0 [1/13] preflight: x"} << qint64(10 * 60)
         << "Elapsed 10:00, about 24 min left";
-    QTest::newRow("the last stage running over: at least a minute is shown")
+    QTest::newRow("the last stage running over: at least a second is shown")
         << QList{twoMinutes} << skippedUntil(13) << qint64(5 * 60)
-        << "Elapsed 5:00, about 1 min left";
+        << "Elapsed 5:00, about 1 s left";
     QTest::newRow("minutes left round up")
-        << QList{twoMinutes} << skippedUntil(13) << qint64(61) << "Elapsed 1:01, about 1 min left";
+        << QList{twoMinutes} << skippedUntil(13) << qint64(59) << "Elapsed 0:59, about 2 min left";
+    QTest::newRow("a minute left exactly is still minutes")
+        << QList{twoMinutes} << skippedUntil(13) << qint64(60) << "Elapsed 1:00, about 1 min left";
+    QTest::newRow("under a minute: seconds")
+        << QList{twoMinutes} << skippedUntil(13) << qint64(61) << "Elapsed 1:01, about 59 s left";
+    QTest::newRow("a few seconds to go")
+        << QList{twoMinutes} << skippedUntil(13) << qint64(116) << "Elapsed 1:56, about 4 s left";
 }
 
 void TestComfortsTime::timeText() {
@@ -208,7 +216,8 @@ void TestComfortsTime::historyKeepsTheLastRunsAndSurvivesBadFiles() {
 }
 
 void TestComfortsTime::stallNotice_data() {
-    QTest::addColumn<QStringList>("events");  // "seconds line" output, or "seconds stop"
+    // "seconds line" output, "seconds ~text" the line being written, or "seconds stop"
+    QTest::addColumn<QStringList>("events");
     QTest::addColumn<qint64>("atSeconds");
     QTest::addColumn<QString>("expected");
 
@@ -243,6 +252,14 @@ void TestComfortsTime::stallNotice_data() {
     QTest::newRow("a very long line is cut")
         << QStringList{"0 " + QString(300, u'x')} << qint64(600)
         << "No output for 10 min. The last line was: " + QString(199, u'x') + QChar(0x2026);
+    QTest::newRow("progress without a line feed is output")
+        << QStringList{"0 " + line, "500 ~\rReceiving objects: 45%"} << qint64(700) << "";
+    QTest::newRow("the line being written is quoted as it shows")
+        << QStringList{"0 " + line, "100 ~\rReceiving 10%\rReceiving 45%"} << qint64(700)
+        << "No output for 10 min. The last line was: Receiving 45%";
+    QTest::newRow("a finished line replaces the one being written")
+        << QStringList{"0 ~50%", "1 done"} << qint64(601)
+        << "No output for 10 min. The last line was: done";
 }
 
 void TestComfortsTime::stallNotice() {
@@ -256,10 +273,35 @@ void TestComfortsTime::stallNotice() {
         const qint64 at = e.left(space).toLongLong() * 1000;
         if (e.mid(space + 1) == QLatin1String("stop"))
             watch.stop();
+        else if (e.mid(space + 1).startsWith(u'~'))
+            watch.partial(e.mid(space + 2), at);
         else
             watch.output(e.mid(space + 1), at);
     }
     QCOMPARE(watch.notice(atSeconds * 1000), expected);
+}
+
+// A short limit (KVN_SETUP_STALL_SECONDS) says seconds until a whole minute has passed, and
+// minutes are never rounded up.
+void TestComfortsTime::stallNoticeUnits_data() {
+    QTest::addColumn<qint64>("limitSeconds");
+    QTest::addColumn<qint64>("atSeconds");
+    QTest::addColumn<QString>("quiet");
+    QTest::newRow("at a short limit") << qint64(5) << qint64(5) << "5 s";
+    QTest::newRow("just under a minute") << qint64(30) << qint64(59) << "59 s";
+    QTest::newRow("a minute") << qint64(30) << qint64(60) << "1 min";
+    QTest::newRow("not yet two minutes") << qint64(30) << qint64(119) << "1 min";
+}
+
+void TestComfortsTime::stallNoticeUnits() {
+    QFETCH(qint64, limitSeconds);
+    QFETCH(qint64, atSeconds);
+    QFETCH(QString, quiet);
+    StallWatch watch(limitSeconds * 1000);
+    watch.start(0);
+    watch.output("linking", 0);
+    QCOMPARE(watch.notice(atSeconds * 1000),
+             "No output for " + quiet + ". The last line was: linking");
 }
 
 void TestComfortsTime::stallSecondsFromEnvironment_data() {

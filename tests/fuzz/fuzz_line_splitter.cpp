@@ -1,5 +1,6 @@
 // The chunk-to-lines splitter gives the same lines and the same rest however the bytes are
-// cut into chunks, and the same as decoding the whole stream at once and splitting at LF.
+// cut into chunks, and, for a stream within the line bound, the same as decoding the whole
+// stream at once and splitting at LF.
 #include "core/runner/line_splitter.h"
 
 #include <QString>
@@ -50,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     oneShot.lines = kvn::decodeUtf8(stream).split(u'\n');
     oneShot.rest = oneShot.lines.takeLast();
 
-    if (!(varied == oneChunk) || !(byByte == oneChunk) || !(oneShot == oneChunk)) std::abort();
+    if (!(varied == oneChunk) || !(byByte == oneChunk)) std::abort();
+    if (stream.size() <= kvn::LineSplitter::kMaxLineBytes && !(oneShot == oneChunk)) std::abort();
     return 0;
 }

@@ -180,7 +180,7 @@ class MoveToApplications(AppCase):
         make_app(dest, "old")
         self.assertFalse(os.path.exists(os.path.join(self.home, ".local")))
         self.launch(5)
-        self.press("Move to Applications")
+        self.press("Move to the Applications folder")
         self.assertTrue(wait_for(lambda: read(os.path.join(dest, "Contents", "Info.plist")) == b"new"))
         self.assertEqual(self.entries(self.work), [])
         trash = os.path.join(self.home, ".local", "share", "Trash")
@@ -188,7 +188,7 @@ class MoveToApplications(AppCase):
         self.assertTrue(os.path.isfile(os.path.join(trash, "info", "Korvane.app.trashinfo")))
         for folder in (trash, os.path.join(trash, "files"), os.path.join(trash, "info")):
             self.assertEqual(os.stat(folder).st_mode & 0o7777, 0o700, folder)
-        self.assertTrue(wait_for(lambda: not self.nodes("push button", "Move to Applications")))
+        self.assertTrue(wait_for(lambda: not self.nodes("push button", "Move to the Applications folder")))
 
     def test_a_trash_that_cannot_be_made_touches_nothing(self):
         make_app(os.path.join(self.out, "Korvane.app"), "new")
@@ -198,22 +198,22 @@ class MoveToApplications(AppCase):
         with open(os.path.join(self.home, ".local", "share"), "w") as f:
             f.write("a file where the data folder should be")
         self.launch(5)
-        self.press("Move to Applications")
+        self.press("Move to the Applications folder")
         alert = wait_for(lambda: self.nodes(name="couldn’t be moved to the Trash"))
         self.assertTrue(alert, "no error alert")
         self.assertEqual(read(os.path.join(dest, "Contents", "Info.plist")), b"old")
         self.assertEqual(read(os.path.join(self.out, "Korvane.app", "Contents", "Info.plist")), b"new")
         self.assertEqual(self.entries(self.work), [])
         self.press("OK")
-        self.assertTrue(self.nodes("push button", "Move to Applications"))
+        self.assertTrue(self.nodes("push button", "Move to the Applications folder"))
 
     def test_built_into_the_destination_is_left_in_place(self):
         self.set_out(os.path.join(self.home, "Applications"))
         app = os.path.join(self.out, "Korvane.app")
         make_app(app, "new")
         self.launch(5)
-        self.press("Move to Applications")
-        self.assertTrue(wait_for(lambda: not self.nodes("push button", "Move to Applications")))
+        self.press("Move to the Applications folder")
+        self.assertTrue(wait_for(lambda: not self.nodes("push button", "Move to the Applications folder")))
         self.assertTrue(self.nodes("label", "Your build is at " + app + "."))
         self.assertEqual(read(os.path.join(app, "Contents", "Info.plist")), b"new")
         self.assertEqual(self.entries(os.path.join(self.home, ".local", "share", "Trash", "files")), [])

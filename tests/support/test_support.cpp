@@ -22,11 +22,18 @@ TempHome::TempHome() {
     m_hadHome = qEnvironmentVariableIsSet("HOME");
     m_oldHome = qgetenv("HOME");
     qputenv("HOME", QFile::encodeName(m_dir.path()));
+    // The model finds its user defaults from these, Qt from the paths set below.
+    if (qEnvironmentVariableIsSet("XDG_CONFIG_HOME")) m_oldConfigHome = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.path() + "/.config"));
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path() + "/.config");
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.path() + "/.config");
 }
 
 TempHome::~TempHome() {
+    if (m_oldConfigHome)
+        qputenv("XDG_CONFIG_HOME", *m_oldConfigHome);
+    else
+        qunsetenv("XDG_CONFIG_HOME");
     if (m_hadHome)
         qputenv("HOME", m_oldHome);
     else
@@ -82,8 +89,9 @@ int FakeDesktop::commandAlert(const CommandAlert& a) {
 }
 void FakeDesktop::errorAlert(const QString& description) { errorAlerts.append(description); }
 std::optional<QString> FakeDesktop::choosePath(const QString& message, bool directory,
-                                               const QString& startFolder) {
-    panels.append({message, directory, startFolder});
+                                               const QString& startFolder,
+                                               const QStringList& nameFilters) {
+    panels.append({message, directory, startFolder, nameFilters});
     if (whilePanelOpen) whilePanelOpen();
     if (panelAnswers.empty()) return std::nullopt;
     // The text is copied only from an answer that holds one: copying the whole optional,

@@ -35,6 +35,7 @@ private:
     QTemporaryDir m_dir;
     QByteArray m_oldHome;
     bool m_hadHome = false;
+    std::optional<QByteArray> m_oldConfigHome;
 };
 
 // Sets an environment variable for the scope; restores (or removes) it afterwards.
@@ -76,6 +77,7 @@ public:
         QString message;
         bool directory;
         QString startFolder;
+        QStringList nameFilters;
     };
     QList<Panel> panels;
     std::deque<std::optional<QString>> panelAnswers;
@@ -98,7 +100,8 @@ public:
     int commandAlert(const CommandAlert& alert) override;
     void errorAlert(const QString& description) override;
     std::optional<QString> choosePath(const QString& message, bool directory,
-                                      const QString& startFolder) override;
+                                      const QString& startFolder,
+                                      const QStringList& nameFilters = {}) override;
     void setClipboardText(const QString& text) override;
     bool openScriptInTerminal(const QString& scriptPath) override;
     bool startDetached(const QString& program, const QStringList& args) override;

@@ -6,14 +6,17 @@
 #include "gui/app/application.h"
 #include "gui/app/qt_desktop.h"
 #include "gui/app/translations.h"
+#include "gui/widgets/background.h"
 #include "gui/widgets/symbols.h"
 #include "gui/widgets/theme.h"
 #include "gui/window/content_view.h"
 #include "gui/window/main_window.h"
+#include "gui/window/sidebar.h"
 #include "screenshot_states.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
 #include <QLocale>
@@ -46,6 +49,12 @@ QPixmap grabWindow(Model& model, QtDesktop& desktop, const QSize& size, bool fra
     QEventLoop settle;
     QTimer::singleShot(150, &settle, &QEventLoop::quit);
     settle.exec();
+    // The photograph and the icon arrive from another thread: wait for them (bounded).
+    const ContentView* content = window.content();
+    QDeadlineTimer images(30000);
+    while ((content->background()->waitingForPhoto() || content->sidebar()->waitingForIcon()) &&
+           !images.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
     const QPixmap shot = window.grab();
     desktop.setWindow(nullptr);
     return shot;

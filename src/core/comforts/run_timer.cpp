@@ -74,6 +74,10 @@ QString RunTimer::elapsedText(qint64 ms) {
 }
 
 QString RunTimer::leftText(qint64 ms) {
+    // Rounded up: never "0 s" while something is still to run.
+    const qint64 seconds = std::max<qint64>(1, (std::max<qint64>(0, ms) + 999) / 1000);
+    if (seconds < 60)
+        return QCoreApplication::translate("kvn::RunTimer", "about %1 s left").arg(seconds);
     const qint64 minutes = std::max<qint64>(1, (std::max<qint64>(0, ms) + 59999) / 60000);
     return QCoreApplication::translate("kvn::RunTimer", "about %1 min left").arg(minutes);
 }

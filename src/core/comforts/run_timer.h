@@ -31,11 +31,12 @@ public:
     // earlier estimate plus the current stage's typical time, so the figure does not leap up.
     std::optional<qint64> remainingMs(qint64 nowMs, const BuildHistory& history);
 
-    // "Elapsed M:SS", then ", about N min left" once there is an estimate.
+    // "Elapsed M:SS", then ", about N min left" (or "N s") once there is an estimate.
     QString timeText(qint64 nowMs, const BuildHistory& history);
 
     static QString elapsedText(qint64 ms);  // "Elapsed M:SS" (minutes go past 59)
-    static QString leftText(qint64 ms);     // "about N min left", N rounded up, at least 1
+    // "about N min left", N rounded up; under a minute "about N s left", at least 1 s.
+    static QString leftText(qint64 ms);
 
 private:
     qint64 m_startMs = 0;

@@ -21,10 +21,14 @@ public:
     // Output arrived; `lastLine` is the newest complete line as the tool wrote it (escape
     // sequences and all; a blank one is not kept).
     void output(const QString& lastLine, qint64 nowMs);
+    // More of the line being written arrived (`partial`: all of it since the last line feed,
+    // raw; carriage-return progress, or a single byte): output too, and the newest text.
+    void partial(const QString& partial, qint64 nowMs);
     void stop() { m_running = false; }
 
-    // "No output for N min. The last line was: ...", or empty while output is recent. The
-    // line is quoted as the log panel shows it.
+    // "No output for N min. The last line was: ...", or empty while output is recent; under
+    // a minute (a short KVN_SETUP_STALL_SECONDS) "No output for N s. ...", never "1 min"
+    // early. The line is quoted as the log panel shows it, the line being written included.
     QString notice(qint64 nowMs) const;
 
 private:
@@ -36,7 +40,8 @@ private:
     // sequences) or finish a sequence the line before it began.
     static constexpr int kKept = 8;
     std::array<QString, kKept> m_kept;
-    int m_next = 0;  // where the next line goes; the oldest kept line when all are in use
+    int m_next = 0;     // where the next line goes; the oldest kept line when all are in use
+    QString m_partial;  // the line being written, after the kept ones
 };
 
 }  // namespace kvn

@@ -37,6 +37,8 @@ struct Choice {
     QString (*defaultValue)();  // the value before one is saved; null for empty
     // The command line's help: the first line beside the option, then the lines under it.
     QStringList help;
+    // The extension the open panel offers first (any file may still be chosen); null: none.
+    const char* fileType = nullptr;
 
     bool isPath() const { return kind != ChoiceKind::resolution; }
     bool isFolder() const {

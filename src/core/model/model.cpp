@@ -32,17 +32,19 @@ std::optional<qint64> parseWholeNumber(const QString& text) {
 }
 }  // namespace
 
-Model::Model(Desktop* desktop, QObject* parent)
-    : QObject(parent), m_desktop(desktop), m_settings(kOrganisation, kApplication) {
+Model::Model(Desktop* desktop, QObject* parent) : QObject(parent), m_desktop(desktop) {
     // Initial values are set directly: nobody is notified and nothing is written back.
+    const std::unique_ptr<QSettings> saved = openUserDefaults();
     for (const Choice& c : choices()) {
         const QString key = QLatin1String(c.key);
-        choiceField(c.id) = m_settings.contains(key) || !c.defaultValue
-                                ? m_settings.value(key).toString()
-                                : c.defaultValue();
+        if (saved && (saved->contains(key) || !c.defaultValue))
+            choiceField(c.id) = saved->value(key).toString();
+        else
+            choiceField(c.id) = c.defaultValue ? c.defaultValue() : QString();
     }
     connect(&m_runner, &BuildRunner::outputLine, this, &Model::appendOutput);
     connect(&m_runner, &BuildRunner::strayLine, this, &Model::appendStray);
+    connect(&m_runner, &BuildRunner::outputPartial, this, &Model::appendPartial);
     connect(&m_runner, &BuildRunner::escalated, this, &Model::escalated);
     connect(&m_runner, &BuildRunner::ended, this, &Model::finished);
     // Said once, in the log where it happened (and so in the terminal) and on the Build page
@@ -106,13 +108,20 @@ void Model::assignChoice(ChoiceId id, const QString& value) {
     emit(this->*c.notify)();
     // A handle of its own for each write: QSettings keeps the first error it ever met, so a
     // long-lived one could not tell a later write that succeeds.
-    QSettings settings(kOrganisation, kApplication);
-    if (platform().userDefaultsFile)
-        privateFiles::prepareFile(settings.fileName(), privateFiles::Folder::isMade);
-    settings.setValue(key, value);
-    settings.sync();
+    const std::unique_ptr<QSettings> settings = openUserDefaults();
+    if (settings) {
+        if (platform().userDefaultsFile)
+            privateFiles::prepareFile(settings->fileName(), privateFiles::Folder::isMade);
+        // Those not saved before go along, so that one write that succeeds saves them all.
+        for (const QString& unsaved : std::as_const(m_unsavedChoices))
+            if (const Choice* earlier = choiceWithKey(QLatin1String(unsaved.toLatin1())))
+                settings->setValue(unsaved, choiceField(earlier->id));
+        settings->setValue(key, value);
+        settings->sync();
+    }
     // An empty file after a "successful" write is a full disk that Qt did not report.
-    if (settings.status() == QSettings::NoError && QFileInfo(settings.fileName()).size() > 0)
+    if (settings && settings->status() == QSettings::NoError &&
+        QFileInfo(settings->fileName()).size() > 0)
         m_unsavedChoices.clear();  // the write carries every earlier choice too
     else
         m_unsavedChoices.insert(key);
@@ -132,14 +141,34 @@ QString& Model::choiceField(ChoiceId id) {
     return m_nsp;
 }
 
+std::unique_ptr<QSettings> Model::openUserDefaults() {
+    if (!platform().userDefaultsFile)
+        return std::make_unique<QSettings>(kOrganisation, kApplication);
+    // At the path the base-directory rules give, whatever Qt would make of the environment.
+    // Checked before any read as well: a FIFO there would block the read for good.
+    const QString file = Paths::userDefaultsFile();
+    if (!privateFiles::isRegularOrMissing(file)) return nullptr;
+    return std::make_unique<QSettings>(file, QSettings::IniFormat);
+}
+
 QString Model::unsavedChoicesText() const {
     if (m_unsavedChoices.isEmpty()) return {};
+    const bool ownFile = platform().userDefaultsFile;
+    const QString file =
+        ownFile ? Paths::userDefaultsFile() : QSettings(kOrganisation, kApplication).fileName();
+    if (ownFile && !privateFiles::isRegularOrMissing(file))
+        return QCoreApplication::translate(
+                   "kvn::Model",
+                   "Your choice could not be saved in %1, so it holds only until Korvane "
+                   "Setup quits: that is not a regular file (or a link to one), and Korvane "
+                   "Setup writes only to a regular file there.")
+            .arg(file);
     return QCoreApplication::translate(
                "kvn::Model",
                "Your choice could not be saved in %1, so it holds only until Korvane Setup "
                "quits. Check that the file and its folder can be written and that the disk "
                "has room.")
-        .arg(m_settings.fileName());
+        .arg(file);
 }
 
 void Model::setStep(Step s) { assign(m_step, s, &Model::stepChanged); }
@@ -198,6 +227,13 @@ void Model::append(const QString& line) { addLogLine(line, false); }
 
 void Model::appendStray(const QString& line) { addLogLine(line, true); }
 
+void Model::appendPartial(const QString& partial) {
+    comfortsPartial(partial);
+    if (partial == m_logPartial) return;
+    m_logPartial = partial;
+    emit logPartialChanged();
+}
+
 void Model::addLogLine(const QString& line, bool stray) {
     m_log.append(line);
     m_logStray.append(stray);
@@ -214,6 +250,10 @@ void Model::clearLog() {
     m_log.clear();
     m_logStray.clear();
     emit logCleared();
+    if (!m_logPartial.isEmpty()) {
+        m_logPartial.clear();
+        emit logPartialChanged();
+    }
     // The warning is about the run whose log this was.
     if (!m_logFileWarning.isEmpty())
         assign(m_logFileWarning, QString(), &Model::logFileWarningChanged);

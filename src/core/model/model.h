@@ -90,10 +90,17 @@ public:
     const QSet<QString>& unsavedChoices() const { return m_unsavedChoices; }
     // What the page that made such a choice, or the terminal, says about it.
     QString unsavedChoicesText() const;
+    // A handle of its own on the user defaults, or null when they are refused: where the
+    // platform keeps them in a file of the app's own, anything there but a regular file or a
+    // link to one (a device, a FIFO) is neither read nor written. Looked at afresh each call.
+    static std::unique_ptr<QSettings> openUserDefaults();
 
     // The on-screen log (at most 4000 lines). Views follow it incrementally through
     // logAppended / logTrimmed / logCleared instead of re-reading it whole.
     const QStringList& log() const { return m_log; }
+    // The line the tool is writing, after the log's last line and before its line feed, as
+    // it came (carriage-return progress rewrites it in place); empty when none.
+    QString logPartial() const { return m_logPartial; }
     BuildState state() const { return m_state; }
     qint64 stageIndex() const { return m_stageIndex; }
     QString stageName() const { return m_stageName; }
@@ -226,6 +233,7 @@ signals:
     void logAppended(int count);
     void logTrimmed(int count);
     void logCleared();
+    void logPartialChanged();
     // After every published assignment except the log's (which is followed through the
     // three signals above, so that a long build never redraws a page per line).
     void changed();
@@ -262,6 +270,8 @@ protected:
     // A line from a finished run's leftover process: shown, but part of no run, so neither
     // the stages, the stall watch nor the problem report take it.
     void appendStray(const QString& line);
+    // The run in progress wrote more of its current line (every chunk of output calls it).
+    void appendPartial(const QString& partial);
     void clearLog();
     void setLastRunWasDry(bool v) { m_lastRunDry = v; }
     // One beat of the run's clock (a 1 s timer while a run is on): the time and stall texts.
@@ -276,6 +286,7 @@ private:
     // The comforts follow the run through these (model_comforts.cpp).
     void comfortsRunStarted(qint64 toolPid);
     void comfortsOutput(const QString& line);
+    void comfortsPartial(const QString& partial);
     void comfortsMarker(const StageMarker& marker);
     void comfortsRunEnded(bool cancelRequested);
     void checkLowSpace();
@@ -294,7 +305,6 @@ private:
     QString& choiceField(ChoiceId id);
 
     Desktop* m_desktop = nullptr;
-    QSettings m_settings;
 
     Step m_step = Step::welcome;
     bool m_accepted = false;
@@ -306,6 +316,7 @@ private:
     QString m_nsp, m_keys, m_titleKeys, m_fonts, m_out, m_renderRes;
     QSet<QString> m_unsavedChoices;
     QStringList m_log;
+    QString m_logPartial;
     QList<bool> m_logStray;  // beside m_log: which of its lines came from a finished run
     BuildState m_state;
     qint64 m_stageIndex = 0;

@@ -96,6 +96,13 @@ void Model::comfortsOutput(const QString& line) {
     if (!m_stallText.isEmpty()) setStallText({});
 }
 
+void Model::comfortsPartial(const QString& partial) {
+    ComfortsState& c = *m_comforts;
+    if (!c.runOn) return;
+    c.stall.partial(partial, c.now());
+    if (!m_stallText.isEmpty()) setStallText({});
+}
+
 void Model::comfortsMarker(const StageMarker& marker) {
     ComfortsState& c = *m_comforts;
     if (!c.runOn) return;

@@ -65,6 +65,13 @@ void Model::moveToApplications() {
         if (m_desktop) m_desktop->reveal(destination);
         return;
     }
+    // Said before anything moves: the older app could not leave either, and the Trash's
+    // own failure (a rename to another file system) would hide why.
+    if (!fileops::canChangeFolder(folder, &reason)) {
+        fail(QCoreApplication::translate("kvn::Model", "The file %1 couldn’t be moved: %2")
+                 .arg(quoted(QFileInfo(source).fileName()), reason));
+        return;
+    }
     if (fileops::existsNoFollow(destination)) {
         // The older app goes to the Trash, where the user can still get it back.
         QString trashError;

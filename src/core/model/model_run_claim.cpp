@@ -44,7 +44,10 @@ bool Model::claimBuild() {
     if (!m_claim->claim.claim(r, &holder)) {
         m_claim->holder = holder.record;
         setOtherBuild(holder.text, holder.stoppable);
-        if (!m_claim->poll.isActive() && !m_claim->probing) m_claim->poll.start();
+        // A lock that cannot be taken is said until the next try: nobody holds it to watch.
+        if (holder.kind != RunClaim::Holder::Kind::unusable && !m_claim->poll.isActive() &&
+            !m_claim->probing)
+            m_claim->poll.start();
         return false;
     }
     m_claim->record = r;

@@ -40,9 +40,23 @@ QString defaultOut() { return support() + QStringLiteral("/build"); }
 QString buildLog() { return support() + QStringLiteral("/setup-build.log"); }
 QString homeApplications() { return under(home(), QStringLiteral("Applications")); }
 
-void repairHomeVariable() {
+QString configHome() {
+    const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (xdg.startsWith(QLatin1Char('/'))) return QDir::cleanPath(xdg);
+    return under(home(), QStringLiteral(".config"));
+}
+
+QString userDefaultsFile() { return configHome() + QStringLiteral("/Korvane/Korvane Setup.conf"); }
+
+void repairLocationVariables() {
     if (!qEnvironmentVariable("HOME").startsWith(QLatin1Char('/')))
         qputenv("HOME", QFile::encodeName(home()));
+    // Set but not absolute (an empty one is the same as unset).
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME",
+                             "XDG_RUNTIME_DIR"})
+        if (qEnvironmentVariableIsSet(name) &&
+            !qEnvironmentVariable(name).startsWith(QLatin1Char('/')))
+            qunsetenv(name);
 }
 
 QString resourceDir() {

@@ -19,15 +19,24 @@ QString kit();               // KVN_SETUP_KIT, else resourceDir/kit
 QString helper();            // the build tool: kit/tools/kvn_setup_cmd.py
 QString launcherAssets();    // kit/assets/launcher
 
+// The folder for the user's settings: XDG_CONFIG_HOME when it names a folder absolutely,
+// else home/.config. A relative value is ignored, as the base-directory rules say.
+QString configHome();
+// The user defaults file where the platform keeps them as a file of the app's own:
+// configHome/Korvane/Korvane Setup.conf.
+QString userDefaultsFile();
+
 // The interpreter for the build tool (`helper`), or nothing (see the platform table for the order).
 std::optional<QString> helperPython(bool cltInstalled);
 
 // An existing regular file the process may execute.
 bool isExecutableFile(const QString& path);
 
-// Sets HOME to home() when it is unset, empty or relative, so that the locations Qt
-// derives from it (the user defaults) are absolute too. Call first in main.
-void repairHomeVariable();
+// Sets HOME to home() when it is unset, empty or relative, and removes a relative
+// XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_STATE_HOME, XDG_CACHE_HOME or XDG_RUNTIME_DIR (to be
+// ignored, as the base-directory rules say), so that the locations Qt derives from them
+// (the Trash, the install scripts' folder) agree with these. Call first in main.
+void repairLocationVariables();
 
 // Tests: use this folder as the resource folder instead of the one beside the executable.
 void setResourceDirOverride(const QString& dir);

@@ -109,10 +109,19 @@ ChoiceVerdict checkChoice(const Choice& choice, const QString& value) {
             choice.kind == ChoiceKind::requiredFile || choice.kind == ChoiceKind::buildFolder;
         return {required ? ChoiceFault::notChosen : ChoiceFault::none, {}};
     }
+    // A name that was not valid UTF-8 reaches the app with U+FFFD in place of its bytes (Qt
+    // decodes arguments and file names so), and the path then names nothing: it cannot be
+    // used, whatever the choice, and only renaming helps.
+    const QFileInfo info(value);
+    if (value.contains(QChar::ReplacementCharacter) && !info.exists() && !info.isSymLink())
+        return {ChoiceFault::badName, {}};
     switch (choice.kind) {
     case ChoiceKind::requiredFile:
     case ChoiceKind::optionalFile: {
-        if (!QFileInfo::exists(value)) return {ChoiceFault::notThere, {}};
+        if (!info.exists()) return {ChoiceFault::notThere, {}};
+        // Read by the build tool: a folder fails it, a FIFO blocks it until cancelled.
+        if (info.isDir()) return {ChoiceFault::isFolder, {}};
+        if (!info.isFile()) return {ChoiceFault::notRegular, {}};
         if (!choice.suffix) return {};
         QString last = withoutTrailingSlash(value);
         last = last.mid(last.lastIndexOf(QLatin1Char('/')) + 1);
@@ -123,7 +132,7 @@ ChoiceVerdict checkChoice(const Choice& choice, const QString& value) {
         return {};
     }
     case ChoiceKind::optionalFolder:
-        if (!QFileInfo(value).isDir()) return {ChoiceFault::notThere, {}};
+        if (!info.isDir()) return {ChoiceFault::notThere, {}};
         return {};
     case ChoiceKind::buildFolder: {
         const QString buildPath = normalizedPath(value, true);
@@ -143,7 +152,7 @@ bool hasSpaces(const QString& path) { return path.contains(QLatin1Char(' ')); }
 namespace {
 
 // The pages' words for a fault of one of the choices.
-QString pageText(ChoiceId id, const ChoiceVerdict& verdict) {
+QString pageText(ChoiceId id, const QString& value, const ChoiceVerdict& verdict) {
     switch (verdict.fault) {
     case ChoiceFault::none: return {};
     case ChoiceFault::notChosen:
@@ -164,6 +173,29 @@ QString pageText(ChoiceId id, const ChoiceVerdict& verdict) {
             return QCoreApplication::translate("kvn::Model",
                                                "The title keys file no longer exists.");
         return QCoreApplication::translate("kvn::Model", "The fonts folder no longer exists.");
+    case ChoiceFault::isFolder:
+        if (id == ChoiceId::nsp)
+            return QCoreApplication::translate("kvn::Model",
+                                               "The NSP path is a folder, not a file.");
+        if (id == ChoiceId::keys)
+            return QCoreApplication::translate("kvn::Model",
+                                               "The keys path is a folder, not a file.");
+        return QCoreApplication::translate("kvn::Model",
+                                           "The title keys path is a folder, not a file.");
+    case ChoiceFault::notRegular:
+        if (id == ChoiceId::nsp)
+            return QCoreApplication::translate("kvn::Model", "The NSP is not a regular file.");
+        if (id == ChoiceId::keys)
+            return QCoreApplication::translate("kvn::Model",
+                                               "The keys file is not a regular file.");
+        return QCoreApplication::translate("kvn::Model",
+                                           "The title keys file is not a regular file.");
+    case ChoiceFault::badName:
+        return QCoreApplication::translate(
+                   "kvn::Model",
+                   "The name %1 cannot be used: it is not valid UTF-8 text. Rename the file "
+                   "or folder and choose it again.")
+            .arg(value);
     case ChoiceFault::wrongType:
         return QCoreApplication::translate("kvn::Model", "Only .nsp dumps are supported.");
     case ChoiceFault::overlapsKit:
@@ -182,8 +214,9 @@ std::optional<QString> Model::fileError() const {
     // The game files in the order of the page: the first fault is the one said.
     for (const Choice& c : choices()) {
         if (c.kind == ChoiceKind::buildFolder || c.kind == ChoiceKind::resolution) continue;
-        const ChoiceVerdict verdict = checkChoice(c, (this->*c.get)());
-        if (verdict.fault != ChoiceFault::none) return pageText(c.id, verdict);
+        const QString value = (this->*c.get)();
+        const ChoiceVerdict verdict = checkChoice(c, value);
+        if (verdict.fault != ChoiceFault::none) return pageText(c.id, value, verdict);
     }
     return std::nullopt;
 }
@@ -191,7 +224,7 @@ std::optional<QString> Model::fileError() const {
 std::optional<QString> Model::outError() const {
     const ChoiceVerdict verdict = checkChoice(choice(ChoiceId::out), m_out);
     if (verdict.fault == ChoiceFault::none) return std::nullopt;
-    return pageText(ChoiceId::out, verdict);
+    return pageText(ChoiceId::out, m_out, verdict);
 }
 
 QString Model::outSpacesWarning() const {

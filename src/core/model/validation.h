@@ -11,6 +11,9 @@ enum class ChoiceFault {
     none,
     notChosen,    // empty, where a value is required
     notThere,     // no file (or, for a folder, no folder) at the path
+    isFolder,     // a folder where a file is asked for
+    notRegular,   // a FIFO, a device or a socket where a file is asked for: never read
+    badName,      // nothing there, and the name is not valid UTF-8: it was lost in decoding
     wrongType,    // a file without the one extension allowed
     overlapsKit,  // a build folder that is, holds or lies inside a kit folder
 };

@@ -39,8 +39,10 @@ public:
     virtual void errorAlert(const QString& description) = 0;
 
     // A modal open panel; returns the chosen absolute path, or nothing when cancelled.
+    // `nameFilters` are the file types offered, the first one chosen ("Name (*.ext)").
     virtual std::optional<QString> choosePath(const QString& message, bool directory,
-                                              const QString& startFolder) = 0;
+                                              const QString& startFolder,
+                                              const QStringList& nameFilters = {}) = 0;
 
     virtual void setClipboardText(const QString& text) = 0;
 

@@ -1,5 +1,7 @@
 #include "core/platform/platform_table.h"
 
+#include <QCoreApplication>
+
 namespace kvn {
 
 // Every field is named, so that a field added later is never filled by position.
@@ -31,6 +33,15 @@ const PlatformTable& macPlatformTable() {
         .userDefaultsFile = false,
         .openProgram = QStringLiteral("/usr/bin/open"),
         .revealArgs = {QStringLiteral("-R")},
+        .welcomeSubtitle = QT_TRANSLATE_NOOP("kvn::WelcomePage",
+                                             "This assistant builds Korvane, a native macOS "
+                                             "recompilation of Ember Lattice, on your own Mac "
+                                             "from your own copy of the game."),
+        .prereqSubtitle = QT_TRANSLATE_NOOP("kvn::PrereqPage",
+                                            "The build uses Apple's command-line tools, Homebrew "
+                                            "libraries and the .NET 10 SDK. Install anything "
+                                            "missing (top to bottom), then press Check again."),
+        .moveToApplications = QT_TRANSLATE_NOOP("kvn::DonePage", "Move to Applications"),
     };
     return t;
 }
@@ -73,6 +84,17 @@ const PlatformTable& linuxPlatformTable() {
         .userDefaultsFile = true,
         .openProgram = {},
         .revealArgs = {},
+        // The folder the app moves into is a plain folder named Applications here, named as
+        // such in every language (no system name for it to translate to).
+        .welcomeSubtitle = QT_TRANSLATE_NOOP("kvn::WelcomePage",
+                                             "This assistant builds Korvane, a native "
+                                             "recompilation of Ember Lattice, on your own "
+                                             "computer from your own copy of the game."),
+        .prereqSubtitle = QT_TRANSLATE_NOOP("kvn::PrereqPage",
+                                            "The build uses the system's C and C++ build tools, "
+                                            "its libraries and the .NET 10 SDK. Install anything "
+                                            "missing (top to bottom), then press Check again."),
+        .moveToApplications = QT_TRANSLATE_NOOP("kvn::DonePage", "Move to the Applications folder"),
     };
     return t;
 }

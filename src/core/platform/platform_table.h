@@ -77,6 +77,12 @@ struct PlatformTable {
     // first. Empty: the app starts the bundle itself and asks the file manager over D-Bus.
     QString openProgram;
     QStringList revealArgs;
+
+    // The window's sentences that name the system or its folders, as source texts in the
+    // pages' translation contexts: the pages translate them where they show them.
+    const char* welcomeSubtitle = nullptr;
+    const char* prereqSubtitle = nullptr;
+    const char* moveToApplications = nullptr;
 };
 
 const PlatformTable& macPlatformTable();

@@ -41,10 +41,14 @@ bool makeFolder(const QString& path) {
     for (const QString& part : parts) {
         at += QLatin1Char('/') + part;
         const QByteArray native = QFile::encodeName(at);
-        if (::mkdir(native.constData(), kFolderMode) == 0)
+        if (::mkdir(native.constData(), kFolderMode) == 0) {
             ::chmod(native.constData(), kFolderMode);
-        else if (errno != EEXIST)
+        } else if (errno != EEXIST) {
             return false;
+        } else if (!isFolder(native)) {
+            errno = ENOTDIR;  // a file in the way: what the caller says is why
+            return false;
+        }
     }
     return isFolder(QFile::encodeName(clean));
 }
@@ -61,6 +65,17 @@ bool prepareFile(const QString& path, Folder folder) {
     }
     // Someone else's write may have created it in between; that one is fine too.
     return errno == EEXIST;
+}
+
+bool isRegularOrMissing(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    // Nothing there, or nothing that can be looked at: the writer then fails on its own.
+    if (::lstat(native.constData(), &st) != 0) return true;
+    if (S_ISREG(st.st_mode)) return true;
+    if (!S_ISLNK(st.st_mode)) return false;
+    // Followed to the end: a link to a link to a device is a link to a device.
+    return ::stat(native.constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 int openForAppend(const QString& path) {

@@ -23,6 +23,13 @@ enum class Folder { mustExist, isMade };
 // is. True when a file is there afterwards.
 bool prepareFile(const QString& path, Folder folder = Folder::mustExist);
 
+// Whether a writer that replaces the file at `path` by renaming a new one over it
+// (QSaveFile, QSettings) may write there, and a reader may read it without waiting: nothing
+// is there, a regular file, or a symbolic link that leads to one (whose target is then
+// written, the link kept). Anything else is refused: a device, a FIFO, a folder, or a link
+// to one of them or to nothing, which such a writer would replace or block on.
+bool isRegularOrMissing(const QString& path);
+
 // Opens `path` to append to it, close-on-exec; a missing file is created with mode 0600 in
 // the folder, which must exist. A symbolic link at `path` is not followed, and anything but
 // a regular file (a FIFO) is refused without waiting: the open fails. Returns the

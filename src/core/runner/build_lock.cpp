@@ -1,9 +1,11 @@
 #include "core/runner/build_lock.h"
 
 #include "core/model/paths.h"
+#include "core/platform/private_files.h"
 #include "core/platform/system_error.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -46,6 +48,11 @@ BuildLock::~BuildLock() { release(); }
 BuildLock::Result BuildLock::take(bool create, QString* error) {
     if (error) error->clear();
     if (m_fd >= 0) return Result::acquired;
+    // The folder's own reason (a read-only file system) says more than the file's ENOENT.
+    if (create && !privateFiles::makeFolder(QFileInfo(m_path).absolutePath())) {
+        if (error) *error = systemErrorText(errno);
+        return Result::failed;
+    }
     const int fd = openLockFile(m_path, create, error);
     if (fd < 0) return Result::failed;
     int rc;

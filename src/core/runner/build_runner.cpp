@@ -17,6 +17,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -69,6 +70,9 @@ struct RunOutput {
     // gives a read per line; gathering them here makes one event and one log write per batch
     // the main thread takes, instead of one per read.
     QByteArray unhandled;
+    // The last batch's buffer, handed back empty: the next batch fills it instead of growing
+    // a new one, whose fresh pages would cost a fault each.
+    QByteArray spare;
 };
 
 namespace {
@@ -205,6 +209,8 @@ void BuildRunner::watch(int outFd) {
                 const std::lock_guard lock(link->runner.mutex());
                 if (link->runner.aliveLocked()) {  // else nobody is left to show it to
                     const bool stepQueued = !out->unhandled.isEmpty();
+                    if (!stepQueued && out->spare.capacity() > out->unhandled.capacity())
+                        out->unhandled.swap(out->spare);
                     out->unhandled.append(buffer, n);
                     // A queued step takes these bytes too. `this` is only used in the posted
                     // step, which runs as the runner's own event.
@@ -217,6 +223,9 @@ void BuildRunner::watch(int outFd) {
                             }
                             chunkStep(runId, *out, chunk);
                             link->release(chunk.size());
+                            chunk.resize(0);
+                            const std::lock_guard lock(link->runner.mutex());
+                            if (chunk.capacity() > out->spare.capacity()) out->spare.swap(chunk);
                         });
                 }
             }
@@ -261,6 +270,7 @@ void BuildRunner::chunkStep(quint64 runId, RunOutput& out, const QByteArray& chu
         else
             emit strayLine(line);
     });
+    if (ours) emit outputPartial(out.lines.rest());
 }
 
 void BuildRunner::outputEndStep(quint64 runId, RunOutput& out) {
@@ -292,7 +302,10 @@ void BuildRunner::fallbackStep(quint64 runId) {
 
 void BuildRunner::finishIfEnded() {
     if (!inProgress() || !m_outputClosed || !m_exitStatus) return;
-    if (m_output && m_output->lines.hasRest()) emit outputLine(m_output->lines.takeRest());
+    if (m_output && m_output->lines.hasRest()) {
+        emit outputLine(m_output->lines.takeRest());
+        emit outputPartial(QString());
+    }
     if (m_logFd >= 0) {
         ::close(m_logFd);
         m_logFd = -1;
@@ -358,9 +371,14 @@ void BuildRunner::killIfRunning(quint64 runId) {
     emit escalated(SIGKILL, true);
 }
 
-void BuildRunner::interruptForQuit() const {
+void BuildRunner::interruptForQuit() {
     if (const pid_t group = groupToInterrupt(currentBuildPID(), ::getpgrp()))
         ::kill(-group, SIGINT);
+}
+
+void BuildRunner::interruptForQuitAtExit() {
+    static const bool registered = std::atexit([] { interruptForQuit(); }) == 0;
+    Q_UNUSED(registered);
 }
 
 pid_t BuildRunner::groupToInterrupt(pid_t buildPid, pid_t ownGroup) {

@@ -74,8 +74,13 @@ public:
     // On the way out of the front end: SIGINT to the build tool's whole group, not waited
     // for, so that its finished stages stay for a resume. The group is the one
     // currentBuildPID names (set by the run in progress; a quit test sets it). Nothing
-    // without a build; a failed kill (the group is gone) is ignored.
-    void interruptForQuit() const;
+    // without a build; a failed kill (the group is gone) is ignored. Only a kill(): safe on
+    // the way out of exit() too.
+    static void interruptForQuit();
+    // Makes an exit() that bypasses the quit (a display plugin that lost its display ends the
+    // process at once) a quit for the build: interruptForQuit() runs at exit. Once per
+    // process; after a quit that ran its course there is no build left to interrupt.
+    static void interruptForQuitAtExit();
     // The process group interruptForQuit() signals for a build whose tool has `buildPid`, or
     // 0 for none: only a real group that is not `ownGroup`. kill(0, ...) would hit our own
     // group, kill(-1, ...) every process we may signal, and a negative pid turned positive
@@ -91,6 +96,11 @@ signals:
     // One line of the run in progress, decoded from UTF-8 (invalid sequences as U+FFFD),
     // without its line feed.
     void outputLine(const QString& line);
+    // After each chunk of the run in progress: the line being written since the last line
+    // feed, decoded as outputLine's are (empty when none). Carriage-return progress shows
+    // through it as it comes; any chunk at all, even one that changes nothing shown, is a
+    // sign of life.
+    void outputPartial(const QString& partial);
     // One line from a run that has finished, written by a process it left behind that still
     // holds its output: not part of any run in progress and not written to the log file.
     void strayLine(const QString& line);

@@ -142,6 +142,12 @@ bool makeFolders(const QString& path, QString* error) {
     return true;
 }
 
+bool canChangeFolder(const QString& folder, QString* error) {
+    if (::access(QFile::encodeName(folder).constData(), W_OK) == 0) return true;
+    *error = systemErrorText(errno);
+    return false;
+}
+
 bool existsNoFollow(const QString& path) {
     struct stat st;
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;

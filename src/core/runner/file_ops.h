@@ -8,6 +8,12 @@ namespace kvn::fileops {
 // false with the OS reason in *error.
 bool makeFolders(const QString& path, QString* error);
 
+// Whether items can be added to and removed from the folder (write permission on a
+// writable file system). When not, false with the OS reason in *error: "Read-only file
+// system", "Permission denied". A move that tried anyway would fail later with a reason of
+// its own fallback (a rename across file systems), not the real one.
+bool canChangeFolder(const QString& folder, QString* error);
+
 // Whether anything, even a dangling symbolic link, exists at the path.
 bool existsNoFollow(const QString& path);
 

@@ -3,6 +3,7 @@
 #include "core/platform/pool.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include <unistd.h>
 #include <chrono>
@@ -122,9 +123,25 @@ bool RunClaim::claim(const RunRecord& record, Holder* holder) {
     // Still held: this front end's previous run has ended (its record may not be on disk yet,
     // and a process it left behind may live on in its group); nothing else can hold it.
     const bool ours = m_shared->lock.held();
-    if (!ours && m_shared->lock.acquire() == BuildLock::Result::busy) {
+    QString lockError;
+    const BuildLock::Result taken =
+        ours ? BuildLock::Result::acquired : m_shared->lock.acquire(&lockError);
+    if (taken == BuildLock::Result::busy) {
         lock.unlock();
         *holder = assess(m_shared->recordPath, true);
+        return false;
+    }
+    if (taken == BuildLock::Result::failed) {
+        const QString folder = QFileInfo(m_shared->lock.path()).absolutePath();
+        Holder h;
+        h.kind = Holder::Kind::unusable;
+        h.text = QCoreApplication::translate("kvn::RunClaim",
+                                             "The build cannot start: %1 cannot be written "
+                                             "(%2), and the lock that lets only one build run "
+                                             "at a time is kept there. Make that folder "
+                                             "writable, then start the build again.")
+                     .arg(folder, lockError);
+        *holder = h;
         return false;
     }
     const Holder now = ours ? Holder{} : assess(m_shared->recordPath, false);

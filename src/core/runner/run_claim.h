@@ -23,6 +23,7 @@ public:
             free,      // nobody: a build may start
             running,   // another front end runs a build
             stopping,  // a run whose front end has gone: its tool has not ended yet
+            unusable,  // the lock cannot be taken at all (a home folder that cannot be written)
         };
         Kind kind = Kind::free;
         std::optional<RunRecord> record;  // the holder's record, when there is one
@@ -44,7 +45,8 @@ public:
     // Takes the build for a run and writes `record` as its first record. Refused (false,
     // `holder` says who has it, nothing written) while another front end's build or a
     // previous run's tool holds it. A lock that cannot be taken at all (a home folder that
-    // cannot be written) does not stop the build: it runs unguarded, as without a log file.
+    // cannot be written) refuses the build too (`unusable`): unguarded, a second front end
+    // could start a build beside it.
     bool claim(const RunRecord& record, Holder* holder);
     // Replaces the record (the stage moved, the tool started).
     void update(const RunRecord& record);

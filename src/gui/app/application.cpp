@@ -4,12 +4,16 @@
 #include "core/model/model.h"
 #include "core/platform/platform_table.h"
 #include "core/platform/signal_pipe.h"
+#include "gui/app/first_frame_hold.h"
 #include "gui/app/qt_desktop.h"
 #include "gui/app/quit_guard.h"
+#include "gui/app/single_instance.h"
 #include "gui/app/translations.h"
+#include "gui/app/window_activation.h"
 #include "gui/widgets/background.h"
 #include "gui/widgets/image_preload.h"
 #include "gui/widgets/theme.h"
+#include "gui/window/content_view.h"
 #include "gui/window/main_window.h"
 #include "gui/window/sidebar.h"
 
@@ -55,7 +59,8 @@ void Application::describe() {
     QGuiApplication::setDesktopFileName(QStringLiteral("app.korvane.Setup"));
 }
 
-Application::Application(Desktop* desktop, DesktopComforts* comforts)
+Application::Application(Desktop* desktop, DesktopComforts* comforts,
+                         std::chrono::milliseconds firstFrameBound)
     : m_qtDesktop(desktop ? nullptr : std::make_unique<QtDesktop>()),
       m_desktop(desktop ? desktop : m_qtDesktop.get()),
       m_realComforts(desktop ? nullptr : makeDesktopComforts()),
@@ -95,8 +100,10 @@ Application::Application(Desktop* desktop, DesktopComforts* comforts)
 
     // On every way out (Quit, a signal, the session ending) a running build is interrupted
     // as a group, without waiting: its finished stages stay for a later resume.
-    connect(qApp, &QCoreApplication::aboutToQuit, this,
-            [this] { m_model->buildRunner().interruptForQuit(); });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [] { BuildRunner::interruptForQuit(); });
+    // The display gone (the X server killed, the compositor crashed): the platform plugin
+    // exits at once, past aboutToQuit. That is a quit too.
+    BuildRunner::interruptForQuitAtExit();
 
     // Quit requests from the platform (the application menu, the Dock, the session) and
     // activation arrive as events to the application object.
@@ -110,6 +117,22 @@ Application::Application(Desktop* desktop, DesktopComforts* comforts)
     auto* termination = new SignalPipe({SIGTERM, SIGHUP, SIGINT}, this);
     connect(termination, &SignalPipe::received, this, [] { quitNow(); });
 
+    // A second launch, or the desktop, asks for the window on the session bus.
+    if (m_qtDesktop) {
+        auto* instance = new SingleInstance(this);
+        connect(instance, &SingleInstance::activated, this, [this](const QString& token) {
+            if (m_tray) m_tray->hide();
+            bringForward(m_window.get(), token);
+        });
+    }
+
+    // The first frame shows the photograph and the icon, decoded on other cores meanwhile:
+    // the window opens whole, or after a moment without them when they are slow to come.
+    auto* hold = new FirstFrameHold(m_window.get(), firstFrameBound);
+    const ContentView* content = m_window->content();
+    hold->await(content->background()->waitingForPhoto(), content->background(),
+                &Background::photoArrived);
+    hold->await(content->sidebar()->waitingForIcon(), content->sidebar(), &Sidebar::iconArrived);
     m_window->show();
 }
 
@@ -139,9 +162,7 @@ void Application::requestQuit() {
 
 void Application::showWindow() {
     if (m_tray) m_tray->hide();
-    m_window->showNormal();
-    m_window->raise();
-    m_window->activateWindow();
+    bringForward(m_window.get());
 }
 
 // The tray is made on the first close during a build, not at start-up: asking whether a

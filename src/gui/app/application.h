@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include <chrono>
 #include <memory>
 
 class QCloseEvent;
@@ -22,12 +23,17 @@ class QtDesktop;
 class Application : public QObject {
     Q_OBJECT
 public:
+    // Long enough for the images on a busy machine, short enough not to be taken for a hang.
+    static constexpr std::chrono::milliseconds kFirstFrameBound{300};
+
     // Names the application (organisation, name, version), registers the display font,
     // applies the look, creates the model and the window (frameless on Linux). The desktop
     // services are the real ones, or `desktop` when given (tests; not owned). So are the
     // comforts of a long build (keeping awake, notifications, launcher progress): the real
-    // ones with the real desktop, else `comforts` (tests; not owned; may be null).
-    explicit Application(Desktop* desktop = nullptr, DesktopComforts* comforts = nullptr);
+    // ones with the real desktop, else `comforts` (tests; not owned; may be null). The first
+    // frame waits up to `firstFrameBound` for its images (see FirstFrameHold).
+    explicit Application(Desktop* desktop = nullptr, DesktopComforts* comforts = nullptr,
+                         std::chrono::milliseconds firstFrameBound = kFirstFrameBound);
     ~Application() override;
 
     Model* model() const { return m_model.get(); }

@@ -32,6 +32,10 @@ DBusComforts::DBusComforts(const QDBusConnection& session, const QDBusConnection
     // Any sender: the name's owner may change while we run (a restarted server).
     m_session.connect(QString(), notificationsPath, notificationsService,
                       QStringLiteral("ActionInvoked"), this, SLOT(onActionInvoked(uint, QString)));
+    // The server's permission for the window to take the focus, sent just before the action.
+    m_session.connect(QString(), notificationsPath, notificationsService,
+                      QStringLiteral("ActivationToken"), this,
+                      SLOT(onActivationToken(uint, QString)));
 }
 
 DBusComforts::~DBusComforts() { releaseAwake(); }
@@ -106,6 +110,12 @@ void DBusComforts::notify(const QString& title, const QString& body) {
         m_lastNotificationId = reply.value();
         m_notificationIds.insert(reply.value());
     });
+}
+
+void DBusComforts::onActivationToken(uint id, const QString& token) {
+    // Where Qt's Wayland activation looks for it; the window's activation consumes it.
+    if (m_notificationIds.contains(id) && !token.isEmpty())
+        qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
 }
 
 void DBusComforts::onActionInvoked(uint id, const QString& actionKey) {

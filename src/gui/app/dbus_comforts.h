@@ -35,6 +35,7 @@ public:
 
 private slots:
     void onActionInvoked(uint id, const QString& actionKey);
+    void onActivationToken(uint id, const QString& token);
 
 private:
     void inhibitWithLogind(quint64 generation);

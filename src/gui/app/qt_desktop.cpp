@@ -81,7 +81,8 @@ void QtDesktop::errorAlert(const QString& description) {
 }
 
 std::optional<QString> QtDesktop::choosePath(const QString& message, bool directory,
-                                             const QString& startFolder) {
+                                             const QString& startFolder,
+                                             const QStringList& nameFilters) {
     QFileDialog::Options options;
     if (directory)
         options |= QFileDialog::ShowDirsOnly;
@@ -91,6 +92,7 @@ std::optional<QString> QtDesktop::choosePath(const QString& message, bool direct
         QFileDialog dialog(m_window, message, startFolder);
         dialog.setFileMode(directory ? QFileDialog::Directory : QFileDialog::ExistingFile);
         dialog.setOptions(options);
+        if (!directory && !nameFilters.isEmpty()) dialog.setNameFilters(nameFilters);
         if (dialog.exec() != QDialog::Accepted) return std::nullopt;
         const QStringList chosen = dialog.selectedFiles();
         if (chosen.isEmpty()) return std::nullopt;
@@ -116,6 +118,7 @@ std::optional<QString> QtDesktop::choosePath(const QString& message, bool direct
     dialog->setOptions(options | QFileDialog::DontUseNativeDialog);
     dialog->setFileMode(directory ? QFileDialog::Directory : QFileDialog::ExistingFile);
     dialog->setViewMode(QFileDialog::Detail);
+    if (!directory && !nameFilters.isEmpty()) dialog->setNameFilters(nameFilters);
     // A folder is handed over, never a name: nothing is pre-filled.
     if (!startFolder.isEmpty()) dialog->setDirectory(startFolder);
     column->addWidget(dialog, 1);
@@ -126,9 +129,16 @@ std::optional<QString> QtDesktop::choosePath(const QString& message, bool direct
     if (const QScreen* screen = m_window ? m_window->screen() : QGuiApplication::primaryScreen())
         room = screen->availableGeometry().size() * 0.9;
     frame.resize(wanted.boundedTo(room));
+    // The size, kind and date columns take what their texts need as the folder's entries
+    // arrive, so a date is never cut short; the name keeps room for a dump's long name and
+    // can still be dragged wider (the list scrolls sideways when the panel is narrow).
     if (auto* tree = dialog->findChild<QTreeView*>()) {
-        tree->header()->resizeSection(0, 340);
-        tree->header()->setMinimumSectionSize(60);
+        QHeaderView* header = tree->header();
+        header->setMinimumSectionSize(60);
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(0, QHeaderView::Interactive);
+        header->resizeSection(0, 340);
     }
     if (frame.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList chosen = dialog->selectedFiles();

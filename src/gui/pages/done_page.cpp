@@ -2,6 +2,7 @@
 
 #include "core/model/model.h"
 #include "core/platform/desktop.h"
+#include "core/platform/platform_table.h"
 #include "gui/pages/bullet.h"
 #include "gui/pages/page_start.h"
 #include "gui/pages/page_title.h"
@@ -22,7 +23,7 @@ DonePage::DonePage(Model* model, QWidget* parent) : QWidget(parent), m_model(mod
 
     auto* buttons = new FlowRow(12);
     m_open = new PrimaryButton(tr("Open Korvane"), this);
-    m_move = new SecondaryButton(tr("Move to Applications"), this);
+    m_move = new SecondaryButton(tr(platform().moveToApplications), this);
     m_showFolder = new SecondaryButton(tr("Show build folder"), this);
     buttons->addWidget(m_open);
     buttons->addWidget(m_move);

@@ -21,8 +21,10 @@ constexpr ChoiceId kPageChoices[] = {ChoiceId::nsp, ChoiceId::keys, ChoiceId::ti
 PathRow* rowFor(Model* model, ChoiceId id, const QString& label, const QString& hint,
                 QWidget* parent) {
     const Choice& c = choice(id);
-    return new PathRow(model, label, hint, c.get, c.set, c.notify, c.isFolder(), c.isOptional(),
-                       parent);
+    auto* row = new PathRow(model, label, hint, c.get, c.set, c.notify, c.isFolder(),
+                            c.isOptional(), parent);
+    if (c.fileType) row->setFileType(QString::fromLatin1(c.fileType));
+    return row;
 }
 }  // namespace
 

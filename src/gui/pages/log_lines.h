@@ -22,18 +22,22 @@ struct ShownLine {
 
 // The on-screen log, interpreted, following the model's log incrementally. Appends and trims
 // are collected and applied once per flush (a short timer), so a tool that writes as fast as
-// it can costs one update per flush, and only lines still in the log are interpreted.
+// it can costs one update per flush, and only lines still in the log are interpreted. The
+// line the tool is still writing (the model's logPartial: progress rewritten with carriage
+// returns) is the last line while there is one, as a terminal shows it before its line feed.
 class LogLines : public QObject {
     Q_OBJECT
 public:
     explicit LogLines(Model* model, QObject* parent = nullptr);
 
-    int count() const { return int(m_lines.size()); }
-    const ShownLine& at(int i) const { return m_lines[size_t(i)]; }
+    int count() const { return int(m_lines.size()) + (m_hasPartial ? 1 : 0); }
+    const ShownLine& at(int i) const {
+        return size_t(i) < m_lines.size() ? m_lines[size_t(i)] : m_partial;
+    }
 
     // Applies what is pending; true when the lines changed.
     bool flush();
-    bool hasPending() const { return m_pendingAppend > 0 || m_gone > 0; }
+    bool hasPending() const { return m_pendingAppend > 0 || m_gone > 0 || m_partialChanged; }
 
     // The default colour of a line: orange for "error" at the very start and for a compiler's
     // located error, else white at 0.85.
@@ -53,6 +57,9 @@ private:
     int m_gone = 0;                 // of those, lines at the front already cut from the log
     int m_pendingAppend = 0;        // lines added to the log since the last flush
     bool m_reset = false;
+    ShownLine m_partial;  // the line being written, after m_lines when m_hasPartial
+    bool m_hasPartial = false;
+    bool m_partialChanged = false;
 };
 
 }  // namespace kvn

@@ -90,7 +90,12 @@ void PathRow::choose() {
     const QString current = (m_model->*m_get)();
     const QString start = panelStartFolder(current);
     QPointer<StyledButton> button = static_cast<StyledButton*>(m_choose);
-    const std::optional<QString> chosen = desktop->choosePath(m_label, m_directory, start);
+    QStringList filters;
+    if (!m_directory) {
+        if (!m_fileType.isEmpty()) filters << tr(".%1 files (*.%1)").arg(m_fileType);
+        filters << tr("All Files (*)");
+    }
+    const std::optional<QString> chosen = desktop->choosePath(m_label, m_directory, start, filters);
     // Back from the panel, the keyboard goes on from the button that opened it.
     if (button) button->showKeyboardFocus();
     if (chosen && !chosen->isEmpty()) (m_model->*m_set)(*chosen);

@@ -29,6 +29,8 @@ public:
     // Runs the open panel (where panelStartFolder says) and stores the chosen item through
     // the setter.
     void choose();
+    // The extension the panel offers first, before all files (empty: all files only).
+    void setFileType(const QString& extension) { m_fileType = extension; }
 
     QString label() const { return m_label; }
     ElidedLabel* pathBox() const { return m_path; }
@@ -46,6 +48,7 @@ private:
     Setter m_set;
     bool m_directory;
     bool m_optional;
+    QString m_fileType;
     ElidedLabel* m_path;
     QPushButton* m_choose;
     QPushButton* m_clear;

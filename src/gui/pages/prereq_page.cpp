@@ -1,6 +1,7 @@
 #include "gui/pages/prereq_page.h"
 
 #include "core/model/model.h"
+#include "core/platform/platform_table.h"
 #include "core/prereqs/visible_text.h"
 #include "gui/pages/page_title.h"
 #include "gui/widgets/buttons.h"
@@ -73,12 +74,7 @@ PrereqPage::PrereqPage(Model* model, QWidget* parent) : QWidget(parent), m_model
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    column->addWidget(
-        new PageTitle(tr("Prerequisites"),
-                      tr("The build uses Apple's command-line tools, Homebrew libraries and the "
-                         ".NET 10 SDK. Install anything missing (top to bottom), then press Check "
-                         "again."),
-                      this));
+    column->addWidget(new PageTitle(tr("Prerequisites"), tr(platform().prereqSubtitle), this));
 
     m_checkingRow = new QWidget(this);
     auto* checkingLine = new QHBoxLayout(m_checkingRow);

@@ -1,6 +1,7 @@
 #include "gui/pages/welcome_page.h"
 
 #include "core/model/model.h"
+#include "core/platform/platform_table.h"
 #include "gui/pages/bullet.h"
 #include "gui/pages/page_title.h"
 #include "gui/widgets/theme.h"
@@ -109,10 +110,7 @@ WelcomePage::WelcomePage(Model* model, QWidget* parent) : QWidget(parent), m_mod
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
     column->addWidget(
-        new PageTitle(tr("Welcome to Korvane"),
-                      tr("This assistant builds Korvane, a native macOS recompilation of Ember "
-                         "Lattice, on your own Mac from your own copy of the game."),
-                      this));
+        new PageTitle(tr("Welcome to Korvane"), tr(platform().welcomeSubtitle), this));
     for (const Statement& s : kStatements)
         column->addWidget(new Bullet(QString::fromUtf8(s.icon), tr(s.text), this));
 

@@ -1,8 +1,6 @@
 #include "gui/widgets/background.h"
 
 #include "core/model/paths.h"
-#include "core/platform/pool.h"
-#include "gui/widgets/image_preload.h"
 
 #include <QGuiApplication>
 #include <QLinearGradient>
@@ -26,8 +24,8 @@ Background::Prepared Background::prepare(const QString& path, QSize expectedSize
     return prepared;
 }
 
-std::optional<std::future<Background::Prepared>>& Background::preloaded() {
-    static std::optional<std::future<Prepared>> pending;
+std::shared_ptr<ImagePreload::Handover<Background::Prepared>>& Background::preloaded() {
+    static std::shared_ptr<ImagePreload::Handover<Prepared>> pending;
     return pending;
 }
 
@@ -38,20 +36,28 @@ void Background::preload(QSize expectedSize) {
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         ratio = screen->devicePixelRatio();
     const QSize pixels = (QSizeF(expectedSize) * ratio).toSize();
-    pending = Pool::queueForResult([path = photoPath(), pixels] { return prepare(path, pixels); });
+    pending =
+        ImagePreload::handOver([path = photoPath(), pixels] { return prepare(path, pixels); });
 }
 
 Background::Background(QWidget* parent) : QWidget(parent) {
     // Decoding and scaling the photograph is the largest part of opening the window: it runs
     // on another core while the rest of the window is built (from the application's start
-    // when it preloads it), and the first size waits for it.
-    if (auto& pending = preloaded()) {
-        m_first = std::move(*pending);
-        pending.reset();
-    } else {
-        m_first = Pool::runForResult([path = photoPath()] { return prepare(path, QSize()); });
-    }
+    // when it preloads it), and arrives as an event; the window's first frame waits for it.
+    auto first = std::move(preloaded());
+    if (!first)
+        first = ImagePreload::handOver([path = photoPath()] { return prepare(path, QSize()); });
+    first->takeInto(this, [this](Prepared prepared) { arrived(std::move(prepared)); });
     setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void Background::arrived(Prepared prepared) {
+    m_waiting = false;
+    m_first = std::move(prepared);
+    m_scaledFor = QSize();  // prepared again for the size it has now
+    reload();
+    update();
+    emit photoArrived();
 }
 
 QImage Background::cover(const QImage& photo, QSize target) {
@@ -93,10 +99,11 @@ void Background::reload() {
     if (target == m_scaledFor) return;
     m_scaledFor = target;
     m_scaled = QPixmap();
-    if (target.isEmpty()) return;
+    if (target.isEmpty() || m_waiting) return;
     // Read afresh for every later size, so a changed kit shows at the next resize.
-    if (m_first.valid()) {
-        Prepared first = m_first.get();
+    if (m_first) {
+        Prepared first = std::move(*m_first);
+        m_first.reset();
         if (first.coveredFor == target)
             m_scaled = QPixmap::fromImage(std::move(first.covered));
         else if (!first.photo.isNull())

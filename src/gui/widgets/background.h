@@ -1,11 +1,13 @@
 #pragma once
 
+#include "gui/widgets/image_preload.h"
+
 #include <QImage>
 #include <QPixmap>
 #include <QSize>
 #include <QWidget>
 
-#include <future>
+#include <memory>
 #include <optional>
 
 namespace kvn {
@@ -30,10 +32,18 @@ public:
     // to it.
     static QImage cover(const QImage& photo, QSize target);
 
+    // Until the photograph prepared on another thread has arrived (found or not): the first
+    // frame waits for it (see FirstFrameHold), and until then only the gradient is drawn.
+    bool waitingForPhoto() const { return m_waiting; }
+
     // Whether the photograph was found the last time the size changed (for tests).
     bool hasPhoto() const { return !m_scaled.isNull(); }
     // The photograph as prepared for the current size, in device pixels (for tests).
     QSize photoPixels() const { return m_scaled.size(); }
+
+signals:
+    // The photograph prepared on another thread has arrived (found or not) and is drawn.
+    void photoArrived();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -56,9 +66,11 @@ private:
         QSize coveredFor;
     };
     static Prepared prepare(const QString& path, QSize expectedSize);
+    void arrived(Prepared prepared);
     // The one started by preload(), until a Background takes it.
-    static std::optional<std::future<Prepared>>& preloaded();
-    std::future<Prepared> m_first;
+    static std::shared_ptr<ImagePreload::Handover<Prepared>>& preloaded();
+    bool m_waiting = true;
+    std::optional<Prepared> m_first;  // arrived, until the first size takes it
 };
 
 }  // namespace kvn

@@ -1,10 +1,7 @@
 #include "gui/widgets/image_preload.h"
 
-#include "core/platform/pool.h"
-
 #include <QImageReader>
 
-#include <future>
 #include <map>
 
 namespace kvn::ImagePreload {
@@ -12,12 +9,16 @@ namespace kvn::ImagePreload {
 namespace {
 struct Preload {
     bool autoTransform;
-    std::future<QImage> image;
+    std::shared_ptr<Handover<QImage>> image;
 };
 
 std::map<QString, Preload>& started() {
     static std::map<QString, Preload> map;
     return map;
+}
+
+std::shared_ptr<Handover<QImage>> decode(const QString& path, bool autoTransform) {
+    return handOver([path, autoTransform] { return read(path, autoTransform); });
 }
 }  // namespace
 
@@ -30,19 +31,20 @@ QImage read(const QString& path, bool autoTransform) {
 void start(const QString& path, bool autoTransform) {
     auto& map = started();
     if (map.count(path)) return;
-    auto image = Pool::queueForResult([path, autoTransform] { return read(path, autoTransform); });
-    map.emplace(path, Preload{autoTransform, std::move(image)});
+    map.emplace(path, Preload{autoTransform, decode(path, autoTransform)});
 }
 
-QImage take(const QString& path, bool autoTransform) {
+void take(const QString& path, bool autoTransform, QObject* receiver,
+          std::function<void(QImage)> done) {
     auto& map = started();
-    const auto it = map.find(path);
-    if (it == map.end()) return read(path, autoTransform);
-    Preload preload = std::move(it->second);
-    map.erase(it);
-    // A preload read another way is not this reading.
-    if (preload.autoTransform != autoTransform) return read(path, autoTransform);
-    return preload.image.get();
+    std::shared_ptr<Handover<QImage>> image;
+    if (const auto it = map.find(path); it != map.end()) {
+        // A preload read another way is not this reading.
+        if (it->second.autoTransform == autoTransform) image = std::move(it->second.image);
+        map.erase(it);
+    }
+    if (!image) image = decode(path, autoTransform);
+    image->takeInto(receiver, std::move(done));
 }
 
 }  // namespace kvn::ImagePreload

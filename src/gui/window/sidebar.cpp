@@ -147,12 +147,9 @@ Sidebar::Sidebar(Model* model, QWidget* parent) : QWidget(parent), m_model(model
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 0, 0, 18);
     headerRow->setSpacing(10);
-    const QImage icon = ImagePreload::take(iconPath(), false);
-    if (!icon.isNull()) {
-        m_icon = new SidebarIcon(icon, header);
-        markDecorative(m_icon);
-        headerRow->addWidget(m_icon, 0, Qt::AlignVCenter);
-    }
+    m_headerRow = headerRow;
+    // Decoded on another core; the window's first frame waits for it.
+    ImagePreload::take(iconPath(), false, this, [this](const QImage& icon) { addIcon(icon); });
     headerRow->addWidget(new ProductName(header), 0, Qt::AlignVCenter);
     headerRow->addStretch(1);
     column->addWidget(header);
@@ -224,6 +221,19 @@ void Sidebar::changeEvent(QEvent* event) {
 StepMarker* Sidebar::marker(Step step) const { return m_markers.value(rawValue(step)); }
 QLabel* Sidebar::stepLabel(Step step) const { return m_labels.value(rawValue(step)); }
 bool Sidebar::hasIcon() const { return m_icon != nullptr; }
+
+void Sidebar::addIcon(const QImage& icon) {
+    m_waitingForIcon = false;
+    if (!icon.isNull()) {
+        m_icon = new SidebarIcon(icon, m_headerRow->parentWidget());
+        markDecorative(m_icon);
+        m_headerRow->insertWidget(0, m_icon, 0, Qt::AlignVCenter);
+        // In the frame that follows, not one later, as the layout would show it.
+        m_icon->show();
+        m_headerRow->activate();
+    }
+    emit iconArrived();
+}
 
 QString Sidebar::iconPath() { return Paths::launcherAssets() + QStringLiteral("/Korvane.png"); }
 

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+class QImage;
 class QLabel;
 
 namespace kvn {
@@ -46,12 +47,19 @@ public:
     QLabel* stepLabel(Step step) const;
     QLabel* versionLabel() const { return m_version; }
     bool hasIcon() const;
+    // Until the kit's icon, decoded on another thread, has arrived (found or not): the first
+    // frame waits for it (see FirstFrameHold).
+    bool waitingForIcon() const { return m_waitingForIcon; }
 
     // The kit's icon: launcherAssets/Korvane.png.
     static QString iconPath();
 
     // "v" and the application's version, or "vdev" when it has none.
     static QString versionText();
+
+signals:
+    // The kit's icon has arrived (found or not) and, when found, shows.
+    void iconArrived();
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -60,9 +68,12 @@ private:
     void followStep();
     void applyDirection();
     void fitStepTitles(int room);
+    void addIcon(const QImage& icon);
 
     Model* m_model;
     QWidget* m_icon = nullptr;
+    bool m_waitingForIcon = true;
+    QHBoxLayout* m_headerRow;
     QList<StepMarker*> m_markers;
     QList<QLabel*> m_labels;
     QLabel* m_version;
