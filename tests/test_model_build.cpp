@@ -385,45 +385,6 @@ private slots:
         QCOMPARE(rig.model->log().size(), 1);
     }
 
-    // A kit without a usable build tool is said in the kit's terms, before the interpreter
-    // is started (it would say only "can't open file"); nothing reaches the log file.
-    void toolUnusable_data() {
-        QTest::addColumn<QString>("fault");  // "missing", "folder" or "no kit"
-        QTest::addColumn<QString>("line");   // {tool}, {kit}: their paths
-        QTest::newRow("no build tool") << "missing"
-                                       << "no build tool at {tool}";
-        QTest::newRow("a folder") << "folder"
-                                  << "the build tool {tool} is a folder";
-        QTest::newRow("no kit folder") << "no kit"
-                                       << "no kit folder at {kit}";
-    }
-    void toolUnusable() {
-        QFETCH(QString, fault);
-        QFETCH(QString, line);
-        BuildRig rig("tool_stages.py");
-        const QString kit = rig.kitDir.path();
-        const QString tool = kit + "/tools/kvn_setup_cmd.py";
-        QVERIFY(QFile::remove(tool));
-        if (fault == "folder") QVERIFY(QDir().mkpath(tool));
-        if (fault == "no kit") QVERIFY(QDir(kit + "/tools").removeRecursively());
-        ScopedEnv noKit("KVN_SETUP_KIT",
-                        QFile::encodeName(fault == "no kit" ? kit + "/gone" : kit));
-        rig.model->setStep(Step::build);
-        rig.model->startBuild();
-        QCOMPARE(rig.model->log(),
-                 QStringList{"could not start the build: " +
-                             QString(line)
-                                 .replace("{tool}", fault == "no kit"
-                                                        ? kit + "/gone/tools/kvn_setup_cmd.py"
-                                                        : tool)
-                                 .replace("{kit}", kit + "/gone")});
-        QCOMPARE(rig.model->state(), BuildState::failed(-1));
-        QVERIFY(!rig.model->runInProgress());
-        QCOMPARE(currentBuildPID(), 0);
-        QVERIFY(!rig.logFile().contains("can't open file"));
-        QVERIFY(!kHeader.match(QString::fromUtf8(rig.logFile())).hasMatch());
-    }
-
     void secondStartDuringARunDoesNothing() {
         BuildRig rig("tool_wait.py");
         rig.model->startBuild();

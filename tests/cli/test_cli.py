@@ -458,10 +458,13 @@ class CliTest(unittest.TestCase):
                     os.makedirs(tool)
                 r = w.run(*w.build_args())
                 self.assertEqual(r.returncode, 69, r.stderr)
-                self.assertEqual(r.stdout.decode().splitlines(),
-                                 ["could not start the build: " + reason.format(tool=tool)])
-                self.assertIn("The build tool could not be started", r.stderr.decode())
-                self.assertNotIn("can't open file", r.stdout.decode() + r.stderr.decode())
+                self.assertEqual(r.stdout, b"")
+                self.assertEqual(r.stderr.decode(), "korvane-setup: could not start the build: " +
+                                 reason.format(tool=tool) +
+                                 "; `korvane-setup check` lists what the build needs.\n")
+                # Nothing of a run was started: no log and no choices saved.
+                self.assertIsNone(w.log())
+                self.assertEqual(w.settings(), {})
 
     def test_check_shows_the_kits_texts_visibly(self):
         # A kit's escape sequences are shown, never acted on by the terminal; JSON keeps them.

@@ -5,7 +5,6 @@
 #include "core/model/model_run_claim.h"
 #include "core/model/paths.h"
 #include "core/platform/process.h"
-#include "core/prereqs/kit_access.h"
 #include "core/runner/stages.h"
 
 #include <QDateTime>
@@ -59,9 +58,8 @@ void Model::startBuild() {
     request.logPath = Paths::buildLog();
     request.logHeader = "\n=== Korvane Setup build started " + runStartedText().toUtf8() + " ===\n";
 
-    // Said in the kit's terms rather than the interpreter's ("can't open file").
-    QString error = buildToolProblem(Paths::kit(), Paths::helper());
-    if (!error.isEmpty() || !m_runner.start(request, &error)) {
+    QString error;
+    if (!m_runner.start(request, &error)) {
         append(QStringLiteral("could not start the build: ") + error);
         setState(BuildState::failed(-1));
         recordRunEnded(false, false);
