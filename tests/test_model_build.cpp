@@ -6,6 +6,8 @@
 #include "support/test_support.h"
 #include "test_build_rig.h"
 
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QtTest>
 

@@ -18,8 +18,10 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -371,94 +373,161 @@ private slots:
     void check_data() {
         QTest::addColumn<QString>("probe");        // "true", "false" or "missing"
         QTest::addColumn<QString>("interpreter");  // "python", "none" or "broken"
-        QTest::addColumn<bool>("toolInKit");
+        // "tool", "none", "no kit", "folder", "fifo", "link loop" or "unreadable"
+        QTest::addColumn<QString>("kit");
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<int>("stderrBytes");
         QTest::addColumn<bool>("toolRuns");
         QTest::addColumn<QList<Prereq>>("expected");  // empty: the fallback record
+        // Why there is no answer ({tool}, {python}: their paths); empty: it answered.
+        QTest::addColumn<QString>("message");
 
         const QList<Prereq> fallback;
+        const QString noAnswer = QStringLiteral("The kit's check gave no answer: %1.");
+        const QString notAList = noAnswer.arg("its reply was not a list of prerequisites");
+        const QString noPython = noAnswer.arg("no Python 3 interpreter was found to run it");
         QTest::newRow("tools present, good reply")
             << "true"
-            << "python" << true << kGoodReply << 0 << 0 << true << goodList();
+            << "python"
+            << "tool" << kGoodReply << 0 << 0 << true << goodList() << "";
         QTest::newRow("probe missing, interpreter found")
             << "missing"
-            << "python" << true << kGoodReply << 0 << 0 << true << goodList();
+            << "python"
+            << "tool" << kGoodReply << 0 << 0 << true << goodList() << "";
         QTest::newRow("probe missing, no interpreter")
             << "missing"
-            << "none" << true << kGoodReply << 0 << 0 << false << fallback;
+            << "none"
+            << "tool" << kGoodReply << 0 << 0 << false << fallback << noPython;
         QTest::newRow("probe fails, no interpreter")
             << "false"
-            << "none" << true << kGoodReply << 0 << 0 << false << fallback;
+            << "none"
+            << "tool" << kGoodReply << 0 << 0 << false << fallback << noPython;
         QTest::newRow("interpreter cannot start")
             << "true"
-            << "broken" << true << kGoodReply << 0 << 0 << false << fallback;
-        QTest::newRow("kit without the tool")
+            << "broken"
+            << "tool" << kGoodReply << 0 << 0 << false << fallback
+            << noAnswer.arg("{python} could not be started");
+        QTest::newRow("kit without the tool") << "true"
+                                              << "python"
+                                              << "none" << kGoodReply << 0 << 0 << false << fallback
+                                              << noAnswer.arg("no build tool at {tool}");
+        QTest::newRow("no kit folder") << "true"
+                                       << "python"
+                                       << "no kit" << kGoodReply << 0 << 0 << false << fallback
+                                       << noAnswer.arg("no kit folder at {kit}");
+        QTest::newRow("tool is a folder") << "true"
+                                          << "python"
+                                          << "folder" << kGoodReply << 0 << 0 << false << fallback
+                                          << noAnswer.arg("the build tool {tool} is a folder");
+        QTest::newRow("tool is a FIFO")
             << "true"
-            << "python" << false << kGoodReply << 0 << 0 << false << fallback;
+            << "python"
+            << "fifo" << kGoodReply << 0 << 0 << false << fallback
+            << noAnswer.arg("the build tool {tool} is not a regular file");
+        QTest::newRow("tool is a link to itself")
+            << "true"
+            << "python"
+            << "link loop" << kGoodReply << 0 << 0 << false << fallback
+            << noAnswer.arg(
+                   "the build tool {tool} cannot be read (Too many levels of symbolic "
+                   "links)");
+        QTest::newRow("tool cannot be read")
+            << "true"
+            << "python"
+            << "unreadable" << kGoodReply << 0 << 0 << false << fallback
+            << noAnswer.arg("the build tool {tool} cannot be read (Permission denied)");
+        // What it listed is what it found; the failure is said beside it.
         QTest::newRow("nonzero exit, good reply")
             << "true"
-            << "python" << true << kGoodReply << 1 << 0 << true << fallback;
+            << "python"
+            << "tool" << kGoodReply << 1 << 0 << true << goodList()
+            << "The kit's check exited with status 1; what it listed is shown.";
         QTest::newRow("nonzero exit, tools missing")
             << "false"
-            << "python" << true << kGoodReply << 3 << 0 << true << fallback;
+            << "python"
+            << "tool" << kGoodReply << 3 << 0 << true << goodList()
+            << "The kit's check exited with status 3; what it listed is shown.";
+        QTest::newRow("nonzero exit, no reply")
+            << "true"
+            << "python"
+            << "tool" << QByteArray() << 1 << 0 << true << fallback
+            << noAnswer.arg("it exited with status 1");
+        QTest::newRow("nonzero exit, empty array")
+            << "true"
+            << "python"
+            << "tool" << QByteArray("[]") << 2 << 0 << true << fallback
+            << noAnswer.arg("it exited with status 2");
         QTest::newRow("empty output")
             << "true"
-            << "python" << true << QByteArray() << 0 << 0 << true << fallback;
+            << "python"
+            << "tool" << QByteArray() << 0 << 0 << true << fallback << notAList;
+        // An answer: the tool found nothing to list.
         QTest::newRow("empty array")
             << "true"
-            << "python" << true << QByteArray("[]\n") << 0 << 0 << true << fallback;
+            << "python"
+            << "tool" << QByteArray("[]\n") << 0 << 0 << true << fallback << "";
         QTest::newRow("an object, not an array")
             << "true"
-            << "python" << true << QByteArray(R"({"id":"x"})") << 0 << 0 << true << fallback;
+            << "python"
+            << "tool" << QByteArray(R"({"id":"x"})") << 0 << 0 << true << fallback << notAList;
         QTest::newRow("two arrays")
             << "true"
-            << "python" << true << kGoodReply + "\n" + kGoodReply << 0 << 0 << true << fallback;
+            << "python"
+            << "tool" << kGoodReply + "\n" + kGoodReply << 0 << 0 << true << fallback << notAList;
         QTest::newRow("second record lacks fix")
             << "true"
-            << "python" << true
-            << QByteArray(kGoodReply).replace(R"(,"fix":"brew install dotnet")", "") << 0 << 0
-            << true << fallback;
+            << "python"
+            << "tool" << QByteArray(kGoodReply).replace(R"(,"fix":"brew install dotnet")", "") << 0
+            << 0 << true << fallback << notAList;
         QTest::newRow("progress line before the JSON")
             << "true"
-            << "python" << true << "Looking around...\n" + kGoodReply << 0 << 0 << true << fallback;
+            << "python"
+            << "tool"
+            << "Looking around...\n" + kGoodReply << 0 << 0 << true << fallback << notAList;
         QTest::newRow("progress line after the JSON") << "true"
-                                                      << "python" << true << kGoodReply + "\ndone\n"
-                                                      << 0 << 0 << true << fallback;
+                                                      << "python"
+                                                      << "tool" << kGoodReply + "\ndone\n"
+                                                      << 0 << 0 << true << fallback << notAList;
         QTest::newRow("extra keys")
             << "true"
-            << "python" << true
+            << "python"
+            << "tool"
             << QByteArray(kGoodReply)
                    .replace(R"("id":"brew")", R"("id":"brew","path":"/x","n":[1])")
-            << 0 << 0 << true << goodList();
+            << 0 << 0 << true << goodList() << "";
         QTest::newRow("diagnostics on standard error")
             << "true"
-            << "python" << true << kGoodReply << 0 << 5000 << true << goodList();
+            << "python"
+            << "tool" << kGoodReply << 0 << 5000 << true << goodList() << "";
         QList<Prereq> replaced = goodList();
         replaced[0].detail = QString::fromUtf8("bad \uFFFD byte");
         QTest::newRow("invalid UTF-8 inside a string")
             << "true"
-            << "python" << true << QByteArray(kGoodReply).replace(R"("4.2")", "\"bad \xff byte\"")
-            << 0 << 0 << true << replaced;
+            << "python"
+            << "tool" << QByteArray(kGoodReply).replace(R"("4.2")", "\"bad \xff byte\"") << 0 << 0
+            << true << replaced << "";
         QList<Prereq> big = goodList();
         big[1].detail = QString(1 << 20, QLatin1Char('x'));
         QTest::newRow("1 MB on standard output and on standard error")
             << "true"
-            << "python" << true
+            << "python"
+            << "tool"
             << QByteArray(kGoodReply)
                    .replace(R"("not found")", "\"" + QByteArray(1 << 20, 'x') + "\"")
-            << 0 << (1 << 20) << true << big;
+            << 0 << (1 << 20) << true << big << "";
     }
     void check() {
         QFETCH(QString, probe);
         QFETCH(QString, interpreter);
-        QFETCH(bool, toolInKit);
+        QFETCH(QString, kit);
         QFETCH(QByteArray, reply);
         QFETCH(int, exitCode);
         QFETCH(int, stderrBytes);
         QFETCH(bool, toolRuns);
         QFETCH(QList<Prereq>, expected);
+        QFETCH(QString, message);
+        if (kit == "unreadable" && ::geteuid() == 0) QSKIP("root reads every file");
 
         const QString probePath = probe == "true"    ? "/bin/true"
                                   : probe == "false" ? "/bin/false"
@@ -468,7 +537,13 @@ private slots:
             : interpreter == "broken" ? QStringList{fixture("check_broken_python")}
                                       : QStringList{"/nonexistent/python3"};
         CheckRig rig(probePath, candidates);
-        if (toolInKit) rig.installTool("check_tool.py");
+        const QString tool = rig.kitPath + "/tools/kvn_setup_cmd.py";
+        if (kit == "tool" || kit == "unreadable") rig.installTool("check_tool.py");
+        if (kit == "unreadable") QVERIFY(QFile::setPermissions(tool, QFileDevice::ExeOwner));
+        if (kit == "no kit") QVERIFY(QDir(rig.kitPath).removeRecursively());
+        if (kit == "folder") QVERIFY(QDir().mkpath(tool));
+        if (kit == "fifo") QCOMPARE(::mkfifo(QFile::encodeName(tool).constData(), 0600), 0);
+        if (kit == "link loop") QVERIFY(QFile::link(tool, tool));
         const QString record = rig.dir.path() + "/record.json";
         ToolKnobs knobs(rig.file("reply", reply), exitCode, stderrBytes, 0, record);
 
@@ -488,6 +563,10 @@ private slots:
         if (expected.isEmpty()) expected = {rig.fallback(clt)};
         QCOMPARE(describe(model.prereqs()), describe(expected));
         QVERIFY(model.prereqs() == expected);
+        QCOMPARE(model.checkMessage(), QString(message)
+                                           .replace("{tool}", tool)
+                                           .replace("{kit}", rig.kitPath)
+                                           .replace("{python}", candidates.value(0)));
         QCOMPARE(order, QStringList({"checking", "cltInstalled", "prereqs", "checked"}));
         QCOMPARE(QFile::exists(record), toolRuns);
         QVERIFY(rig.desktop.alerts.isEmpty());
@@ -557,10 +636,11 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("firstId");  // empty: the fallback record
         QTest::newRow("never answers")
-            << QByteArray("silent") << "The prerequisite check did not answer within 2 s."
+            << QByteArray("silent")
+            << "The kit's check gave no answer: it did not answer within 2 s."
             << "";
         QTest::newRow("never stops writing")
-            << QByteArray("flood") << "The prerequisite check sent more than 1 MB."
+            << QByteArray("flood") << "The kit's check gave no answer: it sent more than 1 MB."
             << "";
         QTest::newRow("reads its input") << QByteArray("input") << ""
                                          << "in";
@@ -601,7 +681,8 @@ private slots:
         Model model(&rig.desktop);
         model.refresh();
         QTRY_VERIFY_WITH_TIMEOUT(!model.checking(), 60000);
-        QCOMPARE(model.checkMessage(), QString("The prerequisite check sent more than 8 MB."));
+        QCOMPARE(model.checkMessage(),
+                 QString("The kit's check gave no answer: it sent more than 8 MB."));
         QCOMPARE(describe(model.prereqs()), describe({rig.fallback(true)}));
 
         rig.installTool("check_tool.py");

@@ -287,6 +287,26 @@
         <source>%1 is writable by others.</source>
         <translation>%1 ist für andere beschreibbar.</translation>
     </message>
+    <message>
+        <source>no kit folder at %1</source>
+        <translation>kein Kit-Ordner unter %1</translation>
+    </message>
+    <message>
+        <source>no build tool at %1</source>
+        <translation>kein Build-Werkzeug unter %1</translation>
+    </message>
+    <message>
+        <source>the build tool %1 cannot be read (%2)</source>
+        <translation>das Build-Werkzeug %1 kann nicht gelesen werden (%2)</translation>
+    </message>
+    <message>
+        <source>the build tool %1 is a folder</source>
+        <translation>das Build-Werkzeug %1 ist ein Ordner</translation>
+    </message>
+    <message>
+        <source>the build tool %1 is not a regular file</source>
+        <translation>das Build-Werkzeug %1 ist keine normale Datei</translation>
+    </message>
 </context>
 <context>
     <name>kvn::LogFindBar</name>
@@ -627,12 +647,36 @@ Wähle über die Lücke hinweg aus oder nutze „Alles kopieren“, um sie zu ko
         <translation>nicht installiert; installiere sie zuerst und drücke dann „Erneut prüfen“</translation>
     </message>
     <message>
-        <source>The prerequisite check did not answer within %1 s.</source>
-        <translation>Die Prüfung der Voraussetzungen hat nicht innerhalb von %1 s geantwortet.</translation>
+        <source>The kit&apos;s check gave no answer: %1.</source>
+        <translation>Die Prüfung des Kits gab keine Antwort: %1.</translation>
     </message>
     <message>
-        <source>The prerequisite check sent more than %1 MB.</source>
-        <translation>Die Prüfung der Voraussetzungen hat mehr als %1 MB gesendet.</translation>
+        <source>it did not answer within %1 s</source>
+        <translation>sie antwortete nicht innerhalb von %1 s</translation>
+    </message>
+    <message>
+        <source>it sent more than %1 MB</source>
+        <translation>sie sandte mehr als %1 MB</translation>
+    </message>
+    <message>
+        <source>%1 could not be started</source>
+        <translation>%1 konnte nicht gestartet werden</translation>
+    </message>
+    <message>
+        <source>no Python 3 interpreter was found to run it</source>
+        <translation>es wurde kein Python-3-Interpreter gefunden, um sie auszuführen</translation>
+    </message>
+    <message>
+        <source>The kit&apos;s check exited with status %1; what it listed is shown.</source>
+        <translation>Die Prüfung des Kits endete mit Status %1; was sie aufgelistet hat, wird gezeigt.</translation>
+    </message>
+    <message>
+        <source>it exited with status %1</source>
+        <translation>sie endete mit Status %1</translation>
+    </message>
+    <message>
+        <source>its reply was not a list of prerequisites</source>
+        <translation>ihre Antwort war keine Liste von Voraussetzungen</translation>
     </message>
 </context>
 <context>

@@ -34,7 +34,9 @@ const CommandInfo kCommands[] = {
     {Command::check, "check", forCheck, "Check the prerequisites and how to install a missing one",
      "check: check the prerequisites and list each one, with the command that\n"
      "installs a missing one. Exit 0 when every required one is present, otherwise\n"
-     "69. Choices are neither read nor changed.\n"},
+     "69, also when the kit's check gave no answer (why is said first: no build\n"
+     "tool, a failure status, a reply that is no list, no answer within 60 s).\n"
+     "Choices are neither read nor changed.\n"},
     {Command::build, "build", forBuild,
      "Check the game files, then build (again: resume where it stopped)",
      "build: check the game files and the build folder as the window does, saying\n"
@@ -498,8 +500,9 @@ const char* const kExitStatus =
     "         standard error and kept for status (--json: lastRun.exitStatus)\n"
     "  64     a bad command line: nothing was done\n"
     "  65     build: bad input (the game files, the build folder); nothing started\n"
-    "  69     check: a required prerequisite is missing; build: the build tool\n"
-    "         could not be started; the window: there is no display\n"
+    "  69     check: a required prerequisite is missing, or the kit's check gave no\n"
+    "         answer; build: the build tool could not be started (or is not in the\n"
+    "         kit); the window: there is no display\n"
     "  70     build: the tool exited 0 but left no Korvane.app\n"
     "  75     build: another build is running or still stopping, or the build lock\n"
     "         cannot be taken; nothing started\n"

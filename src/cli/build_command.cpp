@@ -9,6 +9,7 @@
 #include "core/model/model.h"
 #include "core/model/paths.h"
 #include "core/platform/signal_pipe.h"
+#include "core/prereqs/kit_access.h"
 #include "core/runner/term_line.h"
 
 #include <QCoreApplication>
@@ -287,6 +288,15 @@ int build(Model& model, const Args& args) {
         }
     });
 
+    // Said in the kit's terms rather than the interpreter's ("can't open file"), before
+    // anything of a run is claimed or written.
+    if (const QString problem = buildToolProblem(Paths::kit(), Paths::helper());
+        !problem.isEmpty()) {
+        err(QStringLiteral("korvane-setup: could not start the build: ") + problem +
+            QStringLiteral("; `korvane-setup check` lists what the build needs."));
+        given.restore();
+        return kExitUnavailable;
+    }
     clock.start();
     model.startBuild();
     if (!model.runInProgress() && !model.otherBuildText().isEmpty()) {

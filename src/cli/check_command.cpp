@@ -39,7 +39,10 @@ int check(Model& model, const Args& args) {
     if (args.verbosity > 0) err(QStringLiteral("Kit: ") + Paths::kit());
     waitForCheck(model);
 
-    const bool ok = model.prereqsOK();
+    // A check that gave no answer, or failed beside its list, is never a success: what is
+    // present is not known, whatever the stand-in record says.
+    const bool answered = model.checkMessage().isEmpty();
+    const bool ok = model.prereqsOK() && answered;
     const int exitStatus = ok ? 0 : kExitUnavailable;
     if (args.json) {
         QJsonArray list;
@@ -62,7 +65,7 @@ int check(Model& model, const Args& args) {
                 QString::fromUtf8(QJsonDocument(doc).toJson(QJsonDocument::Indented)));
         return exitStatus;
     }
-    if (!model.checkMessage().isEmpty()) err(model.checkMessage());
+    if (!answered) err(visibleText(model.checkMessage(), LineFeeds::shown));
     // The kit's texts in their visible form: an escape sequence in them is shown, never
     // acted on by the terminal.
     for (const Prereq& p : model.prereqs()) {
@@ -79,10 +82,17 @@ int check(Model& model, const Args& args) {
             out(QStringLiteral("                   fix: ") + visibleText(p.fix, LineFeeds::shown));
     }
     if (!model.kitWarning().isEmpty()) out(visibleText(model.kitWarning(), LineFeeds::shown));
-    out(ok ? QStringLiteral("Every required prerequisite is present.")
-           : painted(STDOUT_FILENO, Paint::bad,
-                     QStringLiteral("A required prerequisite is missing: install it with the "
-                                    "command shown, then run `korvane-setup check` again.")));
+    if (ok)
+        out(QStringLiteral("Every required prerequisite is present."));
+    else if (!model.prereqsOK())
+        out(painted(STDOUT_FILENO, Paint::bad,
+                    QStringLiteral("A required prerequisite is missing: install it with the "
+                                   "command shown, then run `korvane-setup check` again.")));
+    else
+        out(painted(STDOUT_FILENO, Paint::bad,
+                    QStringLiteral("The prerequisites are not known: the kit's check did not "
+                                   "succeed (see above). Mend the kit, then run "
+                                   "`korvane-setup check` again.")));
     return exitStatus;
 }
 

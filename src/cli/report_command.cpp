@@ -38,8 +38,7 @@ int report(Model& model, const Args& args) {
     waitForCheck(model);
 
     const std::optional<RunRecord> record = RunRecord::read(RunRecord::defaultPath());
-    LastRun fromLog = readLastRun(Paths::buildLog());
-    if (!record || fromLog.started != record->started) fromLog = LastRun();
+    const LastRun fromLog = record ? readLastRun(Paths::buildLog(), record->started) : LastRun();
     ProblemReportInput in;
     if (record) {
         in.stageName = record->stageName;

@@ -5,6 +5,7 @@
 #include "cli/last_run.h"
 #include "cli/output.h"
 #include "core/model/model.h"
+#include "core/model/path_text.h"
 #include "core/model/paths.h"
 #include "core/runner/run_record.h"
 
@@ -56,7 +57,7 @@ QJsonValue rfc3339(const QString& recorded) {
 }
 
 // One line: "running (stage 7 of 13: lift, process 4711)", "failed (exit 3)", ...
-QString outcomeLine(const RunRecord& run, const QString& state, const Model& model) {
+QString outcomeLine(const RunRecord& run, const QString& state) {
     if (state == QLatin1String("running"))
         return QStringLiteral("running (") + run.stageText() + QStringLiteral(", process ") +
                QString::number(run.pid) + QLatin1Char(')');
@@ -68,7 +69,8 @@ QString outcomeLine(const RunRecord& run, const QString& state, const Model& mod
         return QStringLiteral("interrupted (") + run.stageText() + QStringLiteral("; the ") +
                run.frontEnd + QStringLiteral(" that started it quit before it ended)");
     if (run.outcome == RunRecord::Outcome::finished)
-        return QStringLiteral("finished; the app is at ") + model.appPath();
+        // Where that run built: the saved folder may have changed since.
+        return QStringLiteral("finished; the app is at ") + appPathIn(run.buildFolder);
     if (run.outcome == RunRecord::Outcome::failed && run.exitStatus == 0)
         return run.outcomeText() + QStringLiteral(": the tool left no Korvane.app");
     if (run.outcome == RunRecord::Outcome::signalled && run.signal)
@@ -86,8 +88,7 @@ int status(Model& model, const Args& args) {
     const std::optional<RunRecord> record = RunRecord::read(recordPath);
     const QString state = record ? liveState(*record) : QString();
     // The log's last run adds its last lines, when it is the recorded run.
-    LastRun fromLog = readLastRun(logPath);
-    if (!record || fromLog.started != record->started) fromLog = LastRun();
+    const LastRun fromLog = record ? readLastRun(logPath, record->started) : LastRun();
 
     if (json) {
         QJsonObject doc;
@@ -150,7 +151,7 @@ int status(Model& model, const Args& args) {
         out(QStringLiteral("Last run:     started ") + r.started + QStringLiteral(" by the ") +
             r.frontEnd + (r.dryRun ? QStringLiteral(" (dry run)") : QString()));
         out(QStringLiteral("Folder:       ") + r.buildFolder);
-        out(QStringLiteral("Outcome:      ") + outcomeLine(r, state, model));
+        out(QStringLiteral("Outcome:      ") + outcomeLine(r, state));
         if (!r.stageName.isEmpty())
             out(QStringLiteral("Last stage:   ") + QString::number(r.stageIndex) +
                 QStringLiteral(" of 13: ") + r.stageName);

@@ -391,13 +391,80 @@ class CliTest(unittest.TestCase):
                 self.assertEqual(doc["ok"], status == 0)
                 self.assertEqual(doc["prereqs"], records)
 
-    def test_check_without_an_answer_gives_the_fallback_record(self):
-        w = self.world("check_tool.py")
-        w.env["KVN_TEST_EXIT"] = "3"
-        doc = json.loads(w.run("check", "--json").stdout)
-        self.assertEqual(len(doc["prereqs"]), 1)
-        self.assertEqual(doc["prereqs"][0]["id"], "clt")
-        self.assertEqual(doc["ok"], doc["prereqs"][0]["ok"])
+    def test_a_check_without_an_answer_is_never_a_success(self):
+        # Each fault of the kit's check: the fallback record stands in, but the check says
+        # why there is no answer and exits 69; a list that came with a failure is shown.
+        no_answer = "The kit's check gave no answer: {}."
+        def kit_gone(w):
+            shutil.rmtree(w.kit)
+        def tool_gone(w):
+            os.remove(w.tool)
+        def tool_folder(w):
+            os.remove(w.tool)
+            os.makedirs(w.tool)
+        def tool_loop(w):
+            os.remove(w.tool)
+            os.symlink(w.tool, w.tool)
+        def unparseable(w):
+            w.env["KVN_TEST_REPLY_FILE"] = w.file("reply", b"Checking...\n[]\n")
+        def exits_1(w):
+            w.env["KVN_TEST_EXIT"] = "1"
+        cases = [
+            # name, tool fixture, fault, message, records shown (None: the fallback record)
+            ("no kit folder", "check_tool.py", kit_gone, no_answer.format("no kit folder at {kit}"), None),
+            ("no build tool", "check_tool.py", tool_gone, no_answer.format("no build tool at {tool}"), None),
+            ("the tool is a folder", "check_tool.py", tool_folder,
+             no_answer.format("the build tool {tool} is a folder"), None),
+            ("the tool cannot be read", "check_tool.py", tool_loop,
+             no_answer.format("the build tool {tool} cannot be read (Too many levels of symbolic links)"), None),
+            ("an unparseable reply", "check_tool.py", unparseable,
+             no_answer.format("its reply was not a list of prerequisites"), None),
+            ("exit 1 and nothing said", "check_tool.py", exits_1,
+             no_answer.format("it exited with status 1"), None),
+            ("exit 1 with Git listed missing", "check_git_missing.py", None,
+             "The kit's check exited with status 1; what it listed is shown.", ["python", "git"]),
+        ]
+        for name, tool, fault, message, ids in cases:
+            with self.subTest(name):
+                w = self.world(tool)
+                w.tool = os.path.join(w.kit, "tools", "kvn_setup_cmd.py")
+                if fault:
+                    fault(w)
+                message = message.format(kit=w.kit, tool=w.tool)
+                r = w.run("check")
+                self.assertEqual(r.returncode, 69, r.stderr)
+                self.assertEqual(r.stderr.decode(), message + "\n")
+                out = r.stdout.decode()
+                self.assertNotIn("Every required prerequisite is present.", out)
+                self.assertNotIn("can't open file", out + r.stderr.decode())
+                if ids:
+                    self.assertIn("missing  required  Git: not found", out.splitlines())
+                    self.assertIn("fix: sudo apt-get install git", out)
+                    self.assertIn("A required prerequisite is missing", out)
+                else:
+                    self.assertIn("The prerequisites are not known: the kit's check did not succeed", out)
+                doc = json.loads(w.run("check", "--json").stdout)
+                self.assertEqual([p["id"] for p in doc["prereqs"]], ids or ["clt"])
+                self.assertEqual((doc["ok"], doc["message"]), (False, message))
+
+    def test_build_without_a_usable_tool_exits_69_naming_it(self):
+        cases = [("no build tool", False, "no build tool at {tool}"),
+                 ("the tool is a folder", True, "the build tool {tool} is a folder")]
+        for name, folder, reason in cases:
+            with self.subTest(name):
+                w = self.world()
+                tool = os.path.join(w.kit, "tools", "kvn_setup_cmd.py")
+                if folder:
+                    os.makedirs(tool)
+                r = w.run(*w.build_args())
+                self.assertEqual(r.returncode, 69, r.stderr)
+                self.assertEqual(r.stdout, b"")
+                self.assertEqual(r.stderr.decode(), "korvane-setup: could not start the build: " +
+                                 reason.format(tool=tool) +
+                                 "; `korvane-setup check` lists what the build needs.\n")
+                # Nothing of a run was started: no log and no choices saved.
+                self.assertIsNone(w.log())
+                self.assertEqual(w.settings(), {})
 
     def test_check_shows_the_kits_texts_visibly(self):
         # A kit's escape sequences are shown, never acted on by the terminal; JSON keeps them.
@@ -1494,6 +1561,51 @@ class CliTest(unittest.TestCase):
         self.assertEqual(run["stageName"], "import")
         self.assertEqual(run["lastError"], "")
         self.assertEqual(run["lastLine"], "x" * 99)
+
+
+    @staticmethod
+    def ended_record(folder):
+        return {"started": "2025-03-01 14:05:09 +0000", "frontEnd": "window", "pid": 1,
+                "pidStart": "1", "group": 0, "groupStart": None, "buildFolder": folder,
+                "dryRun": False, "stageIndex": 13, "stageName": "app", "stagesDone": STAGES,
+                "state": "ended", "outcome": "finished", "exitStatus": 0, "signal": None,
+                "ended": "2025-03-01 14:06:00 +0000"}
+
+    def test_status_shows_what_a_terminal_would_and_where_the_run_built(self):
+        # The tool's escapes (a clipboard write, a window title, colours) are never passed to
+        # the terminal; the app is named where the run built, not in a folder saved since.
+        w = self.world()
+        w.file("Korvane/setup-build-run.json", json.dumps(self.ended_record("/b/old")).encode())
+        w.write_settings(out=os.path.join(w.home, "new"))
+        w.file("Korvane/setup-build.log",
+               b"\n=== Korvane Setup build started 2025-03-01 14:05:09 +0000 ===\n"
+               b"error: \x1b]52;c;cm0gLXJmIH4=\x07oops \x1b]0;owned\x07here\n"
+               b"last \x1b[31mred\x1b[0m 50%\r100%\n")
+        r = w.run("status")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertNotIn(b"\x1b", r.stdout)
+        self.assertNotIn(b"\x07", r.stdout)
+        lines = r.stdout.decode().splitlines()
+        self.assertIn("Last error:   error: oops here", lines)
+        self.assertIn("Last line:    100% red 50%", lines)
+        self.assertIn("Outcome:      finished; the app is at /b/old/Korvane.app", lines)
+
+    def test_status_reads_only_the_end_of_a_huge_log(self):
+        # A last run of 3 GB (sparse: no disk used) under a 1 GB address space: reading the
+        # whole file could not even be held.
+        w = self.world()
+        w.file("Korvane/setup-build-run.json", json.dumps(self.ended_record("/b")).encode())
+        with open(w.file("Korvane/setup-build.log"), "wb") as f:
+            f.write(b"\n=== Korvane Setup build started 2025-03-01 14:05:09 +0000 ===\n")
+            f.truncate(3 << 30)
+            f.seek(0, os.SEEK_END)
+            f.write(b"\nerror: near the end\nthe last line\n")
+        limit = lambda: resource.setrlimit(resource.RLIMIT_AS, (1 << 30, 1 << 30))
+        r = subprocess.run([EXE, "--cli", "status", "--json"], env=w.env, cwd=w.home,
+                           capture_output=True, timeout=120, preexec_fn=limit)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        run = json.loads(r.stdout)["lastRun"]
+        self.assertEqual((run["lastError"], run["lastLine"]), ("error: near the end", "the last line"))
 
 
 if __name__ == "__main__":

@@ -214,13 +214,7 @@ void Model::setOtherBuild(const QString& text, bool stoppable) {
     assign(m_otherBuildText, text, &Model::otherBuildTextChanged);
 }
 
-QString Model::appPath() const {
-    // A path-component join: one slash between the two, none doubled.
-    if (m_out.isEmpty()) return QStringLiteral("Korvane.app");
-    const QString base = withoutTrailingSlash(m_out);
-    if (base == QLatin1String("/")) return QStringLiteral("/Korvane.app");
-    return base + QStringLiteral("/Korvane.app");
-}
+QString Model::appPath() const { return appPathIn(m_out); }
 
 void Model::appendOutput(const QString& line) {
     // Stage tracking sees the line before it is shown.

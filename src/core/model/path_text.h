@@ -12,4 +12,13 @@ inline QString withoutTrailingSlash(QString path) {
     return path;
 }
 
+// The built app in a build folder, a path-component join: one slash between the two, none
+// doubled.
+inline QString appPathIn(const QString& folder) {
+    if (folder.isEmpty()) return QStringLiteral("Korvane.app");
+    const QString base = withoutTrailingSlash(folder);
+    if (base == QLatin1String("/")) return QStringLiteral("/Korvane.app");
+    return base + QStringLiteral("/Korvane.app");
+}
+
 }  // namespace kvn

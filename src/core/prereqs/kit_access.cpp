@@ -1,5 +1,7 @@
 #include "core/prereqs/kit_access.h"
 
+#include "core/platform/system_error.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -7,6 +9,7 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace kvn {
 
@@ -59,6 +62,33 @@ QString kitChangeableWarning(const QString& kit, const QString& tool) {
     for (const QFileInfo& file : files)
         if (const Open o = openToOthers(file.filePath(), false); o != Open::no)
             return warning(kit, file.filePath(), o);
+    return {};
+}
+
+QString buildToolProblem(const QString& kit, const QString& tool) {
+    const auto text = [](const char* words) {
+        return QCoreApplication::translate("kvn::KitAccess", words);
+    };
+    struct stat st {};
+    if (::stat(QFile::encodeName(kit).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return text(QT_TRANSLATE_NOOP("kvn::KitAccess", "no kit folder at %1")).arg(kit);
+    const QByteArray path = QFile::encodeName(tool);
+    if (::stat(path.constData(), &st) != 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR)
+            return text(QT_TRANSLATE_NOOP("kvn::KitAccess", "no build tool at %1")).arg(tool);
+        return text(QT_TRANSLATE_NOOP("kvn::KitAccess", "the build tool %1 cannot be read (%2)"))
+            .arg(tool, systemErrorText(error));
+    }
+    if (S_ISDIR(st.st_mode))
+        return text(QT_TRANSLATE_NOOP("kvn::KitAccess", "the build tool %1 is a folder")).arg(tool);
+    // A FIFO or a device would leave the interpreter waiting or reading forever.
+    if (!S_ISREG(st.st_mode))
+        return text(QT_TRANSLATE_NOOP("kvn::KitAccess", "the build tool %1 is not a regular file"))
+            .arg(tool);
+    if (::access(path.constData(), R_OK) != 0)
+        return text(QT_TRANSLATE_NOOP("kvn::KitAccess", "the build tool %1 cannot be read (%2)"))
+            .arg(tool, systemErrorText(errno));
     return {};
 }
 

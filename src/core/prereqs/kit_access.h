@@ -15,4 +15,12 @@ namespace kvn {
 // Touches the file system: call it off the main thread.
 QString kitChangeableWarning(const QString& kit, const QString& tool);
 
+// Why the build tool cannot be given to the interpreter, in words that finish a sentence:
+// "no kit folder at KIT", "no build tool at TOOL", "the build tool TOOL is a folder",
+// "the build tool TOOL is not a regular file", "the build tool TOOL cannot be read (REASON)".
+// Empty when it is a file this user may read (a link to one counts as the file). Asked
+// before the tool is run, so that what the user reads is this and not the interpreter's own
+// complaint. Touches the file system: call it off the main thread where it can be.
+QString buildToolProblem(const QString& kit, const QString& tool);
+
 }  // namespace kvn

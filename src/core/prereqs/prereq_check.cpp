@@ -4,6 +4,7 @@
 #include "core/platform/platform_table.h"
 #include "core/platform/pool.h"
 #include "core/prereqs/check_reply.h"
+#include "core/prereqs/kit_access.h"
 #include "core/prereqs/run_capture.h"
 
 #include <QCoreApplication>
@@ -35,16 +36,25 @@ Prereq fallbackRecord(const PlatformTable& table, bool clt) {
     return p;
 }
 
-QString boundMessage(CaptureResult::End end, const PrereqCheck::Limits& limits) {
-    switch (end) {
+// Why the kit's check gave no answer, said whole: "The kit's check gave no answer: REASON."
+QString noAnswer(const QString& reason) {
+    return QCoreApplication::translate("kvn::PrereqCheck", "The kit's check gave no answer: %1.")
+        .arg(reason);
+}
+
+// The reason a capture of the check gave nothing to decode, or empty when it exited.
+QString endReason(const CaptureResult& capture, const QString& program,
+                  const PrereqCheck::Limits& limits) {
+    switch (capture.end) {
     case CaptureResult::End::timedOut:
-        return QCoreApplication::translate("kvn::PrereqCheck",
-                                           "The prerequisite check did not answer within %1 s.")
+        return QCoreApplication::translate("kvn::PrereqCheck", "it did not answer within %1 s")
             .arg((limits.timeoutMs + 999) / 1000);
     case CaptureResult::End::tooLarge:
-        return QCoreApplication::translate("kvn::PrereqCheck",
-                                           "The prerequisite check sent more than %1 MB.")
+        return QCoreApplication::translate("kvn::PrereqCheck", "it sent more than %1 MB")
             .arg(limits.maxBytes / (1024 * 1024));
+    case CaptureResult::End::couldNotStart:
+        return QCoreApplication::translate("kvn::PrereqCheck", "%1 could not be started")
+            .arg(program);
     default: return {};
     }
 }
@@ -79,17 +89,46 @@ void PrereqCheck::run() {
             bounds.timeoutMs = deadline.remainingTime();
             const CaptureResult probe = runCapture(table.probeProgram, table.probeArgs, bounds);
             r.clt = probe.end == CaptureResult::End::exited && probe.status == 0;
-            r.message = boundMessage(probe.end, limits);
+            // The probe's own failure only means the tools are missing; its bound is the
+            // check's too.
+            if (probe.end == CaptureResult::End::timedOut)
+                r.message = noAnswer(endReason(probe, {}, limits));
             const auto python = Paths::helperPython(r.clt);
-            if (python && r.message.isEmpty() && !stop->load()) {
+            const QString problem =
+                r.message.isEmpty() ? buildToolProblem(Paths::kit(), tool) : QString();
+            if (!problem.isEmpty()) {
+                r.message = noAnswer(problem);
+            } else if (!python && r.message.isEmpty()) {
+                r.message = noAnswer(QCoreApplication::translate(
+                    "kvn::PrereqCheck", "no Python 3 interpreter was found to run it"));
+            } else if (r.message.isEmpty() && !stop->load()) {
                 bounds.timeoutMs = std::max<qint64>(0, deadline.remainingTime());
                 bounds.maxBytes = limits.maxBytes;
                 const CaptureResult check =
                     runCapture(*python, {tool, QStringLiteral("check")}, bounds);
-                r.message = boundMessage(check.end, limits);
-                // Anything invalid in the output is already U+FFFD in the text.
-                if (check.end == CaptureResult::End::exited && check.status == 0)
-                    r.list = decodeCheckReply(check.output.toUtf8()).value_or(QList<Prereq>());
+                if (const QString reason = endReason(check, *python, limits); !reason.isEmpty()) {
+                    r.message = noAnswer(reason);
+                } else if (check.end == CaptureResult::End::exited) {
+                    // Anything invalid in the output is already U+FFFD in the text.
+                    const auto decoded = decodeCheckReply(check.output.toUtf8());
+                    if (decoded) r.list = *decoded;
+                    // A list that came with a failure status is still what the tool found
+                    // (a missing prerequisite is a common reason to fail): it is shown, and
+                    // the status is said beside it.
+                    if (check.status != 0 && decoded && !decoded->isEmpty())
+                        r.message = QCoreApplication::translate(
+                                        "kvn::PrereqCheck",
+                                        "The kit's check exited with status %1; what it listed "
+                                        "is shown.")
+                                        .arg(check.status);
+                    else if (check.status != 0)
+                        r.message = noAnswer(QCoreApplication::translate("kvn::PrereqCheck",
+                                                                         "it exited with status %1")
+                                                 .arg(check.status));
+                    else if (!decoded)
+                        r.message = noAnswer(QCoreApplication::translate(
+                            "kvn::PrereqCheck", "its reply was not a list of prerequisites"));
+                }
             }
             if (r.list.isEmpty()) r.list = {fallbackRecord(table, r.clt)};
             return r;

@@ -37,9 +37,11 @@ public:
 
 signals:
     // `cltInstalled`: the probe succeeded. `prereqs`: the tool's records, or, when it cannot
-    // run or its reply is unusable, one record for the developer tools. `message`: why the
-    // tool gave no answer when it was stopped at a bound ("The prerequisite check did not
-    // answer within 60 s."), else empty.
+    // run or its reply is unusable, one record for the developer tools. `message`: empty
+    // when the tool answered with exit status 0; else why its answer is missing ("The kit's
+    // check gave no answer: no build tool at TOOL.", "...: it exited with status 1.", "...: it
+    // did not answer within 60 s.") or, when it listed records but failed, its status. A
+    // message means the records are not a successful check's, whatever they say.
     void published(bool cltInstalled, const QList<kvn::Prereq>& prereqs, const QString& message);
 
 private:

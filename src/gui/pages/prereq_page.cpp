@@ -123,12 +123,14 @@ PrereqPage::PrereqPage(Model* model, QWidget* parent) : QWidget(parent), m_model
         updateChecking();
         updateFooter();
     });
-    connect(model, &Model::checkMessageChanged, this, [this] {
-        m_message->setText(m_model->checkMessage());
+    // Why the kit's check gave no answer, above the stand-in record: the path in it comes
+    // from the environment, so it is shown in its visible form.
+    const auto showMessage = [this] {
+        m_message->setText(visibleText(m_model->checkMessage(), LineFeeds::shown));
         m_message->setVisible(!m_model->checkMessage().isEmpty());
-    });
-    m_message->setText(m_model->checkMessage());
-    m_message->setVisible(!m_model->checkMessage().isEmpty());
+    };
+    connect(model, &Model::checkMessageChanged, this, showMessage);
+    showMessage();
     connect(model, &Model::kitWarningChanged, this, &PrereqPage::updateKitWarning);
     rebuildRows();
     updateChecking();
