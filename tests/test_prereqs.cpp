@@ -437,17 +437,17 @@ private slots:
             << "python"
             << "unreadable" << kGoodReply << 0 << 0 << false << fallback
             << noAnswer.arg("the build tool {tool} cannot be read (Permission denied)");
-        // What it listed is what it found; the failure is said beside it.
+        // A failure status is no answer, whatever the tool listed: the fallback stands.
         QTest::newRow("nonzero exit, good reply")
             << "true"
             << "python"
-            << "tool" << kGoodReply << 1 << 0 << true << goodList()
-            << "The kit's check exited with status 1; what it listed is shown.";
+            << "tool" << kGoodReply << 1 << 0 << true << fallback
+            << noAnswer.arg("it exited with status 1");
         QTest::newRow("nonzero exit, tools missing")
             << "false"
             << "python"
-            << "tool" << kGoodReply << 3 << 0 << true << goodList()
-            << "The kit's check exited with status 3; what it listed is shown.";
+            << "tool" << kGoodReply << 3 << 0 << true << fallback
+            << noAnswer.arg("it exited with status 3");
         QTest::newRow("nonzero exit, no reply")
             << "true"
             << "python"

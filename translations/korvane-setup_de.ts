@@ -667,10 +667,6 @@ Wähle über die Lücke hinweg aus oder nutze „Alles kopieren“, um sie zu ko
         <translation>es wurde kein Python-3-Interpreter gefunden, um sie auszuführen</translation>
     </message>
     <message>
-        <source>The kit&apos;s check exited with status %1; what it listed is shown.</source>
-        <translation>Die Prüfung des Kits endete mit Status %1; was sie aufgelistet hat, wird gezeigt.</translation>
-    </message>
-    <message>
         <source>it exited with status %1</source>
         <translation>sie endete mit Status %1</translation>
     </message>

@@ -422,7 +422,7 @@ class CliTest(unittest.TestCase):
             ("exit 1 and nothing said", "check_tool.py", exits_1,
              no_answer.format("it exited with status 1"), None),
             ("exit 1 with Git listed missing", "check_git_missing.py", None,
-             "The kit's check exited with status 1; what it listed is shown.", ["python", "git"]),
+             no_answer.format("it exited with status 1"), None),
         ]
         for name, tool, fault, message, ids in cases:
             with self.subTest(name):

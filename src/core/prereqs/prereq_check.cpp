@@ -109,19 +109,13 @@ void PrereqCheck::run() {
                 if (const QString reason = endReason(check, *python, limits); !reason.isEmpty()) {
                     r.message = noAnswer(reason);
                 } else if (check.end == CaptureResult::End::exited) {
+                    // A failure status makes the reply no answer, whatever it listed: the
+                    // fallback record stands, and the status is said.
                     // Anything invalid in the output is already U+FFFD in the text.
-                    const auto decoded = decodeCheckReply(check.output.toUtf8());
+                    const auto decoded =
+                        check.status == 0 ? decodeCheckReply(check.output.toUtf8()) : std::nullopt;
                     if (decoded) r.list = *decoded;
-                    // A list that came with a failure status is still what the tool found
-                    // (a missing prerequisite is a common reason to fail): it is shown, and
-                    // the status is said beside it.
-                    if (check.status != 0 && decoded && !decoded->isEmpty())
-                        r.message = QCoreApplication::translate(
-                                        "kvn::PrereqCheck",
-                                        "The kit's check exited with status %1; what it listed "
-                                        "is shown.")
-                                        .arg(check.status);
-                    else if (check.status != 0)
+                    if (check.status != 0)
                         r.message = noAnswer(QCoreApplication::translate("kvn::PrereqCheck",
                                                                          "it exited with status %1")
                                                  .arg(check.status));
