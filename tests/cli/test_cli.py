@@ -1600,7 +1600,10 @@ class CliTest(unittest.TestCase):
             f.truncate(3 << 30)
             f.seek(0, os.SEEK_END)
             f.write(b"\nerror: near the end\nthe last line\n")
-        limit = lambda: resource.setrlimit(resource.RLIMIT_AS, (1 << 30, 1 << 30))
+        # Under a sanitizer the limit is left out (its shadow memory alone is larger); the tail
+        # is still what is read.
+        limit = None if os.environ.get("KVN_SANITIZE") else (
+            lambda: resource.setrlimit(resource.RLIMIT_AS, (1 << 30, 1 << 30)))
         r = subprocess.run([EXE, "--cli", "status", "--json"], env=w.env, cwd=w.home,
                            capture_output=True, timeout=120, preexec_fn=limit)
         self.assertEqual(r.returncode, 0, r.stderr)
