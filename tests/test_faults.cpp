@@ -11,6 +11,7 @@
 #include "test_build_rig.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QDirIterator>
 #include <QRandomGenerator>
 #include <QScrollBar>
@@ -586,16 +587,22 @@ private slots:
         BuildRig rig("fault_tool.py", interpreter);
         rlimit original{};
         ::getrlimit(RLIMIT_NOFILE, &original);
+        // The descriptors open while nothing runs: a run's end hands its record to a
+        // background writer, whose file must be closed again before the limit is drawn.
+        const auto openDescriptors = [] { return QDir(QStringLiteral("/proc/self/fd")).count(); };
+        const auto idle = openDescriptors();
         for (int i = 0; i < 1000; ++i) {
             const int kind = i % 3;  // 0: runs, 1: no interpreter, 2: no descriptor left
             QFile::remove(interpreter);
             if (kind != 1) QVERIFY(QFile::link("/bin/true", interpreter));
             if (kind == 2) {
-                // The lowest free descriptor becomes the limit: no pipe can be made.
+                QVERIFY(spinUntil([&] { return openDescriptors() <= idle; }, 10000));
+                // One descriptor above the lowest free one: the build lock (taken before anything
+                // starts) gets it, and no pipe can be made.
                 const int lowest = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
                 ::close(lowest);
                 rlimit tight = original;
-                tight.rlim_cur = rlim_t(lowest);
+                tight.rlim_cur = rlim_t(lowest + 1);
                 ::setrlimit(RLIMIT_NOFILE, &tight);
             }
             rig.model->startBuild();
