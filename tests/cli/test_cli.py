@@ -165,9 +165,9 @@ def status_draws(data):
 
 def burst_lines(count):
     """The lines tool_bursts.py writes, each with its line feed."""
-    spec = importlib.util.spec_from_file_location("tool_bursts", os.path.join(FIXTURES, "tool_bursts.py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location("tool_bursts", os.path.join(FIXTURES, "tool_bursts.py"))
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module.lines(count)
 
 

@@ -478,16 +478,22 @@ def failing_then_log():
     log_and_find(failing())
 
 
-def cancelled():
-    """A run cancelled by keyboard: the time line heard on the way to Cancel; a
-    confirmation, then the focus on Resume."""
-    s = Scene("cancel")
+def start_slow_build(s):
+    """Opens on the Build page with a slow kit and starts the build by keyboard; returns the
+    mark just after the first stage was heard."""
     s.launch(4, files(), outcome="slow")
     s.expect("Step 5 of 6: Build")
     s.tab_to("Start build")
     at = s.mark()
     s.key("space")
-    at = s.expect("Stage 1 of 13: preflight", at)
+    return s.expect("Stage 1 of 13: preflight", at)
+
+
+def cancelled():
+    """A run cancelled by keyboard: the time line heard on the way to Cancel; a
+    confirmation, then the focus on Resume."""
+    s = Scene("cancel")
+    at = start_slow_build(s)
     # The time line is on the Tab path.
     s.tab_to("Elapsed")
     s.tab_to("Cancel push button")
@@ -587,12 +593,7 @@ def alert_and_close():
     """During a long run: an alert's buttons heard without a stage notice cutting in, the
     stage said once it has closed."""
     s = Scene("alert-and-close")
-    s.launch(4, files(), outcome="slow")
-    s.expect("Step 5 of 6: Build")
-    s.tab_to("Start build")
-    at = s.mark()
-    s.key("space")
-    at = s.expect("Stage 1 of 13: preflight", at)
+    at = start_slow_build(s)
     s.wait_kit_stage(2)
     at = s.mark()
     s.key("ctrl+q")
@@ -611,12 +612,7 @@ def alert_and_close():
 def close_while_building():
     """Closing the window during a run says where it went and how to come back."""
     s = Scene("close-while-building")
-    s.launch(4, files(), outcome="slow")
-    s.expect("Step 5 of 6: Build")
-    s.tab_to("Start build")
-    at = s.mark()
-    s.key("space")
-    s.expect("Stage 1 of 13: preflight", at)
+    start_slow_build(s)
     at = s.mark()
     s.key("alt+F4")
     s.expect(re.compile(r"The build goes on with the window \w+\. To come back to it, "), at)
