@@ -28,8 +28,49 @@ endforeach()
 qt_add_resources(korvane_gui app_icon PREFIX /icons BASE ${KVN_ICON_DIR} FILES ${KVN_WINDOW_ICON_PNGS})
 add_dependencies(korvane_gui icons)
 
-configure_file(packaging/${KVN_APP_ID}.desktop.in ${CMAKE_BINARY_DIR}/${KVN_APP_ID}.desktop @ONLY)
-configure_file(packaging/${KVN_APP_ID}.metainfo.xml.in ${CMAKE_BINARY_DIR}/${KVN_APP_ID}.metainfo.xml @ONLY)
+# The metainfo's screenshots: the window as korvane-screenshot draws it (offscreen, 16:9),
+# installed to share/korvane-setup/screenshots for a publisher to put where the metainfo's
+# image addresses point (AppStream takes only web addresses there).
+set(KVN_SCREENSHOT_BASE_URL "https://korvane.invalid/setup/screenshots/${PROJECT_VERSION}"
+    CACHE STRING "Where the metainfo's screenshot images are published")
+configure_file(packaging/${KVN_APP_ID}.desktop.in ${CMAKE_BINARY_DIR}/packaging/${KVN_APP_ID}.desktop.en @ONLY)
+configure_file(packaging/${KVN_APP_ID}.metainfo.xml.in ${CMAKE_BINARY_DIR}/packaging/${KVN_APP_ID}.metainfo.xml.en @ONLY)
+
+if(NOT APPLE)
+  # The entry's and the metainfo's translations come from the window's catalogues.
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  add_custom_command(
+    OUTPUT ${CMAKE_BINARY_DIR}/${KVN_APP_ID}.desktop ${CMAKE_BINARY_DIR}/${KVN_APP_ID}.metainfo.xml
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/packaging/localise_entry.py
+            --ts ${KVN_TS_FILES}
+            --desktop ${CMAKE_BINARY_DIR}/packaging/${KVN_APP_ID}.desktop.en
+                      ${CMAKE_BINARY_DIR}/${KVN_APP_ID}.desktop
+            --metainfo ${CMAKE_BINARY_DIR}/packaging/${KVN_APP_ID}.metainfo.xml.en
+                       ${CMAKE_BINARY_DIR}/${KVN_APP_ID}.metainfo.xml
+    DEPENDS ${CMAKE_SOURCE_DIR}/packaging/localise_entry.py ${KVN_TS_FILES}
+            ${CMAKE_BINARY_DIR}/packaging/${KVN_APP_ID}.desktop.en
+            ${CMAKE_BINARY_DIR}/packaging/${KVN_APP_ID}.metainfo.xml.en
+    COMMENT "Translating the desktop entry and the metainfo")
+  add_custom_target(desktop_entry ALL
+    DEPENDS ${CMAKE_BINARY_DIR}/${KVN_APP_ID}.desktop ${CMAKE_BINARY_DIR}/${KVN_APP_ID}.metainfo.xml)
+
+  set(KVN_SHOT_DIR ${CMAKE_BINARY_DIR}/packaging/screenshots)
+  set(KVN_SHOT_COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen LANGUAGE=en
+      $<TARGET_FILE:korvane-screenshot> --size 1280x720)
+  add_custom_command(
+    OUTPUT ${KVN_SHOT_DIR}/build-running.png ${KVN_SHOT_DIR}/welcome.png
+           ${KVN_SHOT_DIR}/prerequisites.png
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${KVN_SHOT_DIR}
+    COMMAND ${KVN_SHOT_COMMAND} --step 4 --state running --sample-log
+            --out ${KVN_SHOT_DIR}/build-running.png
+    COMMAND ${KVN_SHOT_COMMAND} --step 0 --out ${KVN_SHOT_DIR}/welcome.png
+    COMMAND ${KVN_SHOT_COMMAND} --step 1 --prereqs ok --out ${KVN_SHOT_DIR}/prerequisites.png
+    DEPENDS korvane-screenshot
+    COMMENT "Drawing the metainfo's screenshots")
+  add_custom_target(metainfo_screenshots ALL
+    DEPENDS ${KVN_SHOT_DIR}/build-running.png ${KVN_SHOT_DIR}/welcome.png
+            ${KVN_SHOT_DIR}/prerequisites.png)
+endif()
 
 if(APPLE)
   # The bundle: Info.plist from the template, the kit in Contents/Resources/kit and an .icns
@@ -71,6 +112,9 @@ else()
           PATTERN "tests" EXCLUDE)
   install(FILES ${CMAKE_BINARY_DIR}/${KVN_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   install(FILES ${CMAKE_BINARY_DIR}/${KVN_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+  install(FILES ${KVN_SHOT_DIR}/build-running.png ${KVN_SHOT_DIR}/welcome.png
+          ${KVN_SHOT_DIR}/prerequisites.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/korvane-setup/screenshots)
   install(FILES packaging/icons/korvane-setup.svg
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME ${KVN_APP_ID}.svg)
   foreach(size ${KVN_ICON_SIZES})
