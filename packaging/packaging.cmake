@@ -3,7 +3,7 @@
 include(GNUInstallDirs)
 
 set(KVN_APP_ID app.korvane.Setup)
-set(KVN_ICON_SIZES 16 24 32 48 64 128 256 512)
+set(KVN_ICON_SIZES 16 22 24 32 48 64 128 256 512)
 
 add_executable(render_icon packaging/render_icon.cpp)
 target_link_libraries(render_icon PRIVATE Qt6::Gui Qt6::Svg)
@@ -14,9 +14,17 @@ set(KVN_ICON_PNGS)
 foreach(size ${KVN_ICON_SIZES})
   list(APPEND KVN_ICON_PNGS ${KVN_ICON_DIR}/${size}.png)
 endforeach()
+# Panels and menus show the icon at 16 to 24 px, where the large drawing's fine lines blur
+# into its dark tile: those sizes come from simpler drawings made on their own pixel grids.
+set(KVN_ICONS ${CMAKE_SOURCE_DIR}/packaging/icons)
+set(KVN_LARGE_ICON_SIZES ${KVN_ICON_SIZES})
+list(REMOVE_ITEM KVN_LARGE_ICON_SIZES 16 22 24)
 add_custom_command(OUTPUT ${KVN_ICON_PNGS}
-  COMMAND render_icon ${CMAKE_SOURCE_DIR}/packaging/icons/korvane-setup.svg ${KVN_ICON_DIR} ${KVN_ICON_SIZES}
-  DEPENDS render_icon ${CMAKE_SOURCE_DIR}/packaging/icons/korvane-setup.svg
+  COMMAND render_icon ${KVN_ICONS}/korvane-setup.svg ${KVN_ICON_DIR} ${KVN_LARGE_ICON_SIZES}
+  COMMAND render_icon ${KVN_ICONS}/korvane-setup-24.svg ${KVN_ICON_DIR} 22 24
+  COMMAND render_icon ${KVN_ICONS}/korvane-setup-16.svg ${KVN_ICON_DIR} 16
+  DEPENDS render_icon ${KVN_ICONS}/korvane-setup.svg ${KVN_ICONS}/korvane-setup-24.svg
+          ${KVN_ICONS}/korvane-setup-16.svg
   COMMENT "Rendering the app icon")
 add_custom_target(icons ALL DEPENDS ${KVN_ICON_PNGS})
 

@@ -13,7 +13,9 @@ test -x "$prefix/bin/korvane-setup"
 test -f "$prefix/share/korvane-setup/kit/tools/kvn_setup_cmd.py"
 test -f "$prefix/share/applications/app.korvane.Setup.desktop"
 test -f "$prefix/share/metainfo/app.korvane.Setup.metainfo.xml"
-test -f "$prefix/share/icons/hicolor/256x256/apps/app.korvane.Setup.png"
+for size in 16 22 24 256; do
+  test -f "$prefix/share/icons/hicolor/${size}x${size}/apps/app.korvane.Setup.png"
+done
 test -f "$prefix/share/bash-completion/completions/korvane-setup"
 test -f "$prefix/share/zsh/vendor-completions/_korvane-setup"
 test -f "$prefix/share/fish/vendor_completions.d/korvane-setup.fish"
