@@ -5,6 +5,7 @@
 #include "core/model/model.h"
 #include "core/platform/desktop.h"
 #include "gui/app/application.h"
+#include "gui/app/window_activation.h"
 #include "gui/widgets/buttons.h"
 #include "gui/window/content_view.h"
 #include "gui/window/main_window.h"
@@ -220,6 +221,28 @@ private slots:
         }
         QVERIFY(QFile(m_go).open(QIODevice::WriteOnly));
         QTRY_COMPARE_WITH_TIMEOUT(model->state().kind, BuildState::Kind::finished, kPatience);
+    }
+
+    // A minimised window comes back when it is shown again (the notification's Show, the
+    // tray, a second launch), also where the display server cannot be asked to restore it.
+    void aMinimisedWindowComesBack() {
+        FakeDesktop desktop;
+        Application korvane(&desktop);
+        MainWindow* window = korvane.window();
+        QVERIFY(QTest::qWaitForWindowExposed(window, kPatience));
+        window->showMinimized();
+        // The window goes from the screen (drawn frames stop coming on Wayland).
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                window->update();
+                return !window->windowHandle()->isExposed();
+            },
+            kPatience));
+        bringForward(window, QStringLiteral("a-token-from-the-notification"));
+        QTRY_VERIFY_WITH_TIMEOUT(window->isVisible() && window->windowHandle()->isExposed(),
+                                 kPatience);
+        QVERIFY(!window->isMinimized());
+        QVERIFY(qEnvironmentVariableIsEmpty("XDG_ACTIVATION_TOKEN"));
     }
 
     // The alerts and the open panel are dialogs of the window (transient for it, so the
