@@ -478,19 +478,28 @@ private slots:
         QTest::addColumn<QSize>("room");
         QTest::addColumn<QString>("language");
         QTest::addColumn<bool>("rightToLeft");
-        QTest::newRow("1024x600") << QSize(1024, 600) << "en" << false;
-        QTest::newRow("1024x600 under a system title bar") << QSize(1024, 560) << "en" << false;
-        QTest::newRow("1366x768 at 144 dpi") << QSize(910, 512) << "en" << false;
-        QTest::newRow("1366x768 at 144 dpi, German") << QSize(910, 512) << "de" << false;
-        QTest::newRow("1280x720 at 144 dpi, German") << QSize(853, 480) << "de" << false;
-        QTest::newRow("1280x720 at 144 dpi, right to left") << QSize(853, 480) << "en" << true;
+        QTest::addColumn<bool>("warnings");
+        QTest::newRow("1024x600") << QSize(1024, 600) << "en" << false << false;
+        QTest::newRow("1024x600 under a system title bar")
+            << QSize(1024, 560) << "en" << false << false;
+        QTest::newRow("1366x768 at 144 dpi") << QSize(910, 512) << "en" << false << false;
+        QTest::newRow("1366x768 at 144 dpi, German") << QSize(910, 512) << "de" << false << false;
+        QTest::newRow(
+            "1024x600 under a system title bar, German, a stalled tool and a filling disk")
+            << QSize(1024, 560) << "de" << false << true;
+        QTest::newRow("1280x720 at 144 dpi, German") << QSize(853, 480) << "de" << false << false;
+        QTest::newRow("1280x720 at 144 dpi, right to left")
+            << QSize(853, 480) << "en" << true << false;
+        QTest::newRow("1920x1080 at scale 2, a stalled tool and a filling disk")
+            << QSize(960, 540) << "en" << false << true;
         QTest::newRow("1920x1080 at scale 2, German, right to left")
-            << QSize(960, 540) << "de" << true;
+            << QSize(960, 540) << "de" << true << false;
     }
     void runningBuildControlsFitASmallScreen() {
         QFETCH(QSize, room);
         QFETCH(QString, language);
         QFETCH(bool, rightToLeft);
+        QFETCH(bool, warnings);
         QCOMPARE(Translations::install({language}), language);
         auto english = qScopeGuard([] { Translations::install({QStringLiteral("en")}); });
         // A view made in the row's language, sized as the window sizes it for that room.
@@ -503,6 +512,11 @@ private slots:
         m_model->setStageIndex(5);
         m_model->setStageName(QStringLiteral("import"));
         m_model->setBuildTimeText(QStringLiteral("Elapsed 12:34"));
+        if (warnings) {
+            m_model->setStallText(
+                QStringLiteral("No output for 10 minutes. The tool may still be working."));
+            m_model->setLowSpaceText(QStringLiteral("Only 2 GB left on the build folder's disk."));
+        }
         for (int i = 0; i < 200; ++i) m_model->append(QStringLiteral("compiling unit %1").arg(i));
         m_view->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
@@ -523,7 +537,10 @@ private slots:
         for (QWidget* w :
              {static_cast<QWidget*>(page->heading()), static_cast<QWidget*>(page->timeLine()),
               static_cast<QWidget*>(page->progressBar()), static_cast<QWidget*>(page->chips()),
-              static_cast<QWidget*>(page->cancelButton())}) {
+              static_cast<QWidget*>(page->cancelButton()),
+              static_cast<QWidget*>(page->stallNotice()),
+              static_cast<QWidget*>(page->lowSpaceNotice())}) {
+            if (w->isHidden()) continue;
             const QRect at = inViewport(*m_view, w);
             QVERIFY2(visible.contains(at),
                      qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 outside %6x%7")
