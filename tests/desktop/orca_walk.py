@@ -624,9 +624,6 @@ SCENES = {"walk": walk, "welcome": welcome_facts, "missing-tool": missing_tool,
           "files": files_nsp_only, "chooser": chooser, "done": quick_build_then_done,
           "fail": failing_then_log, "cancel": cancelled, "alert": alert_and_close,
           "close": close_while_building}
-# Run only when named: after the open panel closes with its completion list up, the focus
-# does not yet come back to the window every time, so this scene fails now and then.
-BY_NAME_ONLY = {"chooser"}
 
 
 def run(name):
@@ -651,7 +648,7 @@ def run(name):
 
 if __name__ == "__main__":
     try:
-        for scene in sys.argv[1:] or [n for n in SCENES if n not in BY_NAME_ONLY]:
+        for scene in sys.argv[1:] or SCENES:
             run(scene)
     finally:
         READER.stop()
