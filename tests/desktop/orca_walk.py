@@ -512,7 +512,8 @@ CHOOSER_TITLE = "Keys"
 def chooser():
     """An open panel by keyboard: its title said once; a path typed and taken with Return
     while the completion list is open; then the focus back on the button that opened it,
-    said, with the window active and Tab moving on from there."""
+    said, with the window active: Tab moves on from there and where am I names the new
+    focus."""
     s = Scene("chooser")
     choices = files()
     s.launch(2, {"nsp": choices["nsp"]})
@@ -531,6 +532,10 @@ def chooser():
     at = s.expect("Choose Keys file push button", at)
     s.expect(choices["keys"], at - 1)
     s.tab_to("Choose Title keys file", limit=3)
+    # Where am I names the focus: it is in an active window.
+    at = s.mark()
+    s.key("KP_Enter")
+    s.expect("Choose Title keys file", at)
     if len(titles) > 1:
         s.fail(f"the chooser's title was said {len(titles)} times: {titles}")
     s.save()
