@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <sys/types.h>
 #include <unistd.h>
@@ -223,18 +224,18 @@ int build(Model& model, const Args& args) {
         if (model.runInProgress()) say(model.outSpaceWarning());
     });
     // One marker changes several fields: the display is redrawn once they all have their
-    // new values, not once per field.
-    bool redrawQueued = false;
+    // new values, not once per field, and at most once a frame, not once per chunk.
+    QTimer redraw;
+    redraw.setSingleShot(true);
+    QElapsedTimer lastDraw;
+    QObject::connect(&redraw, &QTimer::timeout, &model, [&] {
+        lastDraw.start();
+        showStatus(false);
+    });
     const auto queueRedraw = [&] {
-        if (redrawQueued) return;
-        redrawQueued = true;
-        QMetaObject::invokeMethod(
-            &model,
-            [&] {
-                redrawQueued = false;
-                showStatus(false);
-            },
-            Qt::QueuedConnection);
+        if (redraw.isActive()) return;
+        const qint64 since = lastDraw.isValid() ? lastDraw.elapsed() : kStatusFrameMs;
+        redraw.start(int(qMax<qint64>(0, kStatusFrameMs - since)));
     };
     QObject::connect(&model, &Model::changed, &model, queueRedraw);
     QObject::connect(&model, &Model::logPartialChanged, &model, queueRedraw);
