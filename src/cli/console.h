@@ -26,8 +26,9 @@ struct StatusLine {
 // cut with "..." too, and only when some of it fits.
 QString statusLineText(const StatusLine& line, int width);
 
-// The status display changes at most this often (30 times a second): more is more than a
-// terminal shows, and a flood of progress rewrites would cost a redraw each.
+// The line the tool is rewriting changes the status display at most this often (30 times a
+// second): more is more than a terminal shows, and a flood of progress rewrites would cost a
+// redraw each.
 constexpr int kStatusFrameMs = 33;
 
 // Standard output for a build. On a terminal the last line is a status display, redrawn in

@@ -22,9 +22,19 @@ LogLines::LogLines(Model* model, QObject* parent) : QObject(parent), m_model(mod
     m_timer.setSingleShot(true);
     // Precise: a coarse timer may fire 5% late, and the frames would drift.
     m_timer.setTimerType(Qt::PreciseTimer);
+    // A frame's flush takes the lines pending when it begins, in slices with the events
+    // waiting between them; the view repaints once, after the last. Lines that come in the
+    // meantime wait for the next frame.
     connect(&m_timer, &QTimer::timeout, this, [this] {
-        flushUpTo(kLinesPerSlice);
-        if (m_pendingAppend > 0) m_timer.start(0);  // the rest, after the events waiting
+        if (m_frameRest == 0) {
+            m_sinceFlush.start();
+            m_frameRest = std::max(0, m_pendingAppend);
+        }
+        flushUpTo(std::min(m_frameRest, kLinesPerSlice));
+        if (m_frameRest > 0)
+            m_timer.start(0);
+        else if (hasPending())
+            schedule();
     });
     // Invariant between flushes: log().size() == m_lines.size() - m_gone + m_pendingAppend.
     connect(model, &Model::logAppended, this, [this](int count) {
@@ -61,11 +71,13 @@ void LogLines::schedule() {
     m_timer.start(int(std::max<qint64>(0, kFrameMs - since)));
 }
 
-bool LogLines::flush() { return flushUpTo(std::numeric_limits<int>::max()); }
+bool LogLines::flush() {
+    m_sinceFlush.start();
+    return flushUpTo(std::numeric_limits<int>::max());
+}
 
 bool LogLines::flushUpTo(int maxLines) {
     m_timer.stop();
-    m_sinceFlush.start();
     const int cut = std::min(m_gone, int(m_lines.size()));
     m_lines.erase(m_lines.begin(), m_lines.begin() + cut);
     m_gone -= cut;
@@ -73,6 +85,7 @@ bool LogLines::flushUpTo(int maxLines) {
     // styles those lines set are unknown, so the next line starts afresh.
     if (m_gone > 0) {
         m_pendingAppend -= m_gone;
+        m_frameRest = std::max(0, m_frameRest - m_gone);
         m_gone = 0;
         m_term.reset();
     }
@@ -87,6 +100,7 @@ bool LogLines::flushUpTo(int maxLines) {
         m_lines.push_back(std::move(line));
     }
     m_pendingAppend = pending - appended;
+    m_frameRest = std::max(0, std::min(m_frameRest - appended, m_pendingAppend));
     if (appended > 0 && m_hasPartial) m_partialChanged = true;
     // Interpreted from the style the lines before it left, without moving that style on:
     // the finished line is interpreted again when it comes. After the last of the lines.

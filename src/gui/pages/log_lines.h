@@ -39,6 +39,9 @@ public:
     // Applies what is pending; true when the lines changed.
     bool flush();
     bool hasPending() const { return m_pendingAppend > 0 || m_gone > 0 || m_partialChanged; }
+    // A frame's flush is under way: more of its lines follow in the next slice, so the view
+    // waits for them to repaint.
+    bool midFrame() const { return m_frameRest > 0; }
 
     // The default colour of a line: orange for "error" at the very start and for a compiler's
     // located error, else white at 0.85.
@@ -65,6 +68,7 @@ private:
     ShownLine m_partial;  // the line being written, after m_lines when m_hasPartial
     bool m_hasPartial = false;
     bool m_partialChanged = false;
+    int m_frameRest = 0;  // of the pending lines, those the frame's flush takes in later slices
 };
 
 }  // namespace kvn
