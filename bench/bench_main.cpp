@@ -40,10 +40,20 @@
 namespace {
 
 const QString kPython = QStringLiteral("/usr/bin/python3");
+// Responsiveness targets: no event-loop stall over one frame at 60 Hz, and the log painted at
+// least 30 times a second while output flows.
+constexpr double kStallTargetMs = 16;
+constexpr double kGapTargetMs = 33;
 
 qint64 monotonicNs() {
     timespec now{};
     ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+qint64 threadCpuNs() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return qint64(now.tv_sec) * 1000000000LL + now.tv_nsec;
 }
 
@@ -79,7 +89,38 @@ public:
     }
 };
 
-int appRun() {
+// The app run's event loop, slice by slice: the longest time one event handled from the loop
+// took while `recording`, on the clock and in the main thread's own time (on a loaded
+// machine a slice may wait for a core, which no change of the app can shorten). With
+// KVN_BENCH_SLICES=1 each slice over 8 ms is named on standard error, with its receiver's
+// class and the event's type: where a stall comes from.
+class SliceTimingApp : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override {
+        if (m_depth > 0 || !recording) return QApplication::notify(receiver, event);
+        ++m_depth;
+        const qint64 t0 = monotonicNs(), cpu0 = threadCpuNs();
+        const int type = event->type();
+        const bool result = QApplication::notify(receiver, event);
+        const qint64 took = monotonicNs() - t0, cpu = threadCpuNs() - cpu0;
+        --m_depth;
+        longestNs = std::max(longestNs, took);
+        longestCpuNs = std::max(longestCpuNs, cpu);
+        if (m_named && took > 8000000)
+            std::fprintf(stderr, "slice %.1f ms (cpu %.1f ms): event %d\n", double(took) / 1e6,
+                         double(cpu) / 1e6, type);
+        return result;
+    }
+    bool recording = false;
+    qint64 longestNs = 0, longestCpuNs = 0;
+
+private:
+    const bool m_named = qEnvironmentVariableIsSet("KVN_BENCH_SLICES");
+    int m_depth = 0;
+};
+
+int appRun(SliceTimingApp& slices) {
     // The tool's path and line count come in through the environment (KVN_SETUP_KIT,
     // KVN_BENCH_LINES), set by the driver together with a private HOME.
     kvn::PlatformTable table = kvn::linuxPlatformTable();
@@ -127,6 +168,7 @@ int appRun() {
             return;
         endNs = monotonicNs();
         ticker.stop();
+        slices.recording = false;
         counter.recording = false;
         QTimer::singleShot(0, qApp, [&] {
             std::printf("seconds %.6f\n", double(endNs - startNs) / 1e9);
@@ -136,6 +178,8 @@ int appRun() {
             std::printf("lines_seen %lld\n", linesSeen);
             std::printf("log_lines %lld\n", qint64(model->log().size()));
             std::printf("stall_ms %.3f\n", double(longestStallNs) / 1e6);
+            std::printf("slice_ms %.3f\n", double(slices.longestNs) / 1e6);
+            std::printf("slice_cpu_ms %.3f\n", double(slices.longestCpuNs) / 1e6);
             std::printf("paints %d\n", counter.paints);
             std::printf("paint_gap_ms %.3f\n", double(counter.longestGapNs) / 1e6);
             std::printf("rss_before_kb %lld\n", rssBefore);
@@ -154,6 +198,7 @@ int appRun() {
             page->logView()->setFocus(Qt::TabFocusReason);
         }
         ticker.start();
+        slices.recording = true;
         startNs = monotonicNs();
         model->startBuild();
     });
@@ -243,10 +288,14 @@ private:
         return double(t1 - t0) / 1e9;
     }
 
-    double fileRun(qint64 lines, bool rich = false) {
+    double fileRun(qint64 lines, bool rich = false, bool progress = false) {
         QTemporaryDir dir;
         QProcessEnvironment env = baseEnv(dir.path());
         if (rich) env.insert(QStringLiteral("KVN_BENCH_RICH"), QStringLiteral("1"));
+        if (progress) {
+            env.insert(QStringLiteral("KVN_BENCH_PROGRESS"), QStringLiteral("1"));
+            env.insert(QStringLiteral("KVN_BENCH_REWRITES"), QString::number(kProgressRewrites));
+        }
         env.insert(QStringLiteral("KVN_BENCH_LINES"), QString::number(lines));
         env.insert(QStringLiteral("KVN_BENCH_TOOL"), m_tool);
         env.insert(QStringLiteral("KVN_BENCH_OUT"), dir.filePath(QStringLiteral("out.txt")));
@@ -309,13 +358,17 @@ private:
     }
 
     // The block-buffered flood: the tool alone, its output thrown away (the floor).
-    double blockToolRun(qint64 lines, bool rich) {
+    // With `terminal`, on a pseudo-terminal read as a terminal would (bench/pty_run.py).
+    double blockToolRun(qint64 lines, bool rich, bool terminal = false) {
         QTemporaryDir dir;
         QProcessEnvironment env = blockEnv(dir.path(), lines, rich);
-        return timed(QStringLiteral("/bin/sh"),
-                     {QStringLiteral("-c"),
-                      QStringLiteral("exec \"$0\" \"$KVN_BENCH_TOOL\" > /dev/null"), kPython},
-                     env);
+        env.insert(QStringLiteral("KVN_BENCH_PTY"), QStringLiteral(KVN_BENCH_DIR "/pty_run.py"));
+        const QString script = terminal
+                                   ? QStringLiteral(
+                                         "exec \"$0\" \"$KVN_BENCH_PTY\" 120 40 \"$0\" "
+                                         "\"$KVN_BENCH_TOOL\" > /dev/null")
+                                   : QStringLiteral("exec \"$0\" \"$KVN_BENCH_TOOL\" > /dev/null");
+        return timed(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script, kPython}, env);
     }
 
     // Where the command line's output goes in a block-buffered flood.
@@ -466,7 +519,8 @@ int Driver::run() {
     // load from elsewhere hits all of them alike.
     std::vector<double> fileS, appS, xtermS, stall, paints, gap, hwm1;
     std::vector<double> richFileS, richAppS, richStall, richGap;
-    std::vector<double> progressS, progressStall, progressGap, progressHwm;
+    std::vector<double> sliceCpu;  // every app run of 1 and 2: its longest slice, thread time
+    std::vector<double> progressFileS, progressS, progressStall, progressGap, progressHwm;
     bool allLines = true;
     for (int i = 0; i < m_o.reps; ++i) {
         // The rich workload: compiler-like output with colours, CR rows and long lines.
@@ -479,8 +533,10 @@ int Driver::run() {
         richAppS.push_back(rr.at(QStringLiteral("seconds")));
         richStall.push_back(rr.at(QStringLiteral("stall_ms")));
         richGap.push_back(rr.at(QStringLiteral("paint_gap_ms")));
+        sliceCpu.push_back(rr.at(QStringLiteral("slice_cpu_ms")));
         if (rr.at(QStringLiteral("lines_seen")) != double(m_o.lines + 2)) allLines = false;
         // The progress workload: carriage-return rewrites at 10 kHz, shown as they come.
+        progressFileS.push_back(fileRun(0, false, true));
         const auto pr = appRunChild(0, false, false, false, true);
         if (pr.empty() || pr.at(QStringLiteral("status")) != 0) {
             out << "the progress app run failed\n";
@@ -490,6 +546,7 @@ int Driver::run() {
         progressStall.push_back(pr.at(QStringLiteral("stall_ms")));
         progressGap.push_back(pr.at(QStringLiteral("paint_gap_ms")));
         progressHwm.push_back(pr.at(QStringLiteral("hwm_kb")) / 1024.0);
+        sliceCpu.push_back(pr.at(QStringLiteral("slice_cpu_ms")));
         fileS.push_back(fileRun(m_o.lines));
         const auto r = appRunChild(m_o.lines);
         if (r.empty() || r.at(QStringLiteral("status")) != 0) {
@@ -500,6 +557,7 @@ int Driver::run() {
         stall.push_back(r.at(QStringLiteral("stall_ms")));
         paints.push_back(r.at(QStringLiteral("paints")));
         gap.push_back(r.at(QStringLiteral("paint_gap_ms")));
+        sliceCpu.push_back(r.at(QStringLiteral("slice_cpu_ms")));
         hwm1.push_back(r.at(QStringLiteral("hwm_kb")) / 1024.0);
         // The tool's lines plus "Building in" and "Finished".
         if (r.at(QStringLiteral("lines_seen")) != double(m_o.lines + 2)) allLines = false;
@@ -547,21 +605,24 @@ int Driver::run() {
     const double stallM = median(stall), gapM = median(gap);
     out << "\n2. Responsiveness during the app runs\n";
     out << "  longest event-loop stall (5 ms timer lateness)  " << QString::number(stallM, 'f', 1)
-        << " ms   [" << fmtList(stall, 1) << "]   (target <= 50: "
-        << (*std::max_element(stall.begin(), stall.end()) <= 50 ? "met" : "MISSED") << ")\n";
+        << " ms   [" << fmtList(stall, 1) << "]   (target <= " << kStallTargetMs << ": "
+        << (*std::max_element(stall.begin(), stall.end()) <= kStallTargetMs ? "met" : "MISSED")
+        << ")\n";
     out << "  longest gap between log view paints  " << QString::number(gapM, 'f', 1) << " ms   ["
-        << fmtList(gap, 1) << "]   (target <= 100: "
-        << (*std::max_element(gap.begin(), gap.end()) <= 100 ? "met" : "MISSED") << ")\n";
+        << fmtList(gap, 1) << "]   (target <= " << kGapTargetMs << ": "
+        << (*std::max_element(gap.begin(), gap.end()) <= kGapTargetMs ? "met" : "MISSED") << ")\n";
     out << "  rich workload: longest stall (the 300,000-character line wrapped and scrolled past "
            "included)  "
         << QString::number(median(richStall), 'f', 1) << " ms   [" << fmtList(richStall, 1)
-        << "]   (target <= 50: "
-        << (*std::max_element(richStall.begin(), richStall.end()) <= 50 ? "met" : "MISSED")
+        << "]   (target <= " << kStallTargetMs << ": "
+        << (*std::max_element(richStall.begin(), richStall.end()) <= kStallTargetMs ? "met"
+                                                                                    : "MISSED")
         << ")\n";
     out << "  rich workload: longest gap between log view paints  "
         << QString::number(median(richGap), 'f', 1) << " ms   [" << fmtList(richGap, 1)
-        << "]   (target <= 100: "
-        << (*std::max_element(richGap.begin(), richGap.end()) <= 100 ? "met" : "MISSED") << ")\n";
+        << "]   (target <= " << kGapTargetMs << ": "
+        << (*std::max_element(richGap.begin(), richGap.end()) <= kGapTargetMs ? "met" : "MISSED")
+        << ")\n";
     {
         const double paced = double(kProgressRewrites) / 10000.0;
         const double ps = median(progressS);
@@ -569,15 +630,30 @@ int Driver::run() {
             << " carriage-return rewrites at 10 kHz, paced " << QString::number(paced, 'f', 1)
             << " s): app " << QString::number(ps, 'f', 3) << " s   [" << fmtList(progressS, 3)
             << "]   app / paced = " << QString::number(ps / paced, 'f', 2) << "\n";
+        const double pf = median(progressFileS);
+        out << "  progress workload into a file " << QString::number(pf, 'f', 3) << " s   ["
+            << fmtList(progressFileS, 3) << "]   app / file = " << QString::number(ps / pf, 'f', 2)
+            << "   (target <= 1.00: " << (ps <= pf ? "met" : "MISSED") << ")\n";
         out << "  progress workload: longest stall  "
             << QString::number(median(progressStall), 'f', 1) << " ms   ["
-            << fmtList(progressStall, 1) << "]   (target <= 50: "
-            << (*std::max_element(progressStall.begin(), progressStall.end()) <= 50 ? "met"
-                                                                                    : "MISSED")
+            << fmtList(progressStall, 1) << "]   (target <= " << kStallTargetMs << ": "
+            << (*std::max_element(progressStall.begin(), progressStall.end()) <= kStallTargetMs
+                    ? "met"
+                    : "MISSED")
             << "),  longest gap between paints  " << QString::number(median(progressGap), 'f', 1)
-            << " ms   [" << fmtList(progressGap, 1) << "],  peak RSS "
-            << QString::number(median(progressHwm), 'f', 1) << " MB\n";
+            << " ms   [" << fmtList(progressGap, 1) << "]   (target <= " << kGapTargetMs << ": "
+            << (*std::max_element(progressGap.begin(), progressGap.end()) <= kGapTargetMs
+                    ? "met"
+                    : "MISSED")
+            << "),  peak RSS " << QString::number(median(progressHwm), 'f', 1) << " MB\n";
     }
+    out << "  longest slice of the event loop in the main thread's own time (plain, rich and "
+           "progress runs; the stalls above add the waits for a core of a loaded machine)  "
+        << QString::number(*std::max_element(sliceCpu.begin(), sliceCpu.end()), 'f', 1) << " ms   ["
+        << fmtList(sliceCpu, 1) << "]   (target <= " << kStallTargetMs << ": "
+        << (*std::max_element(sliceCpu.begin(), sliceCpu.end()) <= kStallTargetMs ? "met"
+                                                                                  : "MISSED")
+        << ")\n";
     out << "  log view paints per run  " << QString::number(median(paints), 'f', 0) << "   ["
         << fmtList(paints, 0) << "]   (" << QString::number(median(paints) / appM, 'f', 1)
         << " per second)\n";
@@ -608,7 +684,9 @@ int Driver::run() {
         << QString::number(big.at(QStringLiteral("seconds")), 'f', 1) << " s, "
         << lps(big.at(QStringLiteral("seconds")) * double(m_o.lines) / double(m_o.bigLines))
         << " M lines/s, longest stall "
-        << QString::number(big.at(QStringLiteral("stall_ms")), 'f', 1) << " ms)\n";
+        << QString::number(big.at(QStringLiteral("stall_ms")), 'f', 1)
+        << " ms, longest slice in the main thread's own time "
+        << QString::number(big.at(QStringLiteral("slice_cpu_ms")), 'f', 1) << " ms)\n";
     out << "  growth  " << QString::number(h10 - h1, 'f', 1)
         << " MB   (target <= 30: " << (h10 - h1 <= 30 ? "met" : "MISSED") << ")\n";
     return 0;
@@ -638,6 +716,10 @@ int Driver::blockFlood(QTextStream& out) {
              if (n != expected) allLines = false;
              return s;
          }},
+        // The terminal costs the tool itself far more than /dev/null does: beside its own row,
+        // the command line in it is set against the tool alone in the same terminal.
+        {"tool alone in a terminal (pty, its floor)", 0,
+         [&](bool rich) { return blockToolRun(m_o.lines, rich, true); }},
         {"command line in a terminal (pty, status line)", 1.5,
          [&](bool rich) { return cliRun(m_o.lines, rich, CliSink::terminal); }},
         {"app (offscreen, startBuild to finished)", 2.0,
@@ -671,14 +753,22 @@ int Driver::blockFlood(QTextStream& out) {
         << m_o.lines
         << " lines plain, and the rich workload), against the tool\n"
            "  alone to /dev/null\n";
+    double termPlain = 0, termRich = 0;  // the latest floor row's medians
     for (const Way& w : ways) {
         const double p = median(w.plain), r = median(w.rich);
         out << "  " << QString::fromLatin1(w.name).leftJustified(48) << f(p) << " s  rich " << f(r)
             << " s   [" << fmtList(w.plain, 3) << " / rich " << fmtList(w.rich, 3) << "]\n";
-        if (w.target <= 0) continue;
+        if (w.target <= 0) {
+            termPlain = p;
+            termRich = r;
+            continue;
+        }
         const bool met = p / floorPlain <= w.target && r / floorRich <= w.target;
         out << "    / floor = " << f(p / floorPlain, 2) << ", rich " << f(r / floorRich, 2)
             << "   (target <= " << f(w.target, 2) << ": " << (met ? "met" : "MISSED") << ")\n";
+        if (QByteArray(w.name).contains("terminal"))
+            out << "    / the tool alone in the terminal = " << f(p / termPlain, 2) << ", rich "
+                << f(r / termRich, 2) << "\n";
     }
     out << "  every line came through (pipe and app): " << (allLines ? "yes" : "NO") << "\n";
     out.flush();
@@ -700,7 +790,7 @@ int Driver::screenReaderRuns(QTextStream& out, double fileM, double richFileM, d
         listener.waitForFinished();
         return 1;
     }
-    std::vector<double> appS, richS, stall, richStall;
+    std::vector<double> appS, richS, stall, richStall, gap, richGap, sliceCpu;
     for (int i = 0; i < m_o.reps; ++i) {
         const auto rich = appRunChild(m_o.lines, true, true);
         const auto plain = appRunChild(m_o.lines, false, true);
@@ -715,6 +805,10 @@ int Driver::screenReaderRuns(QTextStream& out, double fileM, double richFileM, d
         richStall.push_back(rich.at(QStringLiteral("stall_ms")));
         appS.push_back(plain.at(QStringLiteral("seconds")));
         stall.push_back(plain.at(QStringLiteral("stall_ms")));
+        gap.push_back(plain.at(QStringLiteral("paint_gap_ms")));
+        richGap.push_back(rich.at(QStringLiteral("paint_gap_ms")));
+        sliceCpu.push_back(plain.at(QStringLiteral("slice_cpu_ms")));
+        sliceCpu.push_back(rich.at(QStringLiteral("slice_cpu_ms")));
         out << "  screen reader rep " << (i + 1) << ": app " << QString::number(appS.back(), 'f', 3)
             << " s, rich app " << QString::number(richS.back(), 'f', 3) << " s\n";
         out.flush();
@@ -742,7 +836,17 @@ int Driver::screenReaderRuns(QTextStream& out, double fileM, double richFileM, d
         << fmtList(richS, 3) << "]\n";
     out << "  longest stall ms     " << f(stallM, 1) << "                     " << f(worst, 1)
         << "   [" << fmtList(stall, 1) << " / rich " << fmtList(richStall, 1)
-        << "]   (target <= 50: " << (worst <= 50 ? "met" : "MISSED") << ")\n";
+        << "]   (target <= " << kStallTargetMs << ": "
+        << (worst <= kStallTargetMs ? "met" : "MISSED") << ")\n";
+    const double worstGap = std::max(*std::max_element(gap.begin(), gap.end()),
+                                     *std::max_element(richGap.begin(), richGap.end()));
+    out << "  longest paint gap ms                         " << f(worstGap, 1) << "   ["
+        << fmtList(gap, 1) << " / rich " << fmtList(richGap, 1) << "]   (target <= " << kGapTargetMs
+        << ": " << (worstGap <= kGapTargetMs ? "met" : "MISSED") << ")\n";
+    const double worstSlice = *std::max_element(sliceCpu.begin(), sliceCpu.end());
+    out << "  longest slice, main thread's own time ms     " << f(worstSlice, 1) << "   ["
+        << fmtList(sliceCpu, 1) << "]   (target <= " << kStallTargetMs << ": "
+        << (worstSlice <= kStallTargetMs ? "met" : "MISSED") << ")\n";
     out << "  the client: "
         << QString::fromUtf8(heard).replace(QLatin1Char('\n'), QStringLiteral(", ")) << "\n";
     out.flush();
@@ -783,8 +887,8 @@ Options parseOptions(const QStringList& args) {
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (QByteArray(argv[i]) == "--app-run") {
-            QApplication app(argc, argv);
-            return appRun();
+            SliceTimingApp app(argc, argv);
+            return appRun(app);
         }
     }
     QCoreApplication app(argc, argv);

@@ -34,10 +34,10 @@ struct Runner {
 
     explicit Runner(const BuildRunner::Timing& timing = {})
         : runner(std::make_unique<BuildRunner>(timing)) {
-        QObject::connect(runner.get(), &BuildRunner::outputLine,
-                         [this](const QString& line) { lines << line; });
-        QObject::connect(runner.get(), &BuildRunner::strayLine,
-                         [this](const QString& line) { stray << line; });
+        QObject::connect(runner.get(), &BuildRunner::outputLines,
+                         [this](const QStringList& batch) { lines << batch; });
+        QObject::connect(runner.get(), &BuildRunner::strayLines,
+                         [this](const QStringList& batch) { stray << batch; });
         QObject::connect(runner.get(), &BuildRunner::escalated, [this](int signal, bool byTimer) {
             escalations.append({signal, byTimer});
         });
@@ -328,10 +328,10 @@ private slots:
     void smallWritesArriveWholeAndInOrder() {
         ScopedEnv count("TOOL_LINES", QByteArray("20000"));
         Runner r;
-        // Now and then the main thread is slow to handle a line, as while it paints.
+        // Now and then the main thread is slow to handle a batch, as while it paints.
         int seen = 0;
-        QObject::connect(r.runner.get(), &BuildRunner::outputLine, [&seen] {
-            if (++seen % 200 == 0) QThread::msleep(3);
+        QObject::connect(r.runner.get(), &BuildRunner::outputLines, [&seen] {
+            if (++seen % 20 == 0) QThread::msleep(3);
         });
         QVERIFY(r.start("tool_lines.py"));
         QThread::msleep(30);
@@ -347,6 +347,29 @@ private slots:
 
     // The runner goes away during a run: its threads post nothing into it, and the child is
     // still reaped once it ends.
+    // The log file gets the tool's output while the main thread is busy (a long paint, a
+    // slow slice): it is written as the output is read, not when the main thread handles it.
+    void theLogFollowsTheToolWhileTheMainThreadIsBusy() {
+        Runner r;
+        const QString go = r.dir.filePath(QStringLiteral("go"));
+        ScopedEnv count("BURST_LINES", QByteArray("400"));
+        ScopedEnv pause("BURST_PAUSE", QByteArray("200"));
+        ScopedEnv goFile("TOOL_GO_FILE", go.toUtf8());
+        QVERIFY(r.start("tool_bursts.py"));
+        // Lines 0 to 200 come before the tool waits; no event loop runs meanwhile.
+        const QByteArray before = "line 200 " + QByteArray(200, 'x') + "\n";
+        QDeadlineTimer deadline(60000);
+        while (!r.logFile().endsWith(before) && !deadline.hasExpired()) QThread::msleep(20);
+        QVERIFY2(r.logFile().endsWith(before), r.logFile().right(200).constData());
+        QVERIFY(r.lines.isEmpty());
+        (void)QFile(go).open(QIODevice::WriteOnly);
+        QVERIFY(r.waitForEnd(60000));
+        QCOMPARE(r.lines.size(), 400);
+        const QByteArray log = r.logFile();
+        QVERIFY(log.startsWith(kHeader));
+        QCOMPARE(log.mid(kHeader.size()), r.lines.join('\n').toUtf8() + '\n');
+    }
+
     void destroyedDuringARun() {
         Runner r;
         QVERIFY(r.start("tool_wait.py"));

@@ -8,6 +8,11 @@
 using namespace kvn;
 using namespace kvn::test;
 
+namespace {
+// The log's appends as they come: how many lines, and the stage while they are added.
+using Batches = QList<QPair<int, qint64>>;
+}  // namespace
+
 class TestModel : public QObject {
     Q_OBJECT
 
@@ -227,6 +232,69 @@ private slots:
         QCOMPARE(trimmed.count(), 1);
         QCOMPARE(trimmed.first().first().toInt(), 1001);
         QCOMPARE(appended.count(), 4001);
+    }
+
+    // A chunk's lines join the log in as few batches as the stages allow: the lines before a
+    // marker first, with the stage as it was; then the marker and what follows, with the
+    // stage it names. Every line goes in once, in order.
+    void outputLinesJoinTheLogInBatchesSplitAtMarkers_data() {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<Batches>("batches");
+        QTest::newRow("plain lines") << QStringList{"a", "b", "c"} << Batches{{3, 0}};
+        QTest::newRow("a marker in the middle")
+            << QStringList{"a", "b", "[4/13] toolchain: working", "c"} << Batches{{2, 0}, {2, 4}};
+        QTest::newRow("a marker first")
+            << QStringList{"[1/13] preflight: working", "a"} << Batches{{2, 1}};
+        QTest::newRow("markers side by side")
+            << QStringList{"a", "[1/13] preflight: x", "[2/13] workspace: y"}
+            << Batches{{1, 0}, {1, 1}, {1, 2}};
+        QTest::newRow("a marker last")
+            << QStringList{"a", "[3/13] upstream: z"} << Batches{{1, 0}, {1, 3}};
+        QTest::newRow("no lines") << QStringList{} << Batches{};
+    }
+    void outputLinesJoinTheLogInBatchesSplitAtMarkers() {
+        QFETCH(QStringList, lines);
+        QFETCH(Batches, batches);
+        TempHome home;
+        StagedModel m;
+        Batches seen;
+        connect(&m, &Model::logAppended, this, [&](int count) {
+            seen.append({count, m.stageIndex()});
+        });
+        m.appendOutputLines(lines);
+        QCOMPARE(seen, batches);
+        QCOMPARE(m.log(), lines);
+    }
+
+    // A batch is announced whole (the command line writes every line of it), then the log
+    // is cut to what appending its lines one at a time leaves: the log does not depend on
+    // how the output came in chunks.
+    void aBatchLeavesTheLogThatLinesOneByOneLeave_data() {
+        QTest::addColumn<int>("before");
+        QTest::addColumn<int>("batch");
+        QTest::newRow("up to the bound") << 3000 << 1000;
+        QTest::newRow("one past it") << 3000 << 1001;
+        QTest::newRow("past it from empty") << 0 << 5000;
+        QTest::newRow("two cuts' worth") << 3999 << 2003;
+        QTest::newRow("many cuts' worth") << 3500 << 16000;
+    }
+    void aBatchLeavesTheLogThatLinesOneByOneLeave() {
+        QFETCH(int, before);
+        QFETCH(int, batch);
+        TempHome home;
+        StagedModel batched, single;
+        QStringList lines;
+        for (int i = 0; i < before + batch; ++i) lines << QString::number(i);
+        batched.appendOutputLines(lines.mid(0, before));
+        for (const QString& line : lines) single.append(line);
+        QStringList announced;
+        connect(&batched, &Model::logAppended, this,
+                [&](int count) { announced << batched.log().mid(batched.log().size() - count); });
+        QSignalSpy trimmed(&batched, &Model::logTrimmed);
+        batched.appendOutputLines(lines.mid(before));
+        QCOMPARE(announced, lines.mid(before));
+        QCOMPARE(batched.log(), single.log());
+        QVERIFY(trimmed.count() <= 1);
     }
 };
 

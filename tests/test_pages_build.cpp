@@ -331,6 +331,19 @@ private slots:
         QCOMPARE(p.view->lines()->at(3).text, QString("Receiving objects: 100%, done."));
     }
 
+    // A backlog larger than the view takes in one go (a flood's batch) reaches it whole on
+    // its own, the line being written still last, after the finished ones.
+    void aLargeBatchAndTheLineBeingWrittenReachTheView() {
+        ShownPage p;
+        p.f.model.appendOutputLines(numbered(0, 2500));
+        p.f.model.appendPartial("\rReceiving objects: 50%");
+        QTRY_VERIFY(!p.view->lines()->hasPending());
+        QCOMPARE(p.view->lines()->count(), 2501);
+        QCOMPARE(p.view->lines()->at(2499).text, QString("line 2499"));
+        QCOMPARE(p.view->lines()->at(2500).text, QString("Receiving objects: 50%"));
+        QVERIFY(p.view->viewport()->rect().contains(p.view->lineRect(2500)));
+    }
+
     void aPageOpenedOnALongLogShowsItsEnd() {
         // Coming back to the Build page (or a window resize) during a long build still
         // shows the newest line at the bottom.

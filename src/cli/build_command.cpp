@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <sys/types.h>
 #include <unistd.h>
@@ -223,21 +224,24 @@ int build(Model& model, const Args& args) {
         if (model.runInProgress()) say(model.outSpaceWarning());
     });
     // One marker changes several fields: the display is redrawn once they all have their
-    // new values, not once per field.
-    bool redrawQueued = false;
-    const auto queueRedraw = [&] {
-        if (redrawQueued) return;
-        redrawQueued = true;
-        QMetaObject::invokeMethod(
-            &model,
-            [&] {
-                redrawQueued = false;
-                showStatus(false);
-            },
-            Qt::QueuedConnection);
+    // new values, not once per field. A new stage, the time or a cancel is drawn at once;
+    // the line the tool is rewriting (progress, thousands of times a second) at most once a
+    // frame.
+    QTimer redraw;
+    redraw.setSingleShot(true);
+    QElapsedTimer lastDraw;
+    QObject::connect(&redraw, &QTimer::timeout, &model, [&] {
+        lastDraw.start();
+        showStatus(false);
+    });
+    const auto queueRedraw = [&](bool atOnce) {
+        const qint64 since = lastDraw.isValid() ? lastDraw.elapsed() : kStatusFrameMs;
+        const int delay = atOnce ? 0 : int(qMax<qint64>(0, kStatusFrameMs - since));
+        if (redraw.isActive() && redraw.remainingTime() <= delay) return;
+        redraw.start(delay);
     };
-    QObject::connect(&model, &Model::changed, &model, queueRedraw);
-    QObject::connect(&model, &Model::logPartialChanged, &model, queueRedraw);
+    QObject::connect(&model, &Model::changed, &model, [&] { queueRedraw(true); });
+    QObject::connect(&model, &Model::logPartialChanged, &model, [&] { queueRedraw(false); });
     QObject::connect(&model, &Model::stateChanged, &model, [&] {
         const BuildState s = model.state();
         if ((s.is(BuildState::Kind::finished) || s.is(BuildState::Kind::failed)) &&

@@ -113,14 +113,18 @@ void Console::writePending() {
 }
 
 void Console::line(const QString& text) {
-    // Each line starts on an erased row, as it would alone; the display comes back once,
-    // after the last line of the batch.
-    if (m_terminal && !m_status.isEmpty()) {
+    // The batch starts on the status display's erased row; the lines after it start on the
+    // fresh rows their line feeds open. The display comes back once, after the batch.
+    if (m_terminal && !m_status.isEmpty() && !m_statusErased) {
         m_pending += erase();
         m_statusErased = true;
     }
-    m_pending += text.toUtf8();
-    m_pending += '\n';
+    // Encoded straight into the batch, without a buffer of its own per line.
+    const qsizetype at = m_pending.size();
+    m_pending.resize(at + m_encoder.requiredSpace(text.size()) + 1);
+    char* end = m_encoder.appendToBuffer(m_pending.data() + at, text);
+    *end++ = '\n';
+    m_pending.resize(end - m_pending.constData());
     if (m_flushPosted) return;
     m_flushPosted = true;
     // After the event being handled: a chunk of the tool's output is one event.

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QStringEncoder>
 
 namespace kvn::cli {
 
@@ -24,6 +25,11 @@ struct StatusLine {
 // what is left is cut with "...". The line the tool is writing takes the room that is left,
 // cut with "..." too, and only when some of it fits.
 QString statusLineText(const StatusLine& line, int width);
+
+// The line the tool is rewriting changes the status display at most this often (30 times a
+// second): more is more than a terminal shows, and a flood of progress rewrites would cost a
+// redraw each.
+constexpr int kStatusFrameMs = 33;
 
 // Standard output for a build. On a terminal the last line is a status display, redrawn in
 // place (carriage return, erase line) and cleared before each streamed line, so the lines
@@ -67,8 +73,9 @@ private:
     int m_fd;
     bool m_terminal;
     QString m_status;
-    int m_rows = 1;               // the rows the status display takes, after a resize
-    QByteArray m_pending;         // gathered and not yet written
+    int m_rows = 1;        // the rows the status display takes, after a resize
+    QByteArray m_pending;  // gathered and not yet written
+    QStringEncoder m_encoder{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
     bool m_statusErased = false;  // the status display is set but erased for lines since
     bool m_flushPosted = false;
     QObject m_events;  // the posted flush's receiver: it dies with the console

@@ -1391,7 +1391,10 @@ class CliTest(unittest.TestCase):
                         continue
 
                     def release(data, fd):
-                        at = data.find(b"\r\x1b[K" + needle + b"\r\n")
+                        # The line starts a batch (after the erased status row) or follows
+                        # the line before it.
+                        at = max(data.find(b"\r\x1b[K" + needle + b"\r\n"),
+                                 data.find(b"\n" + needle + b"\r\n"))
                         if at >= 0 and not os.path.exists(go) and any(
                                 re.match(status_text, d)
                                 for d in status_draws(data[at + len(needle):])):

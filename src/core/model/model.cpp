@@ -42,8 +42,8 @@ Model::Model(Desktop* desktop, QObject* parent) : QObject(parent), m_desktop(des
         else
             choiceField(c.id) = c.defaultValue ? c.defaultValue() : QString();
     }
-    connect(&m_runner, &BuildRunner::outputLine, this, &Model::appendOutput);
-    connect(&m_runner, &BuildRunner::strayLine, this, &Model::appendStray);
+    connect(&m_runner, &BuildRunner::outputLines, this, &Model::appendOutputLines);
+    connect(&m_runner, &BuildRunner::strayLines, this, &Model::appendStray);
     connect(&m_runner, &BuildRunner::outputPartial, this, &Model::appendPartial);
     connect(&m_runner, &BuildRunner::escalated, this, &Model::escalated);
     connect(&m_runner, &BuildRunner::ended, this, &Model::finished);
@@ -216,16 +216,25 @@ void Model::setOtherBuild(const QString& text, bool stoppable) {
 
 QString Model::appPath() const { return appPathIn(m_out); }
 
-void Model::appendOutput(const QString& line) {
-    // Stage tracking sees the line before it is shown.
-    parseStage(line);
-    comfortsOutput(line);
-    addLogLine(line, false);
+void Model::appendOutput(const QString& line) { appendOutputLines({line}); }
+
+void Model::appendOutputLines(const QStringList& lines) {
+    comfortsOutput(lines);
+    // Stage tracking sees a marker before it is shown, and after the lines before it.
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const std::optional<StageMarker> marker = parseStageMarker(lines[i]);
+        if (!marker) continue;
+        addLogLines(lines, from, i, false);
+        from = i;
+        moveStage(*marker);
+    }
+    addLogLines(lines, from, lines.size(), false);
 }
 
-void Model::append(const QString& line) { addLogLine(line, false); }
+void Model::append(const QString& line) { addLogLines({line}, 0, 1, false); }
 
-void Model::appendStray(const QString& line) { addLogLine(line, true); }
+void Model::appendStray(const QStringList& lines) { addLogLines(lines, 0, lines.size(), true); }
 
 void Model::appendPartial(const QString& partial) {
     comfortsPartial(partial);
@@ -234,12 +243,17 @@ void Model::appendPartial(const QString& partial) {
     emit logPartialChanged();
 }
 
-void Model::addLogLine(const QString& line, bool stray) {
-    m_log.append(line);
-    m_logStray.append(stray);
-    emit logAppended(1);
-    if (m_log.size() > 4000) {
-        const int cut = int(m_log.size()) - 3000;
+void Model::addLogLines(const QStringList& lines, qsizetype from, qsizetype to, bool stray) {
+    if (from >= to) return;
+    for (qsizetype i = from; i < to; ++i) m_log.append(lines[i]);
+    m_logStray.insert(m_logStray.size(), to - from, stray);
+    emit logAppended(int(to - from));
+    // What appending them one by one would leave: the log grows to 4000 lines, and the next
+    // one cuts it to the newest 3000. So the log does not depend on how the output was
+    // cut into chunks.
+    const qsizetype total = m_log.size();
+    if (total > 4000) {
+        const int cut = int(total - (3000 + (total - 4001) % 1001));
         m_log.erase(m_log.begin(), m_log.begin() + cut);
         m_logStray.erase(m_logStray.begin(), m_logStray.begin() + cut);
         emit logTrimmed(cut);

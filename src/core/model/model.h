@@ -272,12 +272,16 @@ protected:
     // The log's own operations. A subclass (a test, the screenshot tool) stages a log with
     // them. A line of the tool's run in progress: it moves the stages and the stall watch.
     void appendOutput(const QString& line);
+    // The lines one chunk of the tool's output completed, as appendOutput takes each. They
+    // join the log in as few assignments as the stages allow: the lines before a stage
+    // marker go in first, then the stage moves, then the marker and the lines after it.
+    void appendOutputLines(const QStringList& lines);
     // The assistant's own message: shown only, so that it never moves a stage and never
     // counts as the tool's output (the stall notice quotes and times the tool alone).
     void append(const QString& line);
-    // A line from a finished run's leftover process: shown, but part of no run, so neither
-    // the stages, the stall watch nor the problem report take it.
-    void appendStray(const QString& line);
+    // Lines from a finished run's leftover process: shown, but part of no run, so neither
+    // the stages, the stall watch nor the problem report take them.
+    void appendStray(const QStringList& lines);
     // The run in progress wrote more of its current line (every chunk of output calls it).
     void appendPartial(const QString& partial);
     void clearLog();
@@ -288,12 +292,15 @@ protected:
 private:
     void finished(qint32 status, bool bySignal);
     void escalated(int signal, bool byTimer);
-    void addLogLine(const QString& line, bool stray);
+    // lines[from, to) join the log in one assignment (one logAppended), then the log is cut
+    // (one logTrimmed) to what appending them one at a time would have left.
+    void addLogLines(const QStringList& lines, qsizetype from, qsizetype to, bool stray);
+    void moveStage(const StageMarker& marker);
     ProblemReportInput problemReportInput() const;
     void openInTerminal(const QString& command);
     // The comforts follow the run through these (model_comforts.cpp).
     void comfortsRunStarted(qint64 toolPid);
-    void comfortsOutput(const QString& line);
+    void comfortsOutput(const QStringList& lines);
     void comfortsPartial(const QString& partial);
     void comfortsMarker(const StageMarker& marker);
     void comfortsRunEnded(bool cancelRequested);

@@ -144,21 +144,23 @@ void Model::finished(qint32 status, bool bySignal) {
 }
 
 void Model::parseStage(const QString& line) {
-    const std::optional<StageMarker> marker = parseStageMarker(line);
-    if (!marker) return;
+    if (const std::optional<StageMarker> marker = parseStageMarker(line)) moveStage(*marker);
+}
+
+void Model::moveStage(const StageMarker& marker) {
     if (!m_stageName.isEmpty()) {
         QSet<QString> done = m_stagesDone;
         done.insert(m_stageName);
         setStagesDone(done);
     }
-    setStageIndex(marker->index);
-    setStageName(marker->name);
-    if (marker->alreadyDone) {
+    setStageIndex(marker.index);
+    setStageName(marker.name);
+    if (marker.alreadyDone) {
         QSet<QString> done = m_stagesDone;
-        done.insert(marker->name);
+        done.insert(marker.name);
         setStagesDone(done);
     }
-    comfortsMarker(*marker);
+    comfortsMarker(marker);
     recordStage();
 }
 

@@ -89,10 +89,11 @@ void Model::comfortsRunStarted(qint64 toolPid) {
     checkLowSpace();
 }
 
-void Model::comfortsOutput(const QString& line) {
+void Model::comfortsOutput(const QStringList& lines) {
     ComfortsState& c = *m_comforts;
-    if (!c.runOn) return;
-    c.stall.output(line, c.now());
+    if (!c.runOn || lines.isEmpty()) return;
+    const qint64 now = c.now();
+    for (const QString& line : lines) c.stall.output(line, now);
     if (!m_stallText.isEmpty()) setStallText({});
 }
 

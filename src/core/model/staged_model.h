@@ -12,6 +12,7 @@ class StagedModel : public Model {
 public:
     using Model::append;
     using Model::appendOutput;
+    using Model::appendOutputLines;
     using Model::appendPartial;
     using Model::appendStray;
     using Model::clearLog;

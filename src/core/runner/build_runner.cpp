@@ -63,9 +63,20 @@ struct RunLink {
 };
 
 // One run's output stream. `lines` is touched on the main thread only; `unhandled` is
-// guarded by the link's lock.
+// guarded by the link's lock, `logFd` by `logLock`.
 struct RunOutput {
     LineSplitter lines;
+    // The run's log file, written by the reader thread as it reads, so that the main thread
+    // never waits on the disk; closed (-1) when the run finishes, after which nothing more
+    // is written, or after a failed write, so that the file never holds a gap.
+    std::mutex logLock;
+    int logFd = -1;
+    // Closes the log file; nothing more is written to it.
+    void closeLog() {
+        const std::lock_guard lock(logLock);
+        if (logFd >= 0) ::close(logFd);
+        logFd = -1;
+    }
     // Bytes read and not yet taken by the main thread. A tool that writes a line per write
     // gives a read per line; gathering them here makes one event and one log write per batch
     // the main thread takes, instead of one per read.
@@ -81,6 +92,20 @@ constexpr qint64 kReadSize = 64 * 1024;
 // Room for about 10 ms of a fast tool's output, so that it does not wait while the reader
 // pauses to let a batch gather (see the reader loop).
 constexpr int kPipeSize = 1024 * 1024;
+
+// Reader thread: appends output to the run's log file as it is read. Only the run in
+// progress writes to it: the file is closed when the run finishes, so output that arrives
+// after that (a process the tool started kept the pipe open) is shown but not written. After
+// a failed write (a full disk) the file is left alone for the rest of the run, so that it
+// never holds a gap; false then, with the system's reason.
+bool appendToLog(RunOutput& out, const char* bytes, qint64 size, QString* reason) {
+    const std::lock_guard lock(out.logLock);
+    if (out.logFd < 0 || proc::writeAll(out.logFd, bytes, size)) return true;
+    *reason = systemErrorText(errno);
+    ::close(out.logFd);
+    out.logFd = -1;
+    return false;
+}
 
 void reap(pid_t pid) {
     while (::waitpid(pid, nullptr, WNOHANG) < 0 && errno == EINTR) {}
@@ -118,7 +143,7 @@ BuildRunner::~BuildRunner() {
         // A queued exit step dies with the runner; the child it was for is a zombie by now.
         if (m_pid > 0 && m_link->exitPosted == m_pid) reap(m_pid);
     }
-    if (m_logFd >= 0) ::close(m_logFd);
+    if (m_output) m_output->closeLog();
     if (m_pid > 0 && g_currentBuildPID == m_pid) g_currentBuildPID = 0;
 }
 
@@ -130,14 +155,13 @@ bool BuildRunner::start(const Request& request, QString* error) {
     if (error) error->clear();
     if (inProgress()) return false;
 
-    if (m_logFd >= 0) ::close(m_logFd);
     QString logProblem;
-    m_logFd = request.logPath.isEmpty() ? -1 : openLog(request.logPath, &logProblem);
-    if (m_logFd >= 0 && !request.logHeader.isEmpty() &&
-        !proc::writeAll(m_logFd, request.logHeader.constData(), request.logHeader.size())) {
+    int logFd = request.logPath.isEmpty() ? -1 : openLog(request.logPath, &logProblem);
+    if (logFd >= 0 && !request.logHeader.isEmpty() &&
+        !proc::writeAll(logFd, request.logHeader.constData(), request.logHeader.size())) {
         logProblem = systemErrorText(errno);
-        ::close(m_logFd);
-        m_logFd = -1;
+        ::close(logFd);
+        logFd = -1;
     }
 
     proc::SpawnRequest spawn;
@@ -159,16 +183,14 @@ bool BuildRunner::start(const Request& request, QString* error) {
 
     const proc::Spawned child = proc::spawn(spawn);
     if (child.pid < 0) {
-        if (m_logFd >= 0) {
-            ::close(m_logFd);
-            m_logFd = -1;
-        }
+        if (logFd >= 0) ::close(logFd);
         if (error) *error = systemErrorText(child.error);
         return false;
     }
     m_runId += 1;
     m_pid = child.pid;
     m_output = std::make_shared<RunOutput>();
+    m_output->logFd = logFd;
     g_currentBuildPID = child.pid;
     watch(child.outFd);
     // Posted, so that the caller's word about the start comes first; it still comes before
@@ -200,6 +222,12 @@ void BuildRunner::watch(int outFd) {
         for (;;) {
             const qint64 n = proc::readSome(outFd, buffer, kReadSize);
             if (n <= 0) break;  // end of output; a read error ends it too
+            if (QString reason; !appendToLog(*out, buffer, n, &reason)) {
+                // The run goes on without the file.
+                link->runner.call([this, runId, reason] {
+                    if (runId == m_runId && inProgress()) emit logFailed(reason);
+                });
+            }
             // A short read means the reader keeps pace with the tool; a tool that writes a
             // line per write would then cost a wake-up and a read per line. A millisecond's
             // pause lets its output gather in the pipe, which no eye can see.
@@ -252,24 +280,15 @@ void BuildRunner::watch(int outFd) {
 }
 
 void BuildRunner::chunkStep(quint64 runId, RunOutput& out, const QByteArray& chunk) {
-    // Only the run in progress writes to the log file; output that arrives after its finish
-    // (a process the tool started kept the pipe open) is shown but not written, and does not
-    // count as this run's. After a failed write (a full disk) the file is left alone for the
-    // rest of the run, so that it never holds a gap; the run goes on.
-    if (runId == m_runId && inProgress() && m_logFd >= 0 &&
-        !proc::writeAll(m_logFd, chunk.constData(), chunk.size())) {
-        const QString reason = systemErrorText(errno);
-        ::close(m_logFd);
-        m_logFd = -1;
-        emit logFailed(reason);
-    }
     const bool ours = runId == m_runId && inProgress();
-    out.lines.feed(chunk, [this, ours](const QString& line) {
+    QStringList lines;
+    out.lines.feed(chunk, [&lines](QString&& line) { lines.append(std::move(line)); });
+    if (!lines.isEmpty()) {
         if (ours)
-            emit outputLine(line);
+            emit outputLines(lines);
         else
-            emit strayLine(line);
-    });
+            emit strayLines(lines);
+    }
     if (ours) emit outputPartial(out.lines.rest());
 }
 
@@ -280,7 +299,7 @@ void BuildRunner::outputEndStep(quint64 runId, RunOutput& out) {
         return;
     }
     // The run finished earlier: the last words of its lingering output still get shown.
-    if (out.lines.hasRest()) emit strayLine(out.lines.takeRest());
+    if (out.lines.hasRest()) emit strayLines({out.lines.takeRest()});
 }
 
 void BuildRunner::exitStep(quint64 runId, qint32 status, bool bySignal) {
@@ -303,13 +322,10 @@ void BuildRunner::fallbackStep(quint64 runId) {
 void BuildRunner::finishIfEnded() {
     if (!inProgress() || !m_outputClosed || !m_exitStatus) return;
     if (m_output && m_output->lines.hasRest()) {
-        emit outputLine(m_output->lines.takeRest());
+        emit outputLines({m_output->lines.takeRest()});
         emit outputPartial(QString());
     }
-    if (m_logFd >= 0) {
-        ::close(m_logFd);
-        m_logFd = -1;
-    }
+    m_output->closeLog();
     {
         // The exit was seen without reaping; release the pid now that the run is over.
         const std::lock_guard lock(m_link->runner.mutex());

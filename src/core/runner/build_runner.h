@@ -24,7 +24,8 @@ struct RunOutput;
 
 // One build tool run at a time: launched in a process group of its own with standard output
 // and standard error on one pipe and standard input at end of file, each chunk of output
-// written unchanged to the log file and split into lines, a cancel escalated from an
+// written unchanged to the log file as it is read (off the main thread) and split into lines on
+// the main thread, one batch per chunk, a cancel escalated from an
 // interrupt to a terminate and at last a kill, and the outcome reported once both the exit
 // and the end of the output have been seen. Lives on the main thread; a reader and a waiter
 // thread per run post their steps to it.
@@ -93,17 +94,18 @@ public:
     pid_t pid() const;
 
 signals:
-    // One line of the run in progress, decoded from UTF-8 (invalid sequences as U+FFFD),
-    // without its line feed.
-    void outputLine(const QString& line);
+    // The lines of the run in progress that one chunk of output completed, in order, each
+    // decoded from UTF-8 (invalid sequences as U+FFFD) and without its line feed. One signal
+    // per chunk, not per line: a flooding tool's lines cost their receivers one call per batch.
+    void outputLines(const QStringList& lines);
     // After each chunk of the run in progress: the line being written since the last line
-    // feed, decoded as outputLine's are (empty when none). Carriage-return progress shows
+    // feed, decoded as outputLines' are (empty when none). Carriage-return progress shows
     // through it as it comes; any chunk at all, even one that changes nothing shown, is a
     // sign of life.
     void outputPartial(const QString& partial);
-    // One line from a run that has finished, written by a process it left behind that still
+    // Lines from a run that has finished, written by a process it left behind that still
     // holds its output: not part of any run in progress and not written to the log file.
-    void strayLine(const QString& line);
+    void strayLines(const QStringList& lines);
     // The tool had not stopped and was sent `signal` (SIGTERM or SIGKILL): `byTimer` when
     // the escalation's delay ran out, else asked for through terminate().
     void escalated(int signal, bool byTimer);
@@ -135,7 +137,6 @@ private:
     Timing m_timing;
     quint64 m_runId = 0;  // the latest launched run; posted steps carry the id of their own
     pid_t m_pid = -1;     // the child, while a run is in progress
-    int m_logFd = -1;     // the open log file, close-on-exec
     bool m_outputClosed = false;
     std::optional<qint32> m_exitStatus;
     bool m_exitBySignal = false;

@@ -4,17 +4,38 @@
 #include "gui/widgets/theme.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace kvn {
 
 namespace {
-constexpr int kFlushMs = 40;
+// One frame at 60 Hz: the view is told of new lines (and repaints) at most this often, and
+// a flood still shows at least 30 frames a second when a flush and its paint take a frame.
+constexpr int kFrameMs = 16;
+// Lines interpreted in one go from the event loop: a flood's backlog (up to the log's 4000
+// lines of colours and long rows) is taken in slices that each stay well inside a frame,
+// with the other events between them.
+constexpr int kLinesPerSlice = 1000;
 }  // namespace
 
 LogLines::LogLines(Model* model, QObject* parent) : QObject(parent), m_model(model) {
     m_timer.setSingleShot(true);
-    m_timer.setInterval(kFlushMs);
-    connect(&m_timer, &QTimer::timeout, this, &LogLines::flush);
+    // Precise: a coarse timer may fire 5% late, and the frames would drift.
+    m_timer.setTimerType(Qt::PreciseTimer);
+    // A frame's flush takes the lines pending when it begins, in slices with the events
+    // waiting between them; the view repaints once, after the last. Lines that come in the
+    // meantime wait for the next frame.
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        if (m_frameRest == 0) {
+            m_sinceFlush.start();
+            m_frameRest = std::max(0, m_pendingAppend);
+        }
+        flushUpTo(std::min(m_frameRest, kLinesPerSlice));
+        if (m_frameRest > 0)
+            m_timer.start(0);
+        else if (hasPending())
+            schedule();
+    });
     // Invariant between flushes: log().size() == m_lines.size() - m_gone + m_pendingAppend.
     connect(model, &Model::logAppended, this, [this](int count) {
         m_pendingAppend += count;
@@ -43,10 +64,19 @@ LogLines::LogLines(Model* model, QObject* parent) : QObject(parent), m_model(mod
 }
 
 void LogLines::schedule() {
-    if (!m_timer.isActive()) m_timer.start();
+    if (m_timer.isActive()) return;
+    // A frame after the last flush, not after the first change since: the time the flush
+    // and its paint took counts towards the frame, so that a busy flood keeps the cadence.
+    const qint64 since = m_sinceFlush.isValid() ? m_sinceFlush.elapsed() : kFrameMs;
+    m_timer.start(int(std::max<qint64>(0, kFrameMs - since)));
 }
 
 bool LogLines::flush() {
+    m_sinceFlush.start();
+    return flushUpTo(std::numeric_limits<int>::max());
+}
+
+bool LogLines::flushUpTo(int maxLines) {
     m_timer.stop();
     const int cut = std::min(m_gone, int(m_lines.size()));
     m_lines.erase(m_lines.begin(), m_lines.begin() + cut);
@@ -55,22 +85,27 @@ bool LogLines::flush() {
     // styles those lines set are unknown, so the next line starts afresh.
     if (m_gone > 0) {
         m_pendingAppend -= m_gone;
+        m_frameRest = std::max(0, m_frameRest - m_gone);
         m_gone = 0;
         m_term.reset();
     }
     const QStringList& log = m_model->log();
-    const int appended = std::max(0, m_pendingAppend);
-    for (qsizetype i = log.size() - appended; i < log.size(); ++i) {
+    const int pending = std::max(0, m_pendingAppend);
+    const int appended = std::min(pending, maxLines);
+    const qsizetype first = log.size() - pending;
+    for (qsizetype i = first; i < first + appended; ++i) {
         TermRow row = m_term.line(log.at(i));
         ShownLine line{std::move(row.text), std::move(row.runs), LineMark::none};
         line.mark = lineMark(line.text);
         m_lines.push_back(std::move(line));
     }
-    m_pendingAppend = 0;
+    m_pendingAppend = pending - appended;
+    m_frameRest = std::max(0, std::min(m_frameRest - appended, m_pendingAppend));
+    if (appended > 0 && m_hasPartial) m_partialChanged = true;
     // Interpreted from the style the lines before it left, without moving that style on:
-    // the finished line is interpreted again when it comes.
+    // the finished line is interpreted again when it comes. After the last of the lines.
     bool partialChanged = false;
-    if (m_partialChanged || (appended > 0 && m_hasPartial)) {
+    if (m_partialChanged && m_pendingAppend == 0) {
         m_partialChanged = false;
         const QString& raw = m_model->logPartial();
         partialChanged = m_hasPartial || !raw.isEmpty();

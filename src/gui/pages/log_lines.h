@@ -3,6 +3,7 @@
 #include "core/runner/term_line.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -21,7 +22,7 @@ struct ShownLine {
 };
 
 // The on-screen log, interpreted, following the model's log incrementally. Appends and trims
-// are collected and applied once per flush (a short timer), so a tool that writes as fast as
+// are collected and applied once per flush (at most one a frame), so a tool that writes as fast as
 // it can costs one update per flush, and only lines still in the log are interpreted. The
 // line the tool is still writing (the model's logPartial: progress rewritten with carriage
 // returns) is the last line while there is one, as a terminal shows it before its line feed.
@@ -38,6 +39,9 @@ public:
     // Applies what is pending; true when the lines changed.
     bool flush();
     bool hasPending() const { return m_pendingAppend > 0 || m_gone > 0 || m_partialChanged; }
+    // A frame's flush is under way: more of its lines follow in the next slice, so the view
+    // waits for them to repaint.
+    bool midFrame() const { return m_frameRest > 0; }
 
     // The default colour of a line: orange for "error" at the very start and for a compiler's
     // located error, else white at 0.85.
@@ -49,9 +53,13 @@ signals:
 
 private:
     void schedule();
+    // Applies the trims, at most `maxLines` of the pending appends (the oldest), and the line
+    // being written once no append is left; true when the lines changed.
+    bool flushUpTo(int maxLines);
 
     Model* m_model;
     QTimer m_timer;
+    QElapsedTimer m_sinceFlush;  // since the last flush began
     TermInterpreter m_term;
     std::deque<ShownLine> m_lines;  // what the view knows
     int m_gone = 0;                 // of those, lines at the front already cut from the log
@@ -60,6 +68,7 @@ private:
     ShownLine m_partial;  // the line being written, after m_lines when m_hasPartial
     bool m_hasPartial = false;
     bool m_partialChanged = false;
+    int m_frameRest = 0;  // of the pending lines, those the frame's flush takes in later slices
 };
 
 }  // namespace kvn

@@ -167,7 +167,9 @@ void LogView::onFlushed(int cut, bool reset) {
         m_find->setCount(m_search.current(), m_search.count(), m_search.capped());
     }
     updateJump();
-    viewport()->update();
+    // Laid out already, so that what is asked of the view meanwhile holds; painted once the
+    // frame's lines are all in.
+    if (!m_lines->midFrame()) viewport()->update();
 }
 
 void LogView::userMoved() {
@@ -211,7 +213,10 @@ void LogView::resizeEvent(QResizeEvent* event) {
     updateJump();
 }
 
-void LogView::scrollContentsBy(int, int) { viewport()->update(); }
+void LogView::scrollContentsBy(int, int) {
+    // Following a frame's lines moves the bar with each slice: painted after the last one.
+    if (!m_lines->midFrame()) viewport()->update();
+}
 
 void LogView::ensureVisible(Pos pos) {
     QScrollBar* bar = verticalScrollBar();
