@@ -64,6 +64,14 @@ struct PlatformTable {
     // The window draws its own top strip with close, minimise and maximise buttons (false:
     // the system's title bar, hidden but with its buttons kept).
     bool framelessWindow = false;
+    // The places of the window's own buttons in its top strip, written as the desktop's
+    // button-layout setting (button_layout.h); the desktop's own setting replaces it where
+    // followDesktopButtonLayout and the desktop has one.
+    QString windowButtonLayout;
+    bool followDesktopButtonLayout = false;
+    // The buttons are drawn as the desktop draws its windows' (the style's title-bar icons)
+    // with the window's title between them; false: quiet grey circles and no title.
+    bool desktopWindowButtons = false;
     // The screen's logical dots per inch at which the system's text has its standard size:
     // a higher one is the user's larger text (a font DPI setting), which the pages follow.
     double textBaseDpi = 96;
