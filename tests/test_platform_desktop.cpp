@@ -76,21 +76,45 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("left");
         QTest::addColumn<QString>("right");
-        QTest::newRow("the desktop's default") << "appmenu:close" << "" << "c";
-        QTest::newRow("all at the right") << ":minimize,maximize,close" << "" << "nxc";
-        QTest::newRow("all at the left, close first") << "close,minimize,maximize:" << "cnx" << "";
-        QTest::newRow("split, with spacers and menus")
-            << "close,spacer:menu,minimize,maximize" << "c" << "nx";
-        QTest::newRow("no colon: at the left") << "maximize,close" << "xc" << "";
-        QTest::newRow("spaces and empty names") << " minimize , ,close : maximize " << "nc" << "x";
-        QTest::newRow("a repeated button keeps its first place")
-            << "close:minimize,close,close" << "c" << "n";
-        QTest::newRow("unknown names skipped") << "icon:shade,close,help" << "" << "c";
-        QTest::newRow("past a second colon nothing") << ":close:minimize" << "" << "c";
-        QTest::newRow("names are exact") << ":Close,minimise" << "-" << "-";
-        QTest::newRow("empty") << "" << "-" << "-";
-        QTest::newRow("only a colon") << ":" << "-" << "-";
-        QTest::newRow("no window button") << "appmenu:spacer" << "-" << "-";
+        QTest::newRow("the desktop's default") << "appmenu:close"
+                                               << ""
+                                               << "c";
+        QTest::newRow("all at the right") << ":minimize,maximize,close"
+                                          << ""
+                                          << "nxc";
+        QTest::newRow("all at the left, close first") << "close,minimize,maximize:"
+                                                      << "cnx"
+                                                      << "";
+        QTest::newRow("split, with spacers and menus") << "close,spacer:menu,minimize,maximize"
+                                                       << "c"
+                                                       << "nx";
+        QTest::newRow("no colon: at the left") << "maximize,close"
+                                               << "xc"
+                                               << "";
+        QTest::newRow("spaces and empty names") << " minimize , ,close : maximize "
+                                                << "nc"
+                                                << "x";
+        QTest::newRow("a repeated button keeps its first place") << "close:minimize,close,close"
+                                                                 << "c"
+                                                                 << "n";
+        QTest::newRow("unknown names skipped") << "icon:shade,close,help"
+                                               << ""
+                                               << "c";
+        QTest::newRow("past a second colon nothing") << ":close:minimize"
+                                                     << ""
+                                                     << "c";
+        QTest::newRow("names are exact") << ":Close,minimise"
+                                         << "-"
+                                         << "-";
+        QTest::newRow("empty") << ""
+                               << "-"
+                               << "-";
+        QTest::newRow("only a colon") << ":"
+                                      << "-"
+                                      << "-";
+        QTest::newRow("no window button") << "appmenu:spacer"
+                                          << "-"
+                                          << "-";
     }
     void buttonLayout() {
         QFETCH(QString, text);
@@ -111,8 +135,12 @@ private slots:
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("left");
         QTest::addColumn<QString>("right");
-        QTest::newRow("macos") << "macos" << "cnx" << "";
-        QTest::newRow("linux") << "linux" << "" << "nxc";
+        QTest::newRow("macos") << "macos"
+                               << "cnx"
+                               << "";
+        QTest::newRow("linux") << "linux"
+                               << ""
+                               << "nxc";
     }
     void defaultButtonLayouts() {
         QFETCH(QString, table);

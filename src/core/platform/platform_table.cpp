@@ -22,6 +22,7 @@ const PlatformTable& macPlatformTable() {
         .applicationsFolder = QStringLiteral("/Applications"),
         .resourceDirFromExecutable = QStringLiteral("../Resources"),
         .nativeFilePanel = true,
+        .filePortal = false,
         .trayWhileBuilding = false,
         .systemQuitAsks = true,
         .terminalRunOptions = {},
@@ -68,6 +69,7 @@ const PlatformTable& linuxPlatformTable() {
         .applicationsFolder = QStringLiteral("/Applications"),
         .resourceDirFromExecutable = QStringLiteral("../share/korvane-setup"),
         .nativeFilePanel = false,
+        .filePortal = true,
         .trayWhileBuilding = true,
         .systemQuitAsks = false,
         // "-e" takes one command string in these two; the command and its arguments follow

@@ -44,6 +44,9 @@ struct PlatformTable {
     // The system's own open panel (it shows the chooser's message itself); otherwise the
     // toolkit's panel is used, with the message above its file list.
     bool nativeFilePanel = false;
+    // The desktop's file chooser through the XDG desktop portal where one runs, before the
+    // panel above.
+    bool filePortal = false;
     // A window closed during a build leaves an icon in the tray (minimised without a tray);
     // false: the window just closes and activating the application brings it back.
     bool trayWhileBuilding = false;
