@@ -129,7 +129,8 @@ private slots:
         FakePortal portal(mode);
         QVERIFY(portal.up());
         QTemporaryDir start;
-        PortalChooser chooser(std::chrono::milliseconds(2000));
+        // The bound is waited out only where the portal never answers.
+        PortalChooser chooser(std::chrono::milliseconds(mode == "silent" ? 2000 : kPatience));
         const auto got = chooser.choose(nullptr, QStringLiteral("Choose the game dump"), directory,
                                         start.path(), kFilters);
         QCOMPARE(int(got), outcome);
@@ -159,7 +160,7 @@ private slots:
 
     void noPortalIsUnavailable() {
         QVERIFY(!portalRegistered());
-        PortalChooser chooser(std::chrono::milliseconds(2000));
+        PortalChooser chooser{std::chrono::milliseconds(kPatience)};
         QCOMPARE(int(chooser.choose(nullptr, "Keys", false, {}, kFilters)),
                  int(PortalChooser::Outcome::unavailable));
     }
