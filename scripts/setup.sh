@@ -12,6 +12,8 @@ DEBIAN_PACKAGES=(
   # The test command checks the code's format.
   clang-format
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 libgl-dev
+  # The X11 window manager's window menu for the frameless window (on Qt's X connection).
+  libxcb1-dev
   qt6-qpa-plugins
   # The window's catalogues are made at build time (lupdate, lrelease, their CMake support);
   # Qt's own strings (file chooser, standard buttons) come in the user's language from

@@ -7,6 +7,7 @@
 #include "gui/window/main_window.h"
 #include "support/test_support.h"
 
+#include <QSystemTrayIcon>
 #include <QtTest>
 
 #include <sys/wait.h>
@@ -349,8 +350,12 @@ private slots:
         if (mac) {
             QVERIFY(window->isHidden());
             QVERIFY(!window->isMinimized());
+        } else if (QSystemTrayIcon::isSystemTrayAvailable()) {
+            QVERIFY(window->isHidden());
         } else {
-            QVERIFY(window->isHidden() || window->isMinimized());
+            // Without a tray the window stays in the task list: minimised, never withdrawn.
+            QVERIFY(!window->isHidden());
+            QVERIFY(window->isMinimized());
         }
         const bool hiddenBefore = window->isHidden();
         const bool minimisedBefore = window->isMinimized();

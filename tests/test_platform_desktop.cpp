@@ -2,8 +2,9 @@
 // install script and how its window is held open, which executable inside an app bundle is
 // started and how a path is opened or revealed, where the Trash is and what counts as in it,
 // the move into a Trash that does not exist yet, and the one detached start both front ends
-// use.
+// use, and where the window's own buttons go for a desktop's button layout.
 #include "core/platform/app_bundle.h"
+#include "core/platform/button_layout.h"
 #include "core/platform/detached_start.h"
 #include "core/platform/open_and_reveal.h"
 #include "core/platform/terminal_command.h"
@@ -54,12 +55,103 @@ QStringList filled(QStringList list, const QString& bin, const QString& script) 
     return list;
 }
 
+// "c", "n", "x" for close, minimise (iconify), maximise: one letter per button in order.
+QString letters(const QList<ButtonLayout::Button>& buttons) {
+    QString out;
+    for (const auto b : buttons)
+        out += b == ButtonLayout::Button::close      ? QLatin1Char('c')
+               : b == ButtonLayout::Button::minimise ? QLatin1Char('n')
+                                                     : QLatin1Char('x');
+    return out;
+}
+
 }  // namespace
 
 class TestPlatformDesktop : public QObject {
     Q_OBJECT
 
 private slots:
+    // The desktop's setting as it is written; "-" for a text that leaves the default.
+    void buttonLayout_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("left");
+        QTest::addColumn<QString>("right");
+        QTest::newRow("the desktop's default") << "appmenu:close"
+                                               << ""
+                                               << "c";
+        QTest::newRow("all at the right") << ":minimize,maximize,close"
+                                          << ""
+                                          << "nxc";
+        QTest::newRow("all at the left, close first") << "close,minimize,maximize:"
+                                                      << "cnx"
+                                                      << "";
+        QTest::newRow("split, with spacers and menus") << "close,spacer:menu,minimize,maximize"
+                                                       << "c"
+                                                       << "nx";
+        QTest::newRow("no colon: at the left") << "maximize,close"
+                                               << "xc"
+                                               << "";
+        QTest::newRow("spaces and empty names") << " minimize , ,close : maximize "
+                                                << "nc"
+                                                << "x";
+        QTest::newRow("a repeated button keeps its first place") << "close:minimize,close,close"
+                                                                 << "c"
+                                                                 << "n";
+        QTest::newRow("unknown names skipped") << "icon:shade,close,help"
+                                               << ""
+                                               << "c";
+        QTest::newRow("past a second colon nothing") << ":close:minimize"
+                                                     << ""
+                                                     << "c";
+        QTest::newRow("names are exact") << ":Close,minimise"
+                                         << "-"
+                                         << "-";
+        QTest::newRow("empty") << ""
+                               << "-"
+                               << "-";
+        QTest::newRow("only a colon") << ":"
+                                      << "-"
+                                      << "-";
+        QTest::newRow("no window button") << "appmenu:spacer"
+                                          << "-"
+                                          << "-";
+    }
+    void buttonLayout() {
+        QFETCH(QString, text);
+        QFETCH(QString, left);
+        QFETCH(QString, right);
+        const std::optional<ButtonLayout> layout = parseButtonLayout(text);
+        if (left == QLatin1String("-")) {
+            QVERIFY(!layout);
+            return;
+        }
+        QVERIFY(layout);
+        QCOMPARE(letters(layout->left), left);
+        QCOMPARE(letters(layout->right), right);
+    }
+
+    // Each table's own places, used where the desktop says nothing.
+    void defaultButtonLayouts_data() {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("left");
+        QTest::addColumn<QString>("right");
+        QTest::newRow("macos") << "macos"
+                               << "cnx"
+                               << "";
+        QTest::newRow("linux") << "linux"
+                               << ""
+                               << "nxc";
+    }
+    void defaultButtonLayouts() {
+        QFETCH(QString, table);
+        QFETCH(QString, left);
+        QFETCH(QString, right);
+        const auto layout = parseButtonLayout(tableNamed(table).windowButtonLayout);
+        QVERIFY(layout);
+        QCOMPARE(letters(layout->left), left);
+        QCOMPARE(letters(layout->right), right);
+    }
+
     void bundleExecutable_data() {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("expected");  // relative to the bundle; empty: none

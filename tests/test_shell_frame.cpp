@@ -1,6 +1,8 @@
 // The window frame: which navigation buttons each step and build state offers, what they
 // do, the keyboard, the sidebar's markers and the frame's geometry.
 #include "core/model/model.h"
+#include "core/platform/button_layout.h"
+#include "core/platform/platform_table.h"
 #include "core/platform/pool.h"
 #include "gui/app/translations.h"
 #include "gui/pages/build_page.h"
@@ -12,6 +14,7 @@
 #include "gui/widgets/image_preload.h"
 #include "gui/widgets/theme.h"
 #include "gui/window/content_view.h"
+#include "gui/window/main_window.h"
 #include "gui/window/nav_bar.h"
 #include "gui/window/sidebar.h"
 #include "support/test_support.h"
@@ -21,6 +24,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QProgressBar>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -937,6 +941,104 @@ private slots:
     // included (the panel's 22 on the outer side, the page's 28, the sidebar's 24 on the side
     // where its rows start, the scroll-bar gutter at the trailing side); headings start at the
     // right; the build log and the paths keep reading left to right.
+    // The window's own buttons where the layout puts them, seen from the left edge: the same
+    // sides and order in a right-to-left language; buttons the layout leaves out are gone.
+    void windowButtonsFollowTheLayout_data() {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("layout");  // empty: the table's own
+        QTest::addColumn<bool>("rightToLeft");
+        QTest::addColumn<QString>("left");  // c close, n minimise, x maximise
+        QTest::addColumn<QString>("right");
+        QTest::addColumn<int>("size");
+        QTest::newRow("linux, its own") << "linux"
+                                        << "" << false << ""
+                                        << "nxc" << 20;
+        QTest::newRow("linux, right to left") << "linux"
+                                              << "" << true << ""
+                                              << "nxc" << 20;
+        QTest::newRow("the desktop's default") << "linux"
+                                               << "appmenu:close" << false << ""
+                                               << "c" << 20;
+        QTest::newRow("the desktop's, at the left") << "linux"
+                                                    << "close,maximize,minimize:" << true << "cxn"
+                                                    << "" << 20;
+        QTest::newRow("split") << "linux"
+                               << "minimize:close" << false << "n"
+                               << "c" << 20;
+        QTest::newRow("nothing usable: its own") << "linux"
+                                                 << "appmenu:" << false << ""
+                                                 << "nxc" << 20;
+        QTest::newRow("macos circles") << "macos"
+                                       << "" << false << "cnx"
+                                       << "" << 14;
+        QTest::newRow("macos, right to left") << "macos"
+                                              << "" << true << "cnx"
+                                              << "" << 14;
+    }
+    void windowButtonsFollowTheLayout() {
+        QFETCH(QString, table);
+        QFETCH(QString, layout);
+        QFETCH(bool, rightToLeft);
+        QFETCH(QString, left);
+        QFETCH(QString, right);
+        QFETCH(int, size);
+        ScopedPlatform scoped(table == "macos" ? macPlatformTable() : linuxPlatformTable());
+        MainWindow window(m_model.get(), true);
+        window.setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        window.resize(1000, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        TitleStrip* strip = window.titleStrip();
+        if (!layout.isEmpty())
+            strip->setButtonLayout(parseButtonLayout(layout).value_or(
+                *parseButtonLayout(platform().windowButtonLayout)));
+        QString seenLeft, seenRight;
+        QList<std::pair<int, QChar>> seen;
+        for (const auto& [role, letter] : {std::pair{WindowButton::Role::close, QChar('c')},
+                                           {WindowButton::Role::minimise, QChar('n')},
+                                           {WindowButton::Role::maximise, QChar('x')}}) {
+            WindowButton* b = strip->button(role);
+            if (!b) continue;
+            QVERIFY(b->isVisible());
+            QCOMPARE(b->size(), QSize(size, size));
+            QVERIFY(strip->rect().contains(b->geometry()));
+            seen.append({b->geometry().center().x(), letter});
+        }
+        std::sort(seen.begin(), seen.end());
+        for (const auto& [x, letter] : seen)
+            (x < strip->width() / 2 ? seenLeft : seenRight) += letter;
+        QCOMPARE(seenLeft, left);
+        QCOMPARE(seenRight, right);
+        // Each side keeps to its edge.
+        if (!left.isEmpty()) QVERIFY(seen.first().first < 40);
+        if (!right.isEmpty()) QVERIFY(seen.last().first > strip->width() - 40);
+    }
+
+    // A right click on the strip: the window's own menu where the system shows none, its
+    // entries as the window's state allows, each doing what it says.
+    void rightClickOpensTheWindowMenu() {
+        ScopedPlatform scoped(linuxPlatformTable());
+        MainWindow window(m_model.get(), true);
+        window.resize(1000, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        int closing = 0;
+        connect(&window, &MainWindow::closeRequested, this, [&closing] { ++closing; });
+        QTest::mousePress(window.titleStrip(), Qt::RightButton, {}, QPoint(500, 10));
+        QTRY_VERIFY(window.ownWindowMenu() && window.ownWindowMenu()->isVisible());
+        QStringList entries;
+        QList<bool> enabled;
+        for (QAction* a : window.ownWindowMenu()->actions()) {
+            if (a->isSeparator()) continue;
+            entries.append(a->text());
+            enabled.append(a->isEnabled());
+        }
+        QCOMPARE(entries, (QStringList{"Restore", "Minimise", "Maximise", "Close"}));
+        QCOMPARE(enabled, (QList<bool>{false, true, true, true}));
+        window.ownWindowMenu()->actions().constLast()->trigger();
+        QCOMPARE(closing, 1);
+    }
+
     void rightToLeftMirrorsTheFrame() {
         m_model->setStep(Step::files);
         m_view->setLayoutDirection(Qt::RightToLeft);

@@ -412,6 +412,13 @@ Wähle über die Lücke hinweg aus oder nutze „Alles kopieren“, um sie zu ko
     </message>
 </context>
 <context>
+    <name>kvn::MainWindow</name>
+    <message>
+        <source>Restore</source>
+        <translation>Wiederherstellen</translation>
+    </message>
+</context>
+<context>
     <name>kvn::Model</name>
     <message>
         <source>The log file could not be written: %1.</source>

@@ -44,6 +44,9 @@ struct PlatformTable {
     // The system's own open panel (it shows the chooser's message itself); otherwise the
     // toolkit's panel is used, with the message above its file list.
     bool nativeFilePanel = false;
+    // The desktop's file chooser through the XDG desktop portal where one runs, before the
+    // panel above.
+    bool filePortal = false;
     // A window closed during a build leaves an icon in the tray (minimised without a tray);
     // false: the window just closes and activating the application brings it back.
     bool trayWhileBuilding = false;
@@ -64,6 +67,14 @@ struct PlatformTable {
     // The window draws its own top strip with close, minimise and maximise buttons (false:
     // the system's title bar, hidden but with its buttons kept).
     bool framelessWindow = false;
+    // The places of the window's own buttons in its top strip, written as the desktop's
+    // button-layout setting (button_layout.h); the desktop's own setting replaces it where
+    // followDesktopButtonLayout and the desktop has one.
+    QString windowButtonLayout;
+    bool followDesktopButtonLayout = false;
+    // The buttons are drawn as the desktop draws its windows' (the style's title-bar icons)
+    // with the window's title between them; false: quiet grey circles and no title.
+    bool desktopWindowButtons = false;
     // The screen's logical dots per inch at which the system's text has its standard size:
     // a higher one is the user's larger text (a font DPI setting), which the pages follow.
     double textBaseDpi = 96;

@@ -2,9 +2,11 @@
 
 #include "core/comforts/desktop_comforts.h"
 #include "core/model/model.h"
+#include "core/platform/button_layout.h"
 #include "core/platform/platform_table.h"
 #include "core/platform/signal_pipe.h"
 #include "gui/app/away_words.h"
+#include "gui/app/desktop_button_layout.h"
 #include "gui/app/first_frame_hold.h"
 #include "gui/app/qt_desktop.h"
 #include "gui/app/quit_guard.h"
@@ -90,6 +92,15 @@ Application::Application(Desktop* desktop, DesktopComforts* comforts,
     m_window = std::make_unique<MainWindow>(m_model.get(), platform().framelessWindow);
     if (m_qtDesktop) m_qtDesktop->setWindow(m_window.get());
     connect(m_window.get(), &MainWindow::closeRequested, this, &Application::onCloseRequested);
+    // The window buttons where the desktop puts its own; its own places until it says.
+    if (TitleStrip* strip = m_window->titleStrip();
+        strip && m_qtDesktop && platform().followDesktopButtonLayout) {
+        auto* setting = new DesktopButtonLayout(this);
+        connect(setting, &DesktopButtonLayout::read, strip, [strip](const QString& text) {
+            strip->setButtonLayout(parseButtonLayout(text).value_or(
+                parseButtonLayout(platform().windowButtonLayout).value_or(ButtonLayout{})));
+        });
+    }
 
     auto* quit = new QShortcut(QKeySequence::Quit, m_window.get());
     quit->setContext(Qt::ApplicationShortcut);

@@ -7,6 +7,7 @@
 #include "core/platform/trash.h"
 #include "gui/app/command_alert.h"
 #include "gui/app/dbus_call.h"
+#include "gui/app/portal_chooser.h"
 #include "gui/pages/accessible_views.h"
 #include "gui/pages/announce.h"
 
@@ -175,6 +176,15 @@ std::optional<QString> QtDesktop::choosePath(const QString& message, bool direct
                                              const QString& startFolder,
                                              const QStringList& nameFilters) {
     const FocusReturn back(m_window);
+    // The desktop's own chooser where its portal runs; Qt's where none does or it fails.
+    if (platform().filePortal) {
+        PortalChooser portal;
+        switch (portal.choose(m_window, message, directory, startFolder, nameFilters)) {
+        case PortalChooser::Outcome::chosen: return QFileInfo(portal.path()).absoluteFilePath();
+        case PortalChooser::Outcome::cancelled: return std::nullopt;
+        case PortalChooser::Outcome::unavailable: break;
+        }
+    }
     QFileDialog::Options options;
     if (directory)
         options |= QFileDialog::ShowDirsOnly;

@@ -1,41 +1,69 @@
 #include "gui/window/main_window.h"
 
+#include "core/platform/platform_table.h"
 #include "gui/widgets/theme.h"
 #include "gui/widgets/thin_scroll_bar.h"
 #include "gui/window/content_view.h"
 #include "gui/window/screen_room.h"
+#include "gui/window/system_window_menu.h"
 #include "gui/window/window_access.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <QWindow>
+
+#include <algorithm>
+#include <cmath>
 
 namespace kvn {
 
 namespace {
 constexpr int kResizeMargin = 6;     // how close to an edge a press resizes instead
 constexpr int kSystemTitleBar = 40;  // room left for a system title bar above the content
+
+// The window commands' names, for the buttons and the window menu alike.
+QString windowCommandText(WindowButton::Role role) {
+    switch (role) {
+    case WindowButton::Role::close:
+        return QCoreApplication::translate("kvn::WindowButton", "Close");
+    case WindowButton::Role::minimise:
+        return QCoreApplication::translate("kvn::WindowButton", "Minimise");
+    case WindowButton::Role::maximise: break;
+    }
+    return QCoreApplication::translate("kvn::WindowButton", "Maximise");
+}
 }  // namespace
 
-WindowButton::WindowButton(Role role, QWidget* parent) : QWidget(parent), m_role(role) {
-    setFixedSize(14, 14);
+WindowButton::WindowButton(Role role, Look look, QWidget* parent)
+    : QWidget(parent), m_role(role), m_look(look) {
+    setFixedSize(sizeHint());
     setCursor(Qt::ArrowCursor);
     setAttribute(Qt::WA_Hover);
-    switch (role) {
-    case Role::close: setAccessibleName(tr("Close")); break;
-    case Role::minimise: setAccessibleName(tr("Minimise")); break;
-    case Role::maximise: setAccessibleName(tr("Maximise")); break;
-    }
+    setAccessibleName(windowCommandText(role));
+}
+
+QSize WindowButton::sizeHint() const {
+    return m_look == Look::circle ? QSize(14, 14) : QSize(20, 20);
 }
 
 void WindowButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    if (m_look == Look::circle)
+        paintCircle(p);
+    else
+        paintDesktop(p);
+}
+
+void WindowButton::paintCircle(QPainter& p) {
     // Quiet gray circles; all three show their colours and glyphs while the pointer is over
     // any of them, and one that has the focus shows its own with a ring.
     const bool lit = m_hover || m_pressed || hasFocus() || groupHovered();
@@ -74,6 +102,44 @@ void WindowButton::paintEvent(QPaintEvent*) {
         p.drawLine(c + QPointF(0, -3.5), c + QPointF(0, 3.5));
         break;
     }
+}
+
+void WindowButton::paintDesktop(QPainter& p) {
+    // The style's own title-bar glyph (the desktop's where its theme gives one), in the
+    // window's text colour so that it reads on the dark strip, on a round backdrop while the
+    // pointer is over it or it is pressed.
+    const bool maximised = window()->isMaximized();
+    QStyle::StandardPixmap glyph = QStyle::SP_TitleBarCloseButton;
+    if (m_role == Role::minimise) glyph = QStyle::SP_TitleBarMinButton;
+    if (m_role == Role::maximise)
+        glyph = maximised ? QStyle::SP_TitleBarNormalButton : QStyle::SP_TitleBarMaxButton;
+    const QRectF area = QRectF(rect()).adjusted(1, 1, -1, -1);
+    if (m_hover || m_pressed) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(Theme::white(m_pressed ? 0.28 : 0.16));
+        p.drawEllipse(area);
+    }
+    if (hasFocus()) {
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(Theme::accent(), 1.5));
+        p.drawEllipse(area);
+    }
+    const QIcon icon = style()->standardIcon(glyph, nullptr, this);
+    // Never scaled up: a small glyph drawn at its own size stays sharp.
+    QPixmap shape = icon.pixmap(QSize(12, 12), devicePixelRatioF());
+    if (shape.isNull()) return;
+    QPixmap tinted(shape.size());
+    tinted.setDevicePixelRatio(shape.devicePixelRatio());
+    tinted.fill(Qt::transparent);
+    {
+        QPainter t(&tinted);
+        t.drawPixmap(0, 0, shape);
+        t.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        t.fillRect(tinted.rect(), Theme::white(isEnabled() ? 0.9 : 0.4));
+    }
+    const QSizeF logical = QSizeF(tinted.size()) / tinted.devicePixelRatio();
+    const QPointF at = QRectF(rect()).center() - QPointF(logical.width(), logical.height()) / 2;
+    p.drawPixmap(QPointF(std::round(at.x()), std::round(at.y())), tinted);
 }
 
 void WindowButton::mousePressEvent(QMouseEvent* event) {
@@ -116,35 +182,113 @@ void WindowButton::leaveEvent(QEvent*) {
 void WindowButton::focusInEvent(QFocusEvent*) { update(); }
 void WindowButton::focusOutEvent(QFocusEvent*) { update(); }
 
-TitleStrip::TitleStrip(QWidget* window) : QWidget(window) {
+TitleStrip::TitleStrip(QWidget* window, WindowButton::Look look, const ButtonLayout& layout)
+    : QWidget(window), m_look(look) {
     installWindowAccess();  // the buttons are pressable by assistive tools
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 4, 0, 0);
-    row->setSpacing(8);
     for (const auto role :
          {WindowButton::Role::close, WindowButton::Role::minimise, WindowButton::Role::maximise}) {
-        auto* b = new WindowButton(role, this);
-        row->addWidget(b, 0, Qt::AlignTop);
+        auto* b = new WindowButton(role, look, this);
         m_buttons.append(b);
     }
-    row->addStretch(1);
-    connect(button(WindowButton::Role::close), &WindowButton::clicked, this,
-            &TitleStrip::closeRequested);
-    connect(button(WindowButton::Role::minimise), &WindowButton::clicked, window,
-            &QWidget::showMinimized);
-    connect(button(WindowButton::Role::maximise), &WindowButton::clicked, this,
-            &TitleStrip::maximiseToggled);
+    connect(m_buttons.at(0), &WindowButton::clicked, this, &TitleStrip::closeRequested);
+    connect(m_buttons.at(1), &WindowButton::clicked, this, &TitleStrip::minimiseRequested);
+    connect(m_buttons.at(2), &WindowButton::clicked, this, &TitleStrip::maximiseToggled);
+    // The title follows the window's.
+    window->installEventFilter(this);
+    setButtonLayout(layout);
 }
 
 WindowButton* TitleStrip::button(WindowButton::Role role) const {
     for (WindowButton* b : m_buttons)
-        if (b->role() == role) return b;
+        if (b->role() == role && !b->isHidden()) return b;
     return nullptr;
+}
+
+void TitleStrip::setButtonLayout(const ButtonLayout& layout) {
+    m_layout = layout;
+    placeButtons();
+}
+
+void TitleStrip::placeButtons() {
+    const bool circles = m_look == WindowButton::Look::circle;
+    const int margin = circles ? 12 : 4;
+    const int spacing = circles ? 8 : 4;
+    const int top = circles ? 4 : (kHeight - 20) / 2;
+    const auto roleOf = [](ButtonLayout::Button b) {
+        switch (b) {
+        case ButtonLayout::Button::close: return WindowButton::Role::close;
+        case ButtonLayout::Button::minimise: return WindowButton::Role::minimise;
+        case ButtonLayout::Button::maximise: break;
+        }
+        return WindowButton::Role::maximise;
+    };
+    const auto widgetOf = [this](WindowButton::Role role) {
+        for (WindowButton* b : m_buttons)
+            if (b->role() == role) return b;
+        return static_cast<WindowButton*>(nullptr);
+    };
+    for (WindowButton* b : m_buttons) b->hide();
+    // Placed by hand, from the window's left and right edges: the desktop's sides hold in
+    // a right-to-left language too, where a box layout would swap them.
+    int x = margin;
+    QList<QWidget*> order;
+    for (const auto b : m_layout.left) {
+        WindowButton* w = widgetOf(roleOf(b));
+        w->move(x, top);
+        w->show();
+        order.append(w);
+        x += w->width() + spacing;
+    }
+    m_titleLeft = x;
+    int right = width() - margin;
+    for (auto it = m_layout.right.crbegin(); it != m_layout.right.crend(); ++it) {
+        WindowButton* w = widgetOf(roleOf(*it));
+        right -= w->width();
+        w->move(right, top);
+        w->show();
+        right -= spacing;
+    }
+    m_titleRight = right;
+    for (const auto b : m_layout.right) order.append(widgetOf(roleOf(b)));
+    // Reached in the order they are seen.
+    for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order.at(i - 1), order.at(i));
+    update();
+}
+
+void TitleStrip::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeButtons();
+}
+
+void TitleStrip::paintEvent(QPaintEvent*) {
+    if (m_look != WindowButton::Look::desktop) return;
+    // The title in the middle of the window, or of the room the buttons leave.
+    QPainter p(this);
+    p.setFont(Theme::system(Theme::fontPoints(11), QFont::DemiBold));
+    p.setPen(Theme::white(0.7));
+    const QFontMetrics metrics(p.font());
+    const int room = std::max(0, m_titleRight - m_titleLeft - 16);
+    const QString title = metrics.elidedText(window()->windowTitle(), Qt::ElideRight, room);
+    const int wanted = metrics.horizontalAdvance(title);
+    int left = (width() - wanted) / 2;
+    left = std::clamp(left, m_titleLeft + 8, std::max(m_titleLeft + 8, m_titleRight - 8 - wanted));
+    p.drawText(QRect(left, 0, wanted, height()), Qt::AlignVCenter | Qt::AlignLeft, title);
+}
+
+bool TitleStrip::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window() &&
+        (event->type() == QEvent::WindowTitleChange || event->type() == QEvent::WindowStateChange))
+        update();
+    if (watched == window() && event->type() == QEvent::WindowStateChange)
+        for (WindowButton* b : m_buttons) b->update();  // maximise and restore glyphs
+    return false;
 }
 
 void TitleStrip::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         if (QWindow* handle = window()->windowHandle()) handle->startSystemMove();
+    } else if (event->button() == Qt::RightButton) {
+        emit windowMenuRequested(event->globalPosition().toPoint());
     }
 }
 
@@ -172,10 +316,16 @@ MainWindow::MainWindow(Model* model, bool frameless, QWidget* parent)
     layout->addWidget(m_scroller);
     if (frameless) {
         setWindowFlag(Qt::FramelessWindowHint);
-        m_strip = new TitleStrip(this);
+        const PlatformTable& table = platform();
+        m_strip = new TitleStrip(
+            this,
+            table.desktopWindowButtons ? WindowButton::Look::desktop : WindowButton::Look::circle,
+            parseButtonLayout(table.windowButtonLayout).value_or(ButtonLayout{}));
         m_strip->raise();
         connect(m_strip, &TitleStrip::closeRequested, this, &QWidget::close);
+        connect(m_strip, &TitleStrip::minimiseRequested, this, &QWidget::showMinimized);
         connect(m_strip, &TitleStrip::maximiseToggled, this, &MainWindow::toggleMaximised);
+        connect(m_strip, &TitleStrip::windowMenuRequested, this, &MainWindow::showWindowMenu);
         // Presses near an edge anywhere in the window resize it, whichever child is there.
         qApp->installEventFilter(this);
         setMouseTracking(true);
@@ -214,6 +364,26 @@ void MainWindow::toggleMaximised() {
     // Lifted before asking: the server's answer may come before the state change is seen.
     setMinimumSize(0, 0);
     showMaximized();
+}
+
+void MainWindow::showWindowMenu(const QPoint& globalPos) {
+    if (showSystemWindowMenu(windowHandle(), globalPos)) return;
+    if (!m_menu) {
+        m_menu = new QMenu(this);
+        m_menu->setObjectName(QStringLiteral("kvnWindowMenu"));
+        QAction* restore = m_menu->addAction(tr("Restore"), this, &MainWindow::toggleMaximised);
+        m_menu->addAction(windowCommandText(WindowButton::Role::minimise), this,
+                          &QWidget::showMinimized);
+        QAction* maximise = m_menu->addAction(windowCommandText(WindowButton::Role::maximise), this,
+                                              &MainWindow::toggleMaximised);
+        m_menu->addSeparator();
+        m_menu->addAction(windowCommandText(WindowButton::Role::close), this, &QWidget::close);
+        connect(m_menu, &QMenu::aboutToShow, this, [this, restore, maximise] {
+            restore->setEnabled(isMaximized());
+            maximise->setEnabled(!isMaximized());
+        });
+    }
+    m_menu->popup(globalPos);
 }
 
 void MainWindow::followScreen(QScreen* screen) {

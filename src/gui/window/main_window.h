@@ -1,25 +1,30 @@
 #pragma once
 
+#include "core/platform/button_layout.h"
+
 #include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QWidget>
 
 class QAbstractButton;
+class QMenu;
 
 namespace kvn {
 
 class ContentView;
 class Model;
 
-// One of the window's own buttons in the top strip: close, minimise or maximise.
+// One of the window's own buttons in the top strip: close, minimise or maximise, drawn as a
+// quiet circle or as the desktop draws its windows' buttons (the style's title-bar icons).
 class WindowButton : public QWidget {
     Q_OBJECT
 public:
     enum class Role { close, minimise, maximise };
-    WindowButton(Role role, QWidget* parent = nullptr);
+    enum class Look { circle, desktop };
+    WindowButton(Role role, Look look, QWidget* parent = nullptr);
     Role role() const { return m_role; }
-    QSize sizeHint() const override { return {14, 14}; }
+    QSize sizeHint() const override;
 
 signals:
     void clicked();
@@ -34,35 +39,56 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    void paintCircle(QPainter& p);
+    void paintDesktop(QPainter& p);
     bool groupHovered() const;
     void updateGroup();
 
     Role m_role;
+    Look m_look;
     bool m_hover = false;
     bool m_pressed = false;
 };
 
 // The strip along the top edge of a frameless window: drags move the window, a double
-// click maximises or restores it, and it holds the window buttons at its left.
+// click maximises or restores it, a right click asks for the window menu, and it holds the
+// window buttons where the button layout puts them (on the same sides in every writing
+// direction, as the desktop's other windows), with the window's title between them in the
+// desktop look.
 class TitleStrip : public QWidget {
     Q_OBJECT
 public:
-    explicit TitleStrip(QWidget* window);
+    TitleStrip(QWidget* window, WindowButton::Look look, const ButtonLayout& layout);
     static constexpr int kHeight = 22;
 
+    // The button of that role, or nullptr where the layout has none.
     WindowButton* button(WindowButton::Role role) const;
+    void setButtonLayout(const ButtonLayout& layout);
+    const ButtonLayout& buttonLayout() const { return m_layout; }
 
 signals:
     void closeRequested();
+    void minimiseRequested();
     // The maximise button or a double click: maximise, or restore when maximised.
     void maximiseToggled();
+    // A right click on the strip, at that point of the screen.
+    void windowMenuRequested(const QPoint& globalPos);
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void placeButtons();
+
+    WindowButton::Look m_look;
+    ButtonLayout m_layout;
     QList<WindowButton*> m_buttons;
+    int m_titleLeft = 0;
+    int m_titleRight = 0;
 };
 
 // The one window: "Korvane Setup", no maximum, at least 900 by 620 where its screen has
@@ -79,12 +105,17 @@ public:
 
     ContentView* content() const { return m_content; }
     TitleStrip* titleStrip() const { return m_strip; }
+    // The window's own menu, once it has been shown (tests).
+    QMenu* ownWindowMenu() const { return m_menu; }
     // The room on the window's screen that its sizes follow (see ScreenRoom).
     QSize room() const { return m_room; }
 
 public slots:
     // Maximises the window, or restores it when it is maximised.
     void toggleMaximised();
+    // The window menu at a point of the screen: the desktop's where it offers one to show
+    // (system_window_menu.h), else the window's own with the same commands.
+    void showWindowMenu(const QPoint& globalPos);
 
 signals:
     // The user asked to close the window; the receiver decides (see Application).
@@ -106,6 +137,7 @@ private:
     QScrollArea* m_scroller;
     ContentView* m_content;
     TitleStrip* m_strip = nullptr;
+    QMenu* m_menu = nullptr;
     QSize m_room;
     QPointer<QScreen> m_screen;
     QMetaObject::Connection m_screenChanged;
