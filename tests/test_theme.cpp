@@ -377,13 +377,11 @@ private slots:
     }
 
     void preloadedBackgroundLooksTheSame_data() {
-        QTest::addColumn<QSize>("expected");
         QTest::addColumn<QSize>("area");
-        QTest::newRow("opens at the expected size") << QSize(900, 620) << QSize(900, 620);
-        QTest::newRow("opens at another size") << QSize(900, 620) << QSize(1000, 700);
+        QTest::newRow("the opening size") << QSize(900, 760);
+        QTest::newRow("another size") << QSize(1000, 700);
     }
     void preloadedBackgroundLooksTheSame() {
-        QFETCH(QSize, expected);
         QFETCH(QSize, area);
         // The photograph decoded and scaled ahead, on another thread, gives the very pixels
         // of the one decoded and scaled when the size is known; a later size reads afresh.
@@ -399,7 +397,7 @@ private slots:
         QTRY_VERIFY(!plain.waitingForPhoto());
         const QImage want = renderAlone(&plain);
         QVERIFY(plain.hasPhoto());
-        Background::preload(expected);
+        Background::preload();
         Background preloaded;
         preloaded.resize(area);
         // Sized before the photograph arrives: drawn for that size when it comes.
@@ -465,7 +463,7 @@ private slots:
         Pool::queue([held = go->get_future().share()] {
             held.wait_for(std::chrono::seconds(60));  // bounded, should the test fail first
         });
-        Background::preload(QSize(300, 200));
+        Background::preload();
         auto gone = std::make_unique<Background>();
         Background bg;
         bg.resize(300, 200);
@@ -481,6 +479,42 @@ private slots:
         QCOMPARE(arrived.count(), 1);
         QVERIFY(bg.hasPhoto());
         const QColor photo = renderAlone(&bg).pixelColor(150, 100);
+        QVERIFY2(photo.blue() > photo.red() + 30, qPrintable(photo.name()));
+    }
+
+    // The photograph decoded ahead is scaled on another thread too, never on the main one
+    // (a frame's worth of work there, every start): once the decoded photograph has reached
+    // the backdrop (the queue held behind the decoding), the backdrop still waits. A size
+    // that changes while the scaling runs is the one it is drawn at, announced once.
+    void photoIsScaledOffTheMainThread() {
+        QTemporaryDir kit;
+        QImage img(QSize(1600, 1000), QImage::Format_RGB32);
+        img.fill(Qt::blue);
+        QVERIFY(img.save(makeKit(kit) + "/title-bg.jpg", "JPEG", 90));
+        ScopedEnv env("KVN_SETUP_KIT", kit.path().toUtf8());
+        Background::preload();
+        Background bg;
+        bg.resize(400, 300);
+        QSignalSpy arrived(&bg, &Background::photoArrived);
+        auto go = std::make_shared<std::promise<void>>();
+        auto holding = std::make_shared<std::promise<void>>();
+        Pool::queue([held = go->get_future().share(), holding] {
+            holding->set_value();
+            held.wait_for(std::chrono::seconds(60));  // bounded, should the test fail first
+        });
+        // The pool runs its queue in order: the decoding is done and handed over.
+        QVERIFY(holding->get_future().wait_for(std::chrono::seconds(60)) ==
+                std::future_status::ready);
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(bg.waitingForPhoto());
+        QVERIFY(!bg.hasPhoto());
+        QCOMPARE(arrived.count(), 0);
+        bg.resize(500, 350);
+        go->set_value();
+        QTRY_VERIFY(!bg.waitingForPhoto());
+        QCOMPARE(arrived.count(), 1);
+        QCOMPARE(bg.photoPixels(), (QSizeF(500, 350) * bg.devicePixelRatioF()).toSize());
+        const QColor photo = renderAlone(&bg).pixelColor(250, 175);
         QVERIFY2(photo.blue() > photo.red() + 30, qPrintable(photo.name()));
     }
 

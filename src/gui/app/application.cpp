@@ -67,10 +67,10 @@ Application::Application(Desktop* desktop, DesktopComforts* comforts,
       m_desktop(desktop ? desktop : m_qtDesktop.get()),
       m_realComforts(desktop ? nullptr : makeDesktopComforts()),
       m_comforts(desktop ? comforts : m_realComforts.get()) {
-    // The first frame's images decode on other cores while the fonts and widgets are set up.
+    // The first frame's images decode on other cores while the fonts and widgets are set up,
+    // the photograph first: it is the larger, and is scaled once the window is shown.
+    Background::preload();
     ImagePreload::start(Sidebar::iconPath(), false);
-    // The window opens at its minimum content size, 900 by 620.
-    Background::preload(QSize(900, 620));
     describe();
     // The user's language, before any text is made.
     Translations::install(QLocale().uiLanguages());

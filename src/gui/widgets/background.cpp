@@ -2,11 +2,9 @@
 
 #include "core/model/paths.h"
 
-#include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QResizeEvent>
-#include <QScreen>
 
 namespace kvn {
 
@@ -14,14 +12,8 @@ QString Background::photoPath() {
     return Paths::launcherAssets() + QStringLiteral("/title-bg.jpg");
 }
 
-Background::Prepared Background::prepare(const QString& path, QSize expectedSize) {
-    Prepared prepared;
-    prepared.photo = ImagePreload::read(path, true);
-    if (!prepared.photo.isNull() && !expectedSize.isEmpty()) {
-        prepared.covered = cover(prepared.photo, expectedSize);
-        prepared.coveredFor = expectedSize;
-    }
-    return prepared;
+Background::Prepared Background::prepare(const QString& path) {
+    return Prepared{ImagePreload::read(path, true), QImage(), QSize()};
 }
 
 std::shared_ptr<ImagePreload::Handover<Background::Prepared>>& Background::preloaded() {
@@ -29,33 +21,45 @@ std::shared_ptr<ImagePreload::Handover<Background::Prepared>>& Background::prelo
     return pending;
 }
 
-void Background::preload(QSize expectedSize) {
+void Background::preload() {
     auto& pending = preloaded();
     if (pending) return;
-    qreal ratio = 1;
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        ratio = screen->devicePixelRatio();
-    const QSize pixels = (QSizeF(expectedSize) * ratio).toSize();
-    pending =
-        ImagePreload::handOver([path = photoPath(), pixels] { return prepare(path, pixels); });
+    pending = ImagePreload::handOver([path = photoPath()] { return prepare(path); });
 }
 
 Background::Background(QWidget* parent) : QWidget(parent) {
-    // Decoding and scaling the photograph is the largest part of opening the window: it runs
-    // on another core while the rest of the window is built (from the application's start
-    // when it preloads it), and arrives as an event; the window's first frame waits for it.
+    // Decoding and scaling the photograph is the largest part of opening the window: both run
+    // on another core (the decoding from the application's start when it preloads it, the
+    // scaling once the size is known), and arrive as events; the window's first frame waits
+    // for them.
     auto first = std::move(preloaded());
-    if (!first)
-        first = ImagePreload::handOver([path = photoPath()] { return prepare(path, QSize()); });
+    if (!first) first = ImagePreload::handOver([path = photoPath()] { return prepare(path); });
     first->takeInto(this, [this](Prepared prepared) { arrived(std::move(prepared)); });
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
 void Background::arrived(Prepared prepared) {
-    m_waiting = false;
+    m_covering = false;
     m_first = std::move(prepared);
     m_scaledFor = QSize();  // prepared again for the size it has now
     reload();
+}
+
+void Background::coverElsewhere(QImage photo, QSize target) {
+    // Alongside the other images, not after them: the main thread waits for this one now.
+    m_covering = true;
+    ImagePreload::handOver(
+        [photo = std::move(photo), target]() mutable {
+            QImage covered = cover(photo, target);
+            return Prepared{std::move(photo), std::move(covered), target};
+        },
+        Pool::run)
+        ->takeInto(this, [this](Prepared prepared) { arrived(std::move(prepared)); });
+}
+
+void Background::ready() {
+    if (!m_waiting) return;
+    m_waiting = false;
     update();
     emit photoArrived();
 }
@@ -99,19 +103,27 @@ void Background::reload() {
     if (target == m_scaledFor) return;
     m_scaledFor = target;
     m_scaled = QPixmap();
-    if (target.isEmpty() || m_waiting) return;
-    // Read afresh for every later size, so a changed kit shows at the next resize.
+    // A job in flight comes back here, and is covered again if the size moved meanwhile.
+    if (target.isEmpty() || m_covering) return;
     if (m_first) {
-        Prepared first = std::move(*m_first);
+        if (m_first->coveredFor == target) {
+            m_scaled = QPixmap::fromImage(std::move(m_first->covered));
+        } else if (!m_first->photo.isNull()) {
+            // Not sized yet (the layout sizes it when the window is shown): waits for that.
+            if (!testAttribute(Qt::WA_Resized)) return;
+            coverElsewhere(std::move(m_first->photo), target);
+            m_first.reset();
+            return;
+        }
         m_first.reset();
-        if (first.coveredFor == target)
-            m_scaled = QPixmap::fromImage(std::move(first.covered));
-        else if (!first.photo.isNull())
-            m_scaled = QPixmap::fromImage(cover(first.photo, target));
-    } else {
-        const QImage photo = ImagePreload::read(photoPath(), true);
-        if (!photo.isNull()) m_scaled = QPixmap::fromImage(cover(photo, target));
+        m_scaled.setDevicePixelRatio(ratio);
+        ready();
+        return;
     }
+    if (m_waiting) return;
+    // Read afresh for every later size, so a changed kit shows at the next resize.
+    const QImage photo = ImagePreload::read(photoPath(), true);
+    if (!photo.isNull()) m_scaled = QPixmap::fromImage(cover(photo, target));
     m_scaled.setDevicePixelRatio(ratio);
 }
 

@@ -23,10 +23,9 @@ public:
     // The kit's photograph: launcherAssets/title-bg.jpg.
     static QString photoPath();
 
-    // Starts decoding the photograph on another thread, and scaling it to cover
-    // `expectedSize` (the size the window opens at, in device-independent pixels, on the
-    // primary screen), for the next Background constructed.
-    static void preload(QSize expectedSize);
+    // Starts decoding the photograph on another thread, for the next Background constructed.
+    // It is scaled on another thread too, once that Background knows its size.
+    static void preload();
 
     // `photo` scaled with its aspect ratio kept until it covers `target`, centred and clipped
     // to it.
@@ -58,18 +57,21 @@ private:
     // scaled once per size, not at every paint.
     QPixmap m_scaled;
     QSize m_scaledFor;  // device pixels
-    // The photograph decoded (and covered for the expected size) on another thread, for the
-    // first size.
+    // The photograph decoded on another thread, then covered there for the first size
+    // (device pixels) once that is known.
     struct Prepared {
         QImage photo;
         QImage covered;
         QSize coveredFor;
     };
-    static Prepared prepare(const QString& path, QSize expectedSize);
+    static Prepared prepare(const QString& path);
     void arrived(Prepared prepared);
+    void coverElsewhere(QImage photo, QSize target);
+    void ready();
     // The one started by preload(), until a Background takes it.
     static std::shared_ptr<ImagePreload::Handover<Prepared>>& preloaded();
     bool m_waiting = true;
+    bool m_covering = false;          // a job covers the photograph on another thread
     std::optional<Prepared> m_first;  // arrived, until the first size takes it
 };
 

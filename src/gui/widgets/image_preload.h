@@ -60,13 +60,13 @@ private:
     std::function<void(T)> m_done;
 };
 
-// Queues `job` on the pool (Pool::queue: after the images queued before it); its result goes
-// to whoever takes it from the returned hand-over.
+// Queues `job` on the pool (Pool::queue: after the images queued before it, unless `how` says
+// otherwise); its result goes to whoever takes it from the returned hand-over.
 template <class F>
-auto handOver(F job) {
+auto handOver(F job, void (*how)(std::function<void()>) = Pool::queue) {
     using T = std::invoke_result_t<F>;
     auto handover = std::make_shared<Handover<T>>();
-    Pool::queue([handover, job = std::move(job)]() mutable { handover->give(job()); });
+    how([handover, job = std::move(job)]() mutable { handover->give(job()); });
     return handover;
 }
 
