@@ -377,11 +377,13 @@ private slots:
     }
 
     void preloadedBackgroundLooksTheSame_data() {
+        QTest::addColumn<QSize>("expected");
         QTest::addColumn<QSize>("area");
-        QTest::newRow("the opening size") << QSize(900, 760);
-        QTest::newRow("another size") << QSize(1000, 700);
+        QTest::newRow("opens at the expected size") << QSize(900, 760) << QSize(900, 760);
+        QTest::newRow("opens at another size") << QSize(900, 760) << QSize(1000, 700);
     }
     void preloadedBackgroundLooksTheSame() {
+        QFETCH(QSize, expected);
         QFETCH(QSize, area);
         // The photograph decoded and scaled ahead, on another thread, gives the very pixels
         // of the one decoded and scaled when the size is known; a later size reads afresh.
@@ -397,7 +399,7 @@ private slots:
         QTRY_VERIFY(!plain.waitingForPhoto());
         const QImage want = renderAlone(&plain);
         QVERIFY(plain.hasPhoto());
-        Background::preload();
+        Background::preload(expected);
         Background preloaded;
         preloaded.resize(area);
         // Sized before the photograph arrives: drawn for that size when it comes.
@@ -463,7 +465,7 @@ private slots:
         Pool::queue([held = go->get_future().share()] {
             held.wait_for(std::chrono::seconds(60));  // bounded, should the test fail first
         });
-        Background::preload();
+        Background::preload(QSize(300, 200));
         auto gone = std::make_unique<Background>();
         Background bg;
         bg.resize(300, 200);
@@ -492,7 +494,7 @@ private slots:
         img.fill(Qt::blue);
         QVERIFY(img.save(makeKit(kit) + "/title-bg.jpg", "JPEG", 90));
         ScopedEnv env("KVN_SETUP_KIT", kit.path().toUtf8());
-        Background::preload();
+        Background::preload(QSize(900, 760));  // opens at another size
         Background bg;
         bg.resize(400, 300);
         QSignalSpy arrived(&bg, &Background::photoArrived);

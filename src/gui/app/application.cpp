@@ -67,10 +67,12 @@ Application::Application(Desktop* desktop, DesktopComforts* comforts,
       m_desktop(desktop ? desktop : m_qtDesktop.get()),
       m_realComforts(desktop ? nullptr : makeDesktopComforts()),
       m_comforts(desktop ? comforts : m_realComforts.get()) {
-    // The first frame's images decode on other cores while the fonts and widgets are set up,
-    // the photograph first: it is the larger, and is scaled once the window is shown.
-    Background::preload();
-    ImagePreload::start(Sidebar::iconPath(), false);
+    // The first frame's images decode on other cores while the fonts and widgets are set up:
+    // the photograph, scaled for the size the window opens at, and beside it the icon (the
+    // first frame waits for both, and the photograph takes the longer).
+    Background::preload(
+        MainWindow::openingSizeOn(QGuiApplication::primaryScreen(), platform().framelessWindow));
+    ImagePreload::start(Sidebar::iconPath(), false, Pool::run);
     describe();
     // The user's language, before any text is made.
     Translations::install(QLocale().uiLanguages());

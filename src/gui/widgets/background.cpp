@@ -2,9 +2,11 @@
 
 #include "core/model/paths.h"
 
+#include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScreen>
 
 namespace kvn {
 
@@ -12,8 +14,14 @@ QString Background::photoPath() {
     return Paths::launcherAssets() + QStringLiteral("/title-bg.jpg");
 }
 
-Background::Prepared Background::prepare(const QString& path) {
-    return Prepared{ImagePreload::read(path, true), QImage(), QSize()};
+Background::Prepared Background::prepare(const QString& path, QSize expectedSize) {
+    Prepared prepared;
+    prepared.photo = ImagePreload::read(path, true);
+    if (!prepared.photo.isNull() && !expectedSize.isEmpty()) {
+        prepared.covered = cover(prepared.photo, expectedSize);
+        prepared.coveredFor = expectedSize;
+    }
+    return prepared;
 }
 
 std::shared_ptr<ImagePreload::Handover<Background::Prepared>>& Background::preloaded() {
@@ -21,19 +29,24 @@ std::shared_ptr<ImagePreload::Handover<Background::Prepared>>& Background::prelo
     return pending;
 }
 
-void Background::preload() {
+void Background::preload(QSize expectedSize) {
     auto& pending = preloaded();
     if (pending) return;
-    pending = ImagePreload::handOver([path = photoPath()] { return prepare(path); });
+    qreal ratio = 1;
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        ratio = screen->devicePixelRatio();
+    const QSize pixels = (QSizeF(expectedSize) * ratio).toSize();
+    pending =
+        ImagePreload::handOver([path = photoPath(), pixels] { return prepare(path, pixels); });
 }
 
 Background::Background(QWidget* parent) : QWidget(parent) {
     // Decoding and scaling the photograph is the largest part of opening the window: both run
-    // on another core (the decoding from the application's start when it preloads it, the
-    // scaling once the size is known), and arrive as events; the window's first frame waits
-    // for them.
+    // on another core (from the application's start when it preloads it, else the scaling
+    // once the size is known), and arrive as events; the window's first frame waits for them.
     auto first = std::move(preloaded());
-    if (!first) first = ImagePreload::handOver([path = photoPath()] { return prepare(path); });
+    if (!first)
+        first = ImagePreload::handOver([path = photoPath()] { return prepare(path, QSize()); });
     first->takeInto(this, [this](Prepared prepared) { arrived(std::move(prepared)); });
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }

@@ -23,9 +23,11 @@ public:
     // The kit's photograph: launcherAssets/title-bg.jpg.
     static QString photoPath();
 
-    // Starts decoding the photograph on another thread, for the next Background constructed.
-    // It is scaled on another thread too, once that Background knows its size.
-    static void preload();
+    // Starts decoding the photograph on another thread, and scaling it to cover
+    // `expectedSize` (the size the window opens at, in device-independent pixels, on the
+    // primary screen), for the next Background constructed. Should that one open at another
+    // size, the photograph is scaled again on another thread once it has its size.
+    static void preload(QSize expectedSize);
 
     // `photo` scaled with its aspect ratio kept until it covers `target`, centred and clipped
     // to it.
@@ -57,14 +59,14 @@ private:
     // scaled once per size, not at every paint.
     QPixmap m_scaled;
     QSize m_scaledFor;  // device pixels
-    // The photograph decoded on another thread, then covered there for the first size
-    // (device pixels) once that is known.
+    // The photograph decoded on another thread and covered there for the expected size, or
+    // for the first size (device pixels) once that is known.
     struct Prepared {
         QImage photo;
         QImage covered;
         QSize coveredFor;
     };
-    static Prepared prepare(const QString& path);
+    static Prepared prepare(const QString& path, QSize expectedSize);
     void arrived(Prepared prepared);
     void coverElsewhere(QImage photo, QSize target);
     void ready();

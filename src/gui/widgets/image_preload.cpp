@@ -17,8 +17,9 @@ std::map<QString, Preload>& started() {
     return map;
 }
 
-std::shared_ptr<Handover<QImage>> decode(const QString& path, bool autoTransform) {
-    return handOver([path, autoTransform] { return read(path, autoTransform); });
+std::shared_ptr<Handover<QImage>> decode(const QString& path, bool autoTransform,
+                                         void (*how)(std::function<void()>) = Pool::queue) {
+    return handOver([path, autoTransform] { return read(path, autoTransform); }, how);
 }
 }  // namespace
 
@@ -28,10 +29,10 @@ QImage read(const QString& path, bool autoTransform) {
     return reader.read();
 }
 
-void start(const QString& path, bool autoTransform) {
+void start(const QString& path, bool autoTransform, void (*how)(std::function<void()>)) {
     auto& map = started();
     if (map.count(path)) return;
-    map.emplace(path, Preload{autoTransform, decode(path, autoTransform)});
+    map.emplace(path, Preload{autoTransform, decode(path, autoTransform, how)});
 }
 
 void take(const QString& path, bool autoTransform, QObject* receiver,

@@ -70,8 +70,10 @@ auto handOver(F job, void (*how)(std::function<void()>) = Pool::queue) {
     return handover;
 }
 
-// Starts decoding the file at `path` on another thread (once per path until taken).
-void start(const QString& path, bool autoTransform);
+// Starts decoding the file at `path` on another thread (once per path until taken): queued
+// after the images before it, or beside them with `how` Pool::run.
+void start(const QString& path, bool autoTransform,
+           void (*how)(std::function<void()>) = Pool::queue);
 
 // Hands the image decoded from `path` to done(image), as an event of `receiver`, once decoded:
 // the preload started for it (handed out once), else one started now. Null when the file is
