@@ -3,6 +3,7 @@
 #include "core/platform/pool.h"
 #include "gui/widgets/background.h"
 #include "gui/widgets/buttons.h"
+#include "gui/widgets/image_preload.h"
 #include "gui/widgets/symbols.h"
 #include "gui/widgets/theme.h"
 #include "support/test_support.h"
@@ -518,6 +519,51 @@ private slots:
         QCOMPARE(bg.photoPixels(), (QSizeF(500, 350) * bg.devicePixelRatioF()).toSize());
         const QColor photo = renderAlone(&bg).pixelColor(250, 175);
         QVERIFY2(photo.blue() > photo.red() + 30, qPrintable(photo.name()));
+    }
+
+    // An image on a large buffer is an ordinary image: its size, format and pixels, painted
+    // on and copied (the copy detached), freed with its last copy; a small one or one of
+    // another depth is made the ordinary way.
+    void largeImageIsAnOrdinaryImage_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("format");
+        QTest::newRow("photograph, opaque") << QSize(1600, 1000) << int(QImage::Format_RGB32);
+        QTest::newRow("odd width, alpha")
+            << QSize(1201, 901) << int(QImage::Format_ARGB32_Premultiplied);
+        QTest::newRow("small") << QSize(42, 42) << int(QImage::Format_RGB32);
+        QTest::newRow("one byte a pixel") << QSize(2000, 2000) << int(QImage::Format_Grayscale8);
+    }
+    void largeImageIsAnOrdinaryImage() {
+        QFETCH(QSize, size);
+        QFETCH(int, format);
+        QImage image = ImagePreload::largeImage(size, QImage::Format(format));
+        QCOMPARE(image.size(), size);
+        QCOMPARE(int(image.format()), format);
+        image.fill(Qt::white);
+        QPainter(&image).fillRect(0, 0, size.width() / 2, size.height() / 2, Qt::black);
+        const QImage copy = image;
+        image.setPixelColor(size.width() - 1, size.height() - 1, Qt::black);
+        QCOMPARE(copy.pixelColor(size.width() - 1, size.height() - 1), QColor(Qt::white));
+        QCOMPARE(image.pixelColor(0, 0), QColor(Qt::black));
+        QCOMPARE(copy.pixelColor(size.width() / 2, 0), QColor(Qt::white));
+        const QPixmap shown = QPixmap::fromImage(std::move(image));
+        QCOMPARE(shown.toImage().pixelColor(size.width() - 1, size.height() - 1),
+                 QColor(Qt::black));
+    }
+
+    // Kit images read through a large buffer give the pixels the plain reader gives.
+    void readGivesThePlainReadersPixels() {
+        QTemporaryDir kit;
+        QImage img(QSize(1600, 1000), QImage::Format_RGB32);
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                img.setPixel(x, y, qRgb(x % 256, y % 256, (x ^ y) % 256));
+        const QString jpeg = kit.filePath("photo.jpg"), png = kit.filePath("icon.png");
+        QVERIFY(img.save(jpeg, "JPEG", 90));
+        QVERIFY(img.copy(0, 0, 512, 512).convertToFormat(QImage::Format_ARGB32).save(png));
+        for (const QString& path : {jpeg, png})
+            QCOMPARE(ImagePreload::read(path, true), QImage(path));
+        QVERIFY(ImagePreload::read(kit.filePath("missing.jpg"), true).isNull());
     }
 
     void backgroundWithoutPhotoIsTheGradientAlone() {

@@ -90,8 +90,9 @@ QImage Background::cover(const QImage& photo, QSize target) {
     }
     // Down to half size, bilinear filtering gives the same picture (within a grey level or
     // two) for a tenth of the work, and draws only the part that shows.
-    QImage out(target, photo.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                               : QImage::Format_RGB32);
+    QImage out = ImagePreload::largeImage(target, photo.hasAlphaChannel()
+                                                      ? QImage::Format_ARGB32_Premultiplied
+                                                      : QImage::Format_RGB32);
     out.fill(Qt::transparent);
     QPainter p(&out);
     p.setRenderHint(QPainter::SmoothPixmapTransform);

@@ -17,8 +17,14 @@
 // reaches its widget as an event once decoded. Main thread only, except where said.
 namespace kvn::ImagePreload {
 
-// How a kit image is read; `autoTransform` applies the orientation the file records.
+// How a kit image is read; `autoTransform` applies the orientation the file records. From
+// any thread.
 QImage read(const QString& path, bool autoTransform);
+
+// A blank image (its pixels undefined) that is written whole at once: on a large buffer
+// (core/platform/large_buffer.h) when it is large and of 32 bits a pixel, else an ordinary
+// one. From any thread.
+QImage largeImage(QSize size, QImage::Format format);
 
 // One result of a pool job, handed to the one object that takes it, on that object's thread,
 // once both the result and its taker are there: neither side waits for the other. Nothing is
