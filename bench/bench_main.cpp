@@ -217,6 +217,9 @@ struct Options {
     bool startupOnly = false;
     bool screenReader = false;  // also the app runs with a screen reader's client listening
     bool floodOnly = false;     // only the block-buffered flood
+    // An earlier build's korvane-setup (beside its own kit), timed alternately with this one
+    // in the start-up section: before and after in the same run.
+    QString startupBaseline;
 };
 
 double median(std::vector<double> v) {
@@ -474,8 +477,10 @@ void Driver::startup(QTextStream& out, bool haveDisplay) {
     const auto ms = [](double v) { return QString::number(v, 'f', 1); };
     const auto ratio = [](double v) { return QString::number(v, 'f', 2); };
     for (const QString& qpa : platforms) {
-        std::vector<double> appMs, minMs, textMs;
+        std::vector<double> appMs, minMs, textMs, baseMs;
         for (int i = 0; i < m_o.startupReps; ++i) {
+            if (!m_o.startupBaseline.isEmpty())
+                baseMs.push_back(startupRun(m_o.startupBaseline, qpa));
             appMs.push_back(startupRun(m_bin + QStringLiteral("/korvane-setup"), qpa));
             minMs.push_back(
                 startupRun(m_bin + QStringLiteral("/korvane-bench-minimal-window"), qpa));
@@ -493,6 +498,11 @@ void Driver::startup(QTextStream& out, bool haveDisplay) {
             << "   (target <= 1.30: " << (met ? "met" : "MISSED") << ")\n";
         out << "  " << qpa << ": first frame's text alone / minimal = " << ratio(t / m)
             << ",  app / first frame's text alone = " << ratio(a / t) << "\n";
+        if (!baseMs.empty()) {
+            const double b = median(baseMs);
+            out << "  " << qpa << ": baseline app " << ms(b) << " ms   [" << fmtList(baseMs, 1)
+                << "],  baseline / minimal = " << ratio(b / m) << "\n";
+        }
         out.flush();
     }
 }
@@ -874,6 +884,8 @@ Options parseOptions(const QStringList& args) {
             o.screenReader = true;
         else if (a == QLatin1String("--flood-only"))
             o.floodOnly = true;
+        else if (a == QLatin1String("--startup-baseline") && i + 1 < args.size())
+            o.startupBaseline = args[++i];
     }
     o.lines = std::max<qint64>(o.lines, 100);
     o.bigLines = std::max<qint64>(o.bigLines, o.lines);

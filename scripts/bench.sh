@@ -3,7 +3,9 @@
 # throughput against a file and xterm, responsiveness, start-up against a minimal Qt window,
 # and peak memory after 1 and 10 million lines. Runs under its own virtual display.
 # Usage: scripts/bench.sh [korvane-bench options: --reps N --lines N --big-lines N
-#                          --startup-reps N --startup-only --no-xterm --screen-reader]
+#                          --startup-reps N --startup-only --startup-baseline BIN
+#                          --no-xterm --screen-reader]
+# --startup-baseline BIN: an earlier build's korvane-setup, timed alternately with this one.
 # --screen-reader adds the app runs with a screen reader's client on the accessibility bus
 # (needs at-spi2-core and python3-pyatspi), beside the plain ones.
 set -euo pipefail

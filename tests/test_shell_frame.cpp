@@ -23,6 +23,7 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
@@ -411,6 +412,21 @@ private slots:
         QFETCH(QSize, expected);
         QCOMPARE(ContentView::openingSize(available), expected);
         QVERIFY(ContentView::kPreferredOpening.height() > 620);
+    }
+
+    // The size the window opens at is known before it is built (the backdrop's photograph
+    // is prepared for it meanwhile), and is the one it then has, framed or not.
+    void openingSizeIsKnownAhead_data() {
+        QTest::addColumn<bool>("frameless");
+        QTest::newRow("framed") << false;
+        QTest::newRow("frameless") << true;
+    }
+    void openingSizeIsKnownAhead() {
+        QFETCH(bool, frameless);
+        const QSize ahead = MainWindow::openingSizeOn(QGuiApplication::primaryScreen(), frameless);
+        MainWindow window(m_model.get(), frameless);
+        QCOMPARE(window.size(), ahead);
+        QCOMPARE(window.room(), MainWindow::roomOn(QGuiApplication::primaryScreen(), frameless));
     }
 
     // At the size the window opens at, whatever keeps Continue disabled is on screen

@@ -3,6 +3,7 @@
 #include "core/platform/pool.h"
 #include "gui/widgets/background.h"
 #include "gui/widgets/buttons.h"
+#include "gui/widgets/image_preload.h"
 #include "gui/widgets/symbols.h"
 #include "gui/widgets/theme.h"
 #include "support/test_support.h"
@@ -379,8 +380,8 @@ private slots:
     void preloadedBackgroundLooksTheSame_data() {
         QTest::addColumn<QSize>("expected");
         QTest::addColumn<QSize>("area");
-        QTest::newRow("opens at the expected size") << QSize(900, 620) << QSize(900, 620);
-        QTest::newRow("opens at another size") << QSize(900, 620) << QSize(1000, 700);
+        QTest::newRow("opens at the expected size") << QSize(900, 760) << QSize(900, 760);
+        QTest::newRow("opens at another size") << QSize(900, 760) << QSize(1000, 700);
     }
     void preloadedBackgroundLooksTheSame() {
         QFETCH(QSize, expected);
@@ -482,6 +483,87 @@ private slots:
         QVERIFY(bg.hasPhoto());
         const QColor photo = renderAlone(&bg).pixelColor(150, 100);
         QVERIFY2(photo.blue() > photo.red() + 30, qPrintable(photo.name()));
+    }
+
+    // The photograph decoded ahead is scaled on another thread too, never on the main one
+    // (a frame's worth of work there, every start): once the decoded photograph has reached
+    // the backdrop (the queue held behind the decoding), the backdrop still waits. A size
+    // that changes while the scaling runs is the one it is drawn at, announced once.
+    void photoIsScaledOffTheMainThread() {
+        QTemporaryDir kit;
+        QImage img(QSize(1600, 1000), QImage::Format_RGB32);
+        img.fill(Qt::blue);
+        QVERIFY(img.save(makeKit(kit) + "/title-bg.jpg", "JPEG", 90));
+        ScopedEnv env("KVN_SETUP_KIT", kit.path().toUtf8());
+        Background::preload(QSize(900, 760));  // opens at another size
+        Background bg;
+        bg.resize(400, 300);
+        QSignalSpy arrived(&bg, &Background::photoArrived);
+        auto go = std::make_shared<std::promise<void>>();
+        auto holding = std::make_shared<std::promise<void>>();
+        Pool::queue([held = go->get_future().share(), holding] {
+            holding->set_value();
+            held.wait_for(std::chrono::seconds(60));  // bounded, should the test fail first
+        });
+        // The pool runs its queue in order: the decoding is done and handed over.
+        QVERIFY(holding->get_future().wait_for(std::chrono::seconds(60)) ==
+                std::future_status::ready);
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(bg.waitingForPhoto());
+        QVERIFY(!bg.hasPhoto());
+        QCOMPARE(arrived.count(), 0);
+        bg.resize(500, 350);
+        go->set_value();
+        QTRY_VERIFY(!bg.waitingForPhoto());
+        QCOMPARE(arrived.count(), 1);
+        QCOMPARE(bg.photoPixels(), (QSizeF(500, 350) * bg.devicePixelRatioF()).toSize());
+        const QColor photo = renderAlone(&bg).pixelColor(250, 175);
+        QVERIFY2(photo.blue() > photo.red() + 30, qPrintable(photo.name()));
+    }
+
+    // An image on a large buffer is an ordinary image: its size, format and pixels, painted
+    // on and copied (the copy detached), freed with its last copy; a small one or one of
+    // another depth is made the ordinary way.
+    void largeImageIsAnOrdinaryImage_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("format");
+        QTest::newRow("photograph, opaque") << QSize(1600, 1000) << int(QImage::Format_RGB32);
+        QTest::newRow("odd width, alpha")
+            << QSize(1201, 901) << int(QImage::Format_ARGB32_Premultiplied);
+        QTest::newRow("small") << QSize(42, 42) << int(QImage::Format_RGB32);
+        QTest::newRow("one byte a pixel") << QSize(2000, 2000) << int(QImage::Format_Grayscale8);
+    }
+    void largeImageIsAnOrdinaryImage() {
+        QFETCH(QSize, size);
+        QFETCH(int, format);
+        QImage image = ImagePreload::largeImage(size, QImage::Format(format));
+        QCOMPARE(image.size(), size);
+        QCOMPARE(int(image.format()), format);
+        image.fill(Qt::white);
+        QPainter(&image).fillRect(0, 0, size.width() / 2, size.height() / 2, Qt::black);
+        const QImage copy = image;
+        image.setPixelColor(size.width() - 1, size.height() - 1, Qt::black);
+        QCOMPARE(copy.pixelColor(size.width() - 1, size.height() - 1), QColor(Qt::white));
+        QCOMPARE(image.pixelColor(0, 0), QColor(Qt::black));
+        QCOMPARE(copy.pixelColor(size.width() / 2, 0), QColor(Qt::white));
+        const QPixmap shown = QPixmap::fromImage(std::move(image));
+        QCOMPARE(shown.toImage().pixelColor(size.width() - 1, size.height() - 1),
+                 QColor(Qt::black));
+    }
+
+    // Kit images read through a large buffer give the pixels the plain reader gives.
+    void readGivesThePlainReadersPixels() {
+        QTemporaryDir kit;
+        QImage img(QSize(1600, 1000), QImage::Format_RGB32);
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                img.setPixel(x, y, qRgb(x % 256, y % 256, (x ^ y) % 256));
+        const QString jpeg = kit.filePath("photo.jpg"), png = kit.filePath("icon.png");
+        QVERIFY(img.save(jpeg, "JPEG", 90));
+        QVERIFY(img.copy(0, 0, 512, 512).convertToFormat(QImage::Format_ARGB32).save(png));
+        for (const QString& path : {jpeg, png})
+            QCOMPARE(ImagePreload::read(path, true), QImage(path));
+        QVERIFY(ImagePreload::read(kit.filePath("missing.jpg"), true).isNull());
     }
 
     void backgroundWithoutPhotoIsTheGradientAlone() {

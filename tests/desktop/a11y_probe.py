@@ -41,7 +41,8 @@ def walk(node):
     yield node
     try:
         children = list(node)
-    except GLib.GError:  # gone while we walked: a page was rebuilt
+    # Gone while we walked (a page was rebuilt): an error, or a child count of -1.
+    except (GLib.GError, ValueError):
         return
     for child in children:
         if child is not None:

@@ -69,10 +69,12 @@ Application::Application(Desktop* desktop, DesktopComforts* comforts,
       m_desktop(desktop ? desktop : m_qtDesktop.get()),
       m_realComforts(desktop ? nullptr : makeDesktopComforts()),
       m_comforts(desktop ? comforts : m_realComforts.get()) {
-    // The first frame's images decode on other cores while the fonts and widgets are set up.
-    ImagePreload::start(Sidebar::iconPath(), false);
-    // The window opens at its minimum content size, 900 by 620.
-    Background::preload(QSize(900, 620));
+    // The first frame's images decode on other cores while the fonts and widgets are set up:
+    // the photograph, scaled for the size the window opens at, and beside it the icon (the
+    // first frame waits for both, and the photograph takes the longer).
+    Background::preload(
+        MainWindow::openingSizeOn(QGuiApplication::primaryScreen(), platform().framelessWindow));
+    ImagePreload::start(Sidebar::iconPath(), false, Pool::run);
     describe();
     // The user's language, before any text is made.
     Translations::install(QLocale().uiLanguages());

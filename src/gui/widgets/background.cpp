@@ -41,9 +41,9 @@ void Background::preload(QSize expectedSize) {
 }
 
 Background::Background(QWidget* parent) : QWidget(parent) {
-    // Decoding and scaling the photograph is the largest part of opening the window: it runs
-    // on another core while the rest of the window is built (from the application's start
-    // when it preloads it), and arrives as an event; the window's first frame waits for it.
+    // Decoding and scaling the photograph is the largest part of opening the window: both run
+    // on another core (from the application's start when it preloads it, else the scaling
+    // once the size is known), and arrive as events; the window's first frame waits for them.
     auto first = std::move(preloaded());
     if (!first)
         first = ImagePreload::handOver([path = photoPath()] { return prepare(path, QSize()); });
@@ -52,10 +52,27 @@ Background::Background(QWidget* parent) : QWidget(parent) {
 }
 
 void Background::arrived(Prepared prepared) {
-    m_waiting = false;
+    m_covering = false;
     m_first = std::move(prepared);
     m_scaledFor = QSize();  // prepared again for the size it has now
     reload();
+}
+
+void Background::coverElsewhere(QImage photo, QSize target) {
+    // Alongside the other images, not after them: the main thread waits for this one now.
+    m_covering = true;
+    ImagePreload::handOver(
+        [photo = std::move(photo), target]() mutable {
+            QImage covered = cover(photo, target);
+            return Prepared{std::move(photo), std::move(covered), target};
+        },
+        Pool::run)
+        ->takeInto(this, [this](Prepared prepared) { arrived(std::move(prepared)); });
+}
+
+void Background::ready() {
+    if (!m_waiting) return;
+    m_waiting = false;
     update();
     emit photoArrived();
 }
@@ -73,8 +90,9 @@ QImage Background::cover(const QImage& photo, QSize target) {
     }
     // Down to half size, bilinear filtering gives the same picture (within a grey level or
     // two) for a tenth of the work, and draws only the part that shows.
-    QImage out(target, photo.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                               : QImage::Format_RGB32);
+    QImage out = ImagePreload::largeImage(target, photo.hasAlphaChannel()
+                                                      ? QImage::Format_ARGB32_Premultiplied
+                                                      : QImage::Format_RGB32);
     out.fill(Qt::transparent);
     QPainter p(&out);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -99,19 +117,27 @@ void Background::reload() {
     if (target == m_scaledFor) return;
     m_scaledFor = target;
     m_scaled = QPixmap();
-    if (target.isEmpty() || m_waiting) return;
-    // Read afresh for every later size, so a changed kit shows at the next resize.
+    // A job in flight comes back here, and is covered again if the size moved meanwhile.
+    if (target.isEmpty() || m_covering) return;
     if (m_first) {
-        Prepared first = std::move(*m_first);
+        if (m_first->coveredFor == target) {
+            m_scaled = QPixmap::fromImage(std::move(m_first->covered));
+        } else if (!m_first->photo.isNull()) {
+            // Not sized yet (the layout sizes it when the window is shown): waits for that.
+            if (!testAttribute(Qt::WA_Resized)) return;
+            coverElsewhere(std::move(m_first->photo), target);
+            m_first.reset();
+            return;
+        }
         m_first.reset();
-        if (first.coveredFor == target)
-            m_scaled = QPixmap::fromImage(std::move(first.covered));
-        else if (!first.photo.isNull())
-            m_scaled = QPixmap::fromImage(cover(first.photo, target));
-    } else {
-        const QImage photo = ImagePreload::read(photoPath(), true);
-        if (!photo.isNull()) m_scaled = QPixmap::fromImage(cover(photo, target));
+        m_scaled.setDevicePixelRatio(ratio);
+        ready();
+        return;
     }
+    if (m_waiting) return;
+    // Read afresh for every later size, so a changed kit shows at the next resize.
+    const QImage photo = ImagePreload::read(photoPath(), true);
+    if (!photo.isNull()) m_scaled = QPixmap::fromImage(cover(photo, target));
     m_scaled.setDevicePixelRatio(ratio);
 }
 

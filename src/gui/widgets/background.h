@@ -25,7 +25,8 @@ public:
 
     // Starts decoding the photograph on another thread, and scaling it to cover
     // `expectedSize` (the size the window opens at, in device-independent pixels, on the
-    // primary screen), for the next Background constructed.
+    // primary screen), for the next Background constructed. Should that one open at another
+    // size, the photograph is scaled again on another thread once it has its size.
     static void preload(QSize expectedSize);
 
     // `photo` scaled with its aspect ratio kept until it covers `target`, centred and clipped
@@ -58,8 +59,8 @@ private:
     // scaled once per size, not at every paint.
     QPixmap m_scaled;
     QSize m_scaledFor;  // device pixels
-    // The photograph decoded (and covered for the expected size) on another thread, for the
-    // first size.
+    // The photograph decoded on another thread and covered there for the expected size, or
+    // for the first size (device pixels) once that is known.
     struct Prepared {
         QImage photo;
         QImage covered;
@@ -67,9 +68,12 @@ private:
     };
     static Prepared prepare(const QString& path, QSize expectedSize);
     void arrived(Prepared prepared);
+    void coverElsewhere(QImage photo, QSize target);
+    void ready();
     // The one started by preload(), until a Background takes it.
     static std::shared_ptr<ImagePreload::Handover<Prepared>>& preloaded();
     bool m_waiting = true;
+    bool m_covering = false;          // a job covers the photograph on another thread
     std::optional<Prepared> m_first;  // arrived, until the first size takes it
 };
 

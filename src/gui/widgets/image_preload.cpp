@@ -1,5 +1,7 @@
 #include "gui/widgets/image_preload.h"
 
+#include "core/platform/large_buffer.h"
+
 #include <QImageReader>
 
 #include <map>
@@ -17,21 +19,43 @@ std::map<QString, Preload>& started() {
     return map;
 }
 
-std::shared_ptr<Handover<QImage>> decode(const QString& path, bool autoTransform) {
-    return handOver([path, autoTransform] { return read(path, autoTransform); });
+std::shared_ptr<Handover<QImage>> decode(const QString& path, bool autoTransform,
+                                         void (*how)(std::function<void()>) = Pool::queue) {
+    return handOver([path, autoTransform] { return read(path, autoTransform); }, how);
 }
 }  // namespace
 
 QImage read(const QString& path, bool autoTransform) {
     QImageReader reader(path);
     reader.setAutoTransform(autoTransform);
-    return reader.read();
+    // Decoded into a large buffer when the file gives its size and format up front (the
+    // reader fills an image of that size and format in place).
+    QImage image;
+    const QSize size = reader.size();
+    const QImage::Format format = reader.imageFormat();
+    if (size.isValid() && format != QImage::Format_Invalid) image = largeImage(size, format);
+    if (!reader.read(&image)) return QImage();
+    return image;
 }
 
-void start(const QString& path, bool autoTransform) {
+QImage largeImage(QSize size, QImage::Format format) {
+    // Below one huge page the rounding up would waste more than the faults cost.
+    constexpr qsizetype kWorthIt = qsizetype(2) << 20;
+    const bool wide =
+        QImage::toPixelFormat(format).bitsPerPixel() == 32 && format != QImage::Format_Invalid;
+    const qsizetype bytesPerLine = qsizetype(size.width()) * 4;
+    const qsizetype bytes = bytesPerLine * size.height();
+    if (size.isEmpty() || !wide || bytes < kWorthIt) return QImage(size, format);
+    void* buffer = largeBuffer::allocate(std::size_t(bytes));
+    if (!buffer) return QImage(size, format);
+    return QImage(static_cast<uchar*>(buffer), size.width(), size.height(), bytesPerLine, format,
+                  largeBuffer::release, buffer);
+}
+
+void start(const QString& path, bool autoTransform, void (*how)(std::function<void()>)) {
     auto& map = started();
     if (map.count(path)) return;
-    map.emplace(path, Preload{autoTransform, decode(path, autoTransform)});
+    map.emplace(path, Preload{autoTransform, decode(path, autoTransform, how)});
 }
 
 void take(const QString& path, bool autoTransform, QObject* receiver,

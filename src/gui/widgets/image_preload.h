@@ -17,8 +17,14 @@
 // reaches its widget as an event once decoded. Main thread only, except where said.
 namespace kvn::ImagePreload {
 
-// How a kit image is read; `autoTransform` applies the orientation the file records.
+// How a kit image is read; `autoTransform` applies the orientation the file records. From
+// any thread.
 QImage read(const QString& path, bool autoTransform);
+
+// A blank image (its pixels undefined) that is written whole at once: on a large buffer
+// (core/platform/large_buffer.h) when it is large and of 32 bits a pixel, else an ordinary
+// one. From any thread.
+QImage largeImage(QSize size, QImage::Format format);
 
 // One result of a pool job, handed to the one object that takes it, on that object's thread,
 // once both the result and its taker are there: neither side waits for the other. Nothing is
@@ -60,18 +66,20 @@ private:
     std::function<void(T)> m_done;
 };
 
-// Queues `job` on the pool (Pool::queue: after the images queued before it); its result goes
-// to whoever takes it from the returned hand-over.
+// Queues `job` on the pool (Pool::queue: after the images queued before it, unless `how` says
+// otherwise); its result goes to whoever takes it from the returned hand-over.
 template <class F>
-auto handOver(F job) {
+auto handOver(F job, void (*how)(std::function<void()>) = Pool::queue) {
     using T = std::invoke_result_t<F>;
     auto handover = std::make_shared<Handover<T>>();
-    Pool::queue([handover, job = std::move(job)]() mutable { handover->give(job()); });
+    how([handover, job = std::move(job)]() mutable { handover->give(job()); });
     return handover;
 }
 
-// Starts decoding the file at `path` on another thread (once per path until taken).
-void start(const QString& path, bool autoTransform);
+// Starts decoding the file at `path` on another thread (once per path until taken): queued
+// after the images before it, or beside them with `how` Pool::run.
+void start(const QString& path, bool autoTransform,
+           void (*how)(std::function<void()>) = Pool::queue);
 
 // Hands the image decoded from `path` to done(image), as an event of `receiver`, once decoded:
 // the preload started for it (handed out once), else one started now. Null when the file is

@@ -336,13 +336,21 @@ MainWindow::MainWindow(Model* model, bool frameless, QWidget* parent)
     resize(ContentView::openingSize(m_room));
 }
 
-void MainWindow::fitToScreen() {
-    const QScreen* screen = m_screen ? m_screen.data() : QGuiApplication::primaryScreen();
+QSize MainWindow::roomOn(const QScreen* screen, bool frameless) {
     QSize room = ScreenRoom::of(screen);
     // A framed window leaves room for the system's title bar.
-    if (!m_frameless) room.rheight() -= kSystemTitleBar;
-    m_room = room;
-    m_content->fitTo(room);
+    if (!frameless) room.rheight() -= kSystemTitleBar;
+    return room;
+}
+
+QSize MainWindow::openingSizeOn(const QScreen* screen, bool frameless) {
+    return ContentView::openingSize(roomOn(screen, frameless));
+}
+
+void MainWindow::fitToScreen() {
+    const QScreen* screen = m_screen ? m_screen.data() : QGuiApplication::primaryScreen();
+    m_room = roomOn(screen, m_frameless);
+    m_content->fitTo(m_room);
     applyMinimum();
 }
 

@@ -109,6 +109,10 @@ public:
     QMenu* ownWindowMenu() const { return m_menu; }
     // The room on the window's screen that its sizes follow (see ScreenRoom).
     QSize room() const { return m_room; }
+    // The room a window opening on `screen` has, and the size it opens at (logical pixels),
+    // known before it is built.
+    static QSize roomOn(const QScreen* screen, bool frameless);
+    static QSize openingSizeOn(const QScreen* screen, bool frameless);
 
 public slots:
     // Maximises the window, or restores it when it is maximised.
