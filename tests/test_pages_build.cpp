@@ -6,6 +6,7 @@
 #include "gui/pages/term_palette.h"
 #include "gui/widgets/spinner.h"
 #include "gui/widgets/theme.h"
+#include "test_build_rig.h"
 #include "test_pages_support.h"
 
 #include <QAccessible>
@@ -176,6 +177,25 @@ private slots:
         f.model.setOtherBuild(QString(), false);
         QVERIFY(!page.otherBuildNotice()->isVisible());
         QVERIFY(!page.stopOtherButton()->isVisible());
+    }
+
+    // Start with no build tool in the kit: the page says so where a held build is said, and
+    // nothing of the tool's or the interpreter's ever reaches the log.
+    void aKitWithoutAToolIsSaidOnStart() {
+        BuildRig rig("tool_stages.py");
+        QVERIFY(QFile::remove(rig.kitDir.path() + "/tools/kvn_setup_cmd.py"));
+        rig.model->setStep(Step::build);
+        BuildPage page(rig.model.get());
+        showPage(page);
+        QTest::mouseClick(page.startButton(), Qt::LeftButton);
+        QVERIFY(page.otherBuildNotice()->isVisible());
+        QVERIFY(page.otherBuildNotice()->text().startsWith(
+            "The build cannot start: no build tool at " + rig.kitDir.path() +
+            "/tools/kvn_setup_cmd.py."));
+        QVERIFY(!page.stopOtherButton()->isVisible());
+        QVERIFY(shown(page.startButton()));
+        QVERIFY(rig.model->log().isEmpty());
+        QCOMPARE(rig.model->state(), BuildState::idle());
     }
 
     void continueGoesToDone() {

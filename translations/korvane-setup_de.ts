@@ -526,6 +526,10 @@ Wähle über die Lücke hinweg aus oder nutze „Alles kopieren“, um sie zu ko
         <source>The name %1 cannot be used: it is not valid UTF-8 text. Rename the file or folder and choose it again.</source>
         <translation>Der Name %1 kann nicht verwendet werden: Er ist kein gültiger UTF-8-Text. Benennen Sie die Datei oder den Ordner um und wählen Sie sie erneut.</translation>
     </message>
+    <message>
+        <source>The build cannot start: %1. Restore the kit (installing Korvane Setup again puts it back), then start the build again.</source>
+        <translation>Der Build kann nicht starten: %1. Stellen Sie das Kit wieder her (eine erneute Installation von Korvane Setup legt es zurück) und starten Sie den Build dann erneut.</translation>
+    </message>
 </context>
 <context>
     <name>kvn::NavBar</name>
