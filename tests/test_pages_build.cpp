@@ -15,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QThreadPool>
 #include <QToolButton>
 #include <QtTest>
 
@@ -196,6 +197,13 @@ private slots:
         QVERIFY(shown(page.startButton()));
         QVERIFY(rig.model->log().isEmpty());
         QCOMPARE(rig.model->state(), BuildState::idle());
+        // The look for a build held elsewhere, queued when the model was made, finds none
+        // and answers after the press: the refusal stays until the next start.
+        const QString said = page.otherBuildNotice()->text();
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(60000));
+        QVERIFY(deliverPosted());
+        QVERIFY(page.otherBuildNotice()->isVisible());
+        QCOMPARE(page.otherBuildNotice()->text(), said);
     }
 
     void continueGoesToDone() {

@@ -351,11 +351,19 @@ private slots:
         QCOMPARE(holder.text, text);
         QVERIFY(!holder.stoppable);
 
+        // A fresh model, whose first look for a build held elsewhere answers after the start
+        // (finding none, as the lock cannot even be tried): the refusal is said until the
+        // next start all the same.
+        rig.model = std::make_unique<Model>();
+        rig.model->setOut(rig.home.path() + QStringLiteral("/out"));
         QSignalSpy state(rig.model.get(), &Model::stateChanged);
         tighten();
         rig.model->startBuild();
         restore();
         QVERIFY(!rig.model->runInProgress());
+        QCOMPARE(rig.model->otherBuildText(), text);
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(60000));
+        QVERIFY(deliverPosted());
         QCOMPARE(rig.model->otherBuildText(), text);
         QCOMPARE(state.count(), 0);
         QVERIFY(!RunRecord::read(recordPath(rig)).has_value());

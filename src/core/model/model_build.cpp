@@ -45,6 +45,7 @@ void Model::startBuild() {
     // Only stat() and access(): no descriptor is taken.
     if (const QString problem = buildToolProblem(Paths::kit(), Paths::helper());
         !problem.isEmpty()) {
+        m_claim->refused = true;
         setOtherBuild(QCoreApplication::translate(
                           "kvn::Model",
                           "The build cannot start: %1. Restore the kit (installing Korvane "
