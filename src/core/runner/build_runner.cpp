@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QTimer>
+#include <QtGlobal>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -376,8 +377,25 @@ void BuildRunner::interruptForQuit() {
         ::kill(-group, SIGINT);
 }
 
+namespace {
+
+QtMessageHandler g_earlierHandler = nullptr;
+
+// Qt's own words (qtwayland) before its _exit(): "The Wayland connection broke. Did the
+// Wayland compositor die?", or "... experienced a fatal error: ...". Nothing else is heard.
+void lastWordsHandler(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtWarningMsg && text.startsWith(QLatin1String("The Wayland connection ")))
+        BuildRunner::interruptForQuit();
+    if (g_earlierHandler) g_earlierHandler(type, context, text);
+}
+
+}  // namespace
+
 void BuildRunner::interruptForQuitAtExit() {
-    static const bool registered = std::atexit([] { interruptForQuit(); }) == 0;
+    static const bool registered = [] {
+        g_earlierHandler = qInstallMessageHandler(lastWordsHandler);
+        return std::atexit([] { interruptForQuit(); }) == 0;
+    }();
     Q_UNUSED(registered);
 }
 
