@@ -3,7 +3,7 @@
 include(GNUInstallDirs)
 
 set(KVN_APP_ID app.korvane.Setup)
-set(KVN_ICON_SIZES 16 24 32 48 64 128 256 512)
+set(KVN_ICON_SIZES 16 22 24 32 48 64 128 256 512)
 
 add_executable(render_icon packaging/render_icon.cpp)
 target_link_libraries(render_icon PRIVATE Qt6::Gui Qt6::Svg)
@@ -14,9 +14,17 @@ set(KVN_ICON_PNGS)
 foreach(size ${KVN_ICON_SIZES})
   list(APPEND KVN_ICON_PNGS ${KVN_ICON_DIR}/${size}.png)
 endforeach()
+# Panels and menus show the icon at 16 to 24 px, where the large drawing's fine lines blur
+# into its dark tile: those sizes come from simpler drawings made on their own pixel grids.
+set(KVN_ICONS ${CMAKE_SOURCE_DIR}/packaging/icons)
+set(KVN_LARGE_ICON_SIZES ${KVN_ICON_SIZES})
+list(REMOVE_ITEM KVN_LARGE_ICON_SIZES 16 22 24)
 add_custom_command(OUTPUT ${KVN_ICON_PNGS}
-  COMMAND render_icon ${CMAKE_SOURCE_DIR}/packaging/icons/korvane-setup.svg ${KVN_ICON_DIR} ${KVN_ICON_SIZES}
-  DEPENDS render_icon ${CMAKE_SOURCE_DIR}/packaging/icons/korvane-setup.svg
+  COMMAND render_icon ${KVN_ICONS}/korvane-setup.svg ${KVN_ICON_DIR} ${KVN_LARGE_ICON_SIZES}
+  COMMAND render_icon ${KVN_ICONS}/korvane-setup-24.svg ${KVN_ICON_DIR} 22 24
+  COMMAND render_icon ${KVN_ICONS}/korvane-setup-16.svg ${KVN_ICON_DIR} 16
+  DEPENDS render_icon ${KVN_ICONS}/korvane-setup.svg ${KVN_ICONS}/korvane-setup-24.svg
+          ${KVN_ICONS}/korvane-setup-16.svg
   COMMENT "Rendering the app icon")
 add_custom_target(icons ALL DEPENDS ${KVN_ICON_PNGS})
 
@@ -28,8 +36,49 @@ endforeach()
 qt_add_resources(korvane_gui app_icon PREFIX /icons BASE ${KVN_ICON_DIR} FILES ${KVN_WINDOW_ICON_PNGS})
 add_dependencies(korvane_gui icons)
 
-configure_file(packaging/${KVN_APP_ID}.desktop.in ${CMAKE_BINARY_DIR}/${KVN_APP_ID}.desktop @ONLY)
-configure_file(packaging/${KVN_APP_ID}.metainfo.xml.in ${CMAKE_BINARY_DIR}/${KVN_APP_ID}.metainfo.xml @ONLY)
+# The metainfo's screenshots: the window as korvane-screenshot draws it (offscreen, 16:9),
+# installed to share/korvane-setup/screenshots for a publisher to put where the metainfo's
+# image addresses point (AppStream takes only web addresses there).
+set(KVN_SCREENSHOT_BASE_URL "https://korvane.invalid/setup/screenshots/${PROJECT_VERSION}"
+    CACHE STRING "Where the metainfo's screenshot images are published")
+configure_file(packaging/${KVN_APP_ID}.desktop.in ${CMAKE_BINARY_DIR}/packaging/${KVN_APP_ID}.desktop.en @ONLY)
+configure_file(packaging/${KVN_APP_ID}.metainfo.xml.in ${CMAKE_BINARY_DIR}/packaging/${KVN_APP_ID}.metainfo.xml.en @ONLY)
+
+if(NOT APPLE)
+  # The entry's and the metainfo's translations come from the window's catalogues.
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  add_custom_command(
+    OUTPUT ${CMAKE_BINARY_DIR}/${KVN_APP_ID}.desktop ${CMAKE_BINARY_DIR}/${KVN_APP_ID}.metainfo.xml
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/packaging/localise_entry.py
+            --ts ${KVN_TS_FILES}
+            --desktop ${CMAKE_BINARY_DIR}/packaging/${KVN_APP_ID}.desktop.en
+                      ${CMAKE_BINARY_DIR}/${KVN_APP_ID}.desktop
+            --metainfo ${CMAKE_BINARY_DIR}/packaging/${KVN_APP_ID}.metainfo.xml.en
+                       ${CMAKE_BINARY_DIR}/${KVN_APP_ID}.metainfo.xml
+    DEPENDS ${CMAKE_SOURCE_DIR}/packaging/localise_entry.py ${KVN_TS_FILES}
+            ${CMAKE_BINARY_DIR}/packaging/${KVN_APP_ID}.desktop.en
+            ${CMAKE_BINARY_DIR}/packaging/${KVN_APP_ID}.metainfo.xml.en
+    COMMENT "Translating the desktop entry and the metainfo")
+  add_custom_target(desktop_entry ALL
+    DEPENDS ${CMAKE_BINARY_DIR}/${KVN_APP_ID}.desktop ${CMAKE_BINARY_DIR}/${KVN_APP_ID}.metainfo.xml)
+
+  set(KVN_SHOT_DIR ${CMAKE_BINARY_DIR}/packaging/screenshots)
+  set(KVN_SHOT_COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen LANGUAGE=en
+      $<TARGET_FILE:korvane-screenshot> --size 1280x720)
+  add_custom_command(
+    OUTPUT ${KVN_SHOT_DIR}/build-running.png ${KVN_SHOT_DIR}/welcome.png
+           ${KVN_SHOT_DIR}/prerequisites.png
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${KVN_SHOT_DIR}
+    COMMAND ${KVN_SHOT_COMMAND} --step 4 --state running --sample-log
+            --out ${KVN_SHOT_DIR}/build-running.png
+    COMMAND ${KVN_SHOT_COMMAND} --step 0 --out ${KVN_SHOT_DIR}/welcome.png
+    COMMAND ${KVN_SHOT_COMMAND} --step 1 --prereqs ok --out ${KVN_SHOT_DIR}/prerequisites.png
+    DEPENDS korvane-screenshot
+    COMMENT "Drawing the metainfo's screenshots")
+  add_custom_target(metainfo_screenshots ALL
+    DEPENDS ${KVN_SHOT_DIR}/build-running.png ${KVN_SHOT_DIR}/welcome.png
+            ${KVN_SHOT_DIR}/prerequisites.png)
+endif()
 
 if(APPLE)
   # The bundle: Info.plist from the template, the kit in Contents/Resources/kit and an .icns
@@ -71,6 +120,9 @@ else()
           PATTERN "tests" EXCLUDE)
   install(FILES ${CMAKE_BINARY_DIR}/${KVN_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   install(FILES ${CMAKE_BINARY_DIR}/${KVN_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+  install(FILES ${KVN_SHOT_DIR}/build-running.png ${KVN_SHOT_DIR}/welcome.png
+          ${KVN_SHOT_DIR}/prerequisites.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/korvane-setup/screenshots)
   install(FILES packaging/icons/korvane-setup.svg
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME ${KVN_APP_ID}.svg)
   foreach(size ${KVN_ICON_SIZES})

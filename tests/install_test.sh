@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs into a temporary prefix, starts the installed app headless on the Prerequisites
+# Installs into a temporary prefix, checks the desktop files (German from the catalogue,
+# the metainfo's screenshots installed), starts the installed app headless on the Prerequisites
 # page with a clean home folder, and waits until the installed kit's check has run.
 set -euo pipefail
 build_dir=$1
@@ -12,7 +13,9 @@ test -x "$prefix/bin/korvane-setup"
 test -f "$prefix/share/korvane-setup/kit/tools/kvn_setup_cmd.py"
 test -f "$prefix/share/applications/app.korvane.Setup.desktop"
 test -f "$prefix/share/metainfo/app.korvane.Setup.metainfo.xml"
-test -f "$prefix/share/icons/hicolor/256x256/apps/app.korvane.Setup.png"
+for size in 16 22 24 256; do
+  test -f "$prefix/share/icons/hicolor/${size}x${size}/apps/app.korvane.Setup.png"
+done
 test -f "$prefix/share/bash-completion/completions/korvane-setup"
 test -f "$prefix/share/zsh/vendor-completions/_korvane-setup"
 test -f "$prefix/share/fish/vendor_completions.d/korvane-setup.fish"
@@ -22,6 +25,23 @@ fi
 if command -v appstreamcli >/dev/null; then
   appstreamcli validate --no-net "$prefix/share/metainfo/app.korvane.Setup.metainfo.xml" >/dev/null
 fi
+
+# The entry and the metainfo speak German from the window's catalogue, and each screenshot
+# the metainfo names is installed.
+entry=$prefix/share/applications/app.korvane.Setup.desktop
+metainfo=$prefix/share/metainfo/app.korvane.Setup.metainfo.xml
+for key in Name GenericName Comment Keywords; do
+  grep -q "^$key\[de\]=." "$entry" || { echo "no German $key in the desktop entry" >&2; exit 1; }
+done
+grep -q '^Comment\[de\]=Korvane auf diesem Computer' "$entry"
+for tag in summary p caption; do
+  grep -q "<$tag xml:lang=\"de\">" "$metainfo" || { echo "no German <$tag> in the metainfo" >&2; exit 1; }
+done
+shots=$(sed -n 's|.*<image[^>]*>.*/\([^/<]*\)</image>.*|\1|p' "$metainfo")
+test -n "$shots"
+for shot in $shots; do
+  test -s "$prefix/share/korvane-setup/screenshots/$shot" || { echo "$shot is not installed" >&2; exit 1; }
+done
 
 home=$work/home
 mkdir -p "$home"

@@ -2,7 +2,8 @@
 # Makes the Debian package from the built tree with cpack and checks it as a Debian system
 # would: the documents every package owes (copyright, changelog, manual page) are in it with
 # the right modes, the display font and its licence travel with the kit, the changelog's
-# newest entry is this version, and lintian finds no error. Without dpkg-deb or lintian it
+# newest entry is this version, the desktop entry's category matches the package's section,
+# and lintian finds no error. Without dpkg-deb or lintian it
 # skips (exit 77).
 set -euo pipefail
 build_dir=$(cd "$1" && pwd)
@@ -42,6 +43,9 @@ done <<'EOF'
 -rwxr-xr-x /usr/bin/korvane-setup
 -rw-r--r-- /usr/share/korvane-setup/kit/assets/launcher/Baloo2-Bold.ttf
 -rw-r--r-- /usr/share/korvane-setup/kit/assets/launcher/Baloo2-OFL.txt
+-rw-r--r-- /usr/share/applications/app.korvane.Setup.desktop
+-rw-r--r-- /usr/share/metainfo/app.korvane.Setup.metainfo.xml
+-rw-r--r-- /usr/share/korvane-setup/screenshots/build-running.png
 EOF
 
 dpkg-deb -x "$deb" "$work/root"
@@ -54,6 +58,21 @@ if [ -f "$changelog" ]; then
     *) fail "the changelog's newest entry is \"$newest\", the package is $version" ;;
   esac
 fi
+
+# The desktop entry files the program under the menu category of the package's section.
+entry=$work/root/usr/share/applications/app.korvane.Setup.desktop
+section=$(dpkg-deb -f "$deb" Section)
+case "$section" in
+  utils) category=Utility ;;
+  games) category=Game ;;
+  devel) category=Development ;;
+  *) category= ; fail "no menu category is known for the section $section" ;;
+esac
+categories=$(sed -n 's/^Categories=//p' "$entry" 2>/dev/null)
+case ";$categories" in
+  *";$category;"*) ;;
+  *) fail "section $section, but the entry's categories are \"$categories\"" ;;
+esac
 
 # Errors fail the test; warnings and the rest are printed for whoever reads the log.
 echo "lintian $(lintian --version | sed 's/^Lintian v//') on $(basename "$deb"):"

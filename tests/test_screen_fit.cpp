@@ -5,6 +5,7 @@
 #include "core/model/model.h"
 #include "core/platform/desktop.h"
 #include "gui/app/application.h"
+#include "gui/app/window_activation.h"
 #include "gui/widgets/buttons.h"
 #include "gui/window/content_view.h"
 #include "gui/window/main_window.h"
@@ -13,6 +14,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
@@ -183,6 +185,64 @@ private slots:
                                         .arg(sizeText(available.size()))));
             }
         }
+    }
+
+    // A running build's stage line, progress and Cancel are in the window's visible part
+    // without scrolling (the log gives way), in the window as it opened on this screen.
+    void runningBuildControlsAreInView() {
+        FakeDesktop desktop;
+        Application korvane(&desktop);
+        MainWindow* window = korvane.window();
+        QVERIFY(QTest::qWaitForWindowExposed(window, kPatience));
+        const QSize available = window->screen()->availableSize();
+        QVERIFY2(window->height() <= available.height(),
+                 qPrintable(sizeText(window->size()) + " on " + sizeText(available)));
+        Model* model = korvane.model();
+        model->setStep(Step::build);
+        model->startBuild();
+        QTRY_VERIFY_WITH_TIMEOUT(model->stageIndex() >= 7, kPatience);
+        QPushButton* cancel = nullptr;
+        for (QPushButton* b : window->content()->currentPage()->findChildren<QPushButton*>())
+            if (b->text() == QLatin1String("Cancel")) cancel = b;
+        QVERIFY(cancel);
+        QTRY_VERIFY_WITH_TIMEOUT(cancel->isVisible(), kPatience);
+        auto* bar = window->content()->currentPage()->findChild<QProgressBar*>();
+        QVERIFY(bar);
+        for (QWidget* w : {static_cast<QWidget*>(bar), static_cast<QWidget*>(cancel)}) {
+            // Inside every area that clips it, up to the window: nothing to scroll to.
+            const QRegion seen = w->visibleRegion();
+            QVERIFY2(seen.boundingRect() == w->rect(),
+                     qPrintable(QStringLiteral("%1: %2 of %3 in a window %4")
+                                    .arg(w->metaObject()->className(),
+                                         sizeText(seen.boundingRect().size()), sizeText(w->size()),
+                                         sizeText(window->size()))));
+            const QRect inWindow(w->mapTo(window, QPoint(0, 0)), w->size());
+            QVERIFY(window->rect().contains(inWindow));
+        }
+        QVERIFY(QFile(m_go).open(QIODevice::WriteOnly));
+        QTRY_COMPARE_WITH_TIMEOUT(model->state().kind, BuildState::Kind::finished, kPatience);
+    }
+
+    // A minimised window comes back when it is shown again (the notification's Show, the
+    // tray, a second launch), also where the display server cannot be asked to restore it.
+    void aMinimisedWindowComesBack() {
+        FakeDesktop desktop;
+        Application korvane(&desktop);
+        MainWindow* window = korvane.window();
+        QVERIFY(QTest::qWaitForWindowExposed(window, kPatience));
+        window->showMinimized();
+        // The window goes from the screen (drawn frames stop coming on Wayland).
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                window->update();
+                return !window->windowHandle()->isExposed();
+            },
+            kPatience));
+        bringForward(window, QStringLiteral("a-token-from-the-notification"));
+        QTRY_VERIFY_WITH_TIMEOUT(window->isVisible() && window->windowHandle()->isExposed(),
+                                 kPatience);
+        QVERIFY(!window->isMinimized());
+        QVERIFY(qEnvironmentVariableIsEmpty("XDG_ACTIVATION_TOKEN"));
     }
 
     // The alerts and the open panel are dialogs of the window (transient for it, so the

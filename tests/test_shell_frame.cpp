@@ -2,7 +2,11 @@
 // do, the keyboard, the sidebar's markers and the frame's geometry.
 #include "core/model/model.h"
 #include "core/platform/pool.h"
+#include "gui/app/translations.h"
+#include "gui/pages/build_page.h"
 #include "gui/pages/log_view.h"
+#include "gui/pages/page_title.h"
+#include "gui/pages/stage_chips.h"
 #include "gui/widgets/buttons.h"
 #include "gui/widgets/elided_label.h"
 #include "gui/widgets/image_preload.h"
@@ -17,6 +21,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QProgressBar>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -463,6 +468,94 @@ private slots:
                                     .arg(w->height())
                                     .arg(visible.height())));
         }
+    }
+
+    // On a short screen, or with large text (the same room in device-independent pixels:
+    // 1366x768 at 144 dpi is 910x512), the window opens within the room and a running
+    // build's stage line, progress and Cancel are in view without scrolling: the log gives
+    // way to them, and keeps a few lines.
+    void runningBuildControlsFitASmallScreen_data() {
+        QTest::addColumn<QSize>("room");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("rightToLeft");
+        QTest::addColumn<bool>("warnings");
+        QTest::newRow("1024x600") << QSize(1024, 600) << "en" << false << false;
+        QTest::newRow("1024x600 under a system title bar")
+            << QSize(1024, 560) << "en" << false << false;
+        QTest::newRow("1366x768 at 144 dpi") << QSize(910, 512) << "en" << false << false;
+        QTest::newRow("1366x768 at 144 dpi, German") << QSize(910, 512) << "de" << false << false;
+        QTest::newRow(
+            "1024x600 under a system title bar, German, a stalled tool and a filling disk")
+            << QSize(1024, 560) << "de" << false << true;
+        QTest::newRow("1280x720 at 144 dpi, German") << QSize(853, 480) << "de" << false << false;
+        QTest::newRow("1280x720 at 144 dpi, right to left")
+            << QSize(853, 480) << "en" << true << false;
+        QTest::newRow("1920x1080 at scale 2, a stalled tool and a filling disk")
+            << QSize(960, 540) << "en" << false << true;
+        QTest::newRow("1920x1080 at scale 2, German, right to left")
+            << QSize(960, 540) << "de" << true << false;
+    }
+    void runningBuildControlsFitASmallScreen() {
+        QFETCH(QSize, room);
+        QFETCH(QString, language);
+        QFETCH(bool, rightToLeft);
+        QFETCH(bool, warnings);
+        QCOMPARE(Translations::install({language}), language);
+        auto english = qScopeGuard([] { Translations::install({QStringLiteral("en")}); });
+        // A view made in the row's language, sized as the window sizes it for that room.
+        m_view.reset();
+        m_view = std::make_unique<ContentView>(m_model.get());
+        if (rightToLeft) m_view->setLayoutDirection(Qt::RightToLeft);
+        m_view->fitTo(room);
+        m_view->resize(ContentView::openingSize(room));
+        setScene(*m_model, *m_home, m_emptyKit->path(), Scene::buildRunning);
+        m_model->setStageIndex(5);
+        m_model->setStageName(QStringLiteral("import"));
+        m_model->setBuildTimeText(QStringLiteral("Elapsed 12:34"));
+        if (warnings) {
+            m_model->setStallText(
+                QStringLiteral("No output for 10 minutes. The tool may still be working."));
+            m_model->setLowSpaceText(QStringLiteral("Only 2 GB left on the build folder's disk."));
+        }
+        for (int i = 0; i < 200; ++i) m_model->append(QStringLiteral("compiling unit %1").arg(i));
+        m_view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+        QVERIFY(settle());
+
+        // Nothing of the window lies beyond the room.
+        QVERIFY2(m_view->minimumHeight() <= room.height() && m_view->height() <= room.height(),
+                 qPrintable(QStringLiteral("%1 high, at least %2, in %3")
+                                .arg(m_view->height())
+                                .arg(m_view->minimumHeight())
+                                .arg(room.height())));
+        QVERIFY(m_view->width() <= room.width());
+        auto* page = qobject_cast<BuildPage*>(m_view->currentPage());
+        QVERIFY(page);
+        QCOMPARE(m_view->pageArea()->verticalScrollBar()->value(), 0);
+        const QRect visible = m_view->pageArea()->viewport()->rect();
+        QVERIFY(page->cancelButton()->isVisible());
+        for (QWidget* w :
+             {static_cast<QWidget*>(page->heading()), static_cast<QWidget*>(page->timeLine()),
+              static_cast<QWidget*>(page->progressBar()), static_cast<QWidget*>(page->chips()),
+              static_cast<QWidget*>(page->cancelButton()),
+              static_cast<QWidget*>(page->stallNotice()),
+              static_cast<QWidget*>(page->lowSpaceNotice())}) {
+            if (w->isHidden()) continue;
+            const QRect at = inViewport(*m_view, w);
+            QVERIFY2(visible.contains(at),
+                     qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 outside %6x%7")
+                                    .arg(w->metaObject()->className())
+                                    .arg(at.x())
+                                    .arg(at.y())
+                                    .arg(at.width())
+                                    .arg(at.height())
+                                    .arg(visible.width())
+                                    .arg(visible.height())));
+        }
+        // The log still shows a few of its lines.
+        LogView* log = page->logView();
+        QVERIFY2(log->viewport()->height() >= 3 * log->fontMetrics().lineSpacing(),
+                 qPrintable(QString::number(log->viewport()->height())));
     }
 
     // In a window too short for the page, a message that appears below the visible part is

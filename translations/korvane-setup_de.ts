@@ -2,6 +2,45 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de">
 <context>
+    <name>DesktopEntry</name>
+    <message>
+        <source>Korvane Setup</source>
+        <translation>Korvane Setup</translation>
+    </message>
+    <message>
+        <source>Setup Assistant</source>
+        <translation>Einrichtungsassistent</translation>
+    </message>
+    <message>
+        <source>Build Korvane on this computer from your own game files</source>
+        <translation>Korvane auf diesem Computer aus deinen eigenen Spieldateien erstellen</translation>
+    </message>
+    <message>
+        <source>build;setup;korvane;</source>
+        <translation>erstellen;einrichten;bauen;build;setup;korvane;</translation>
+    </message>
+    <message>
+        <source>Korvane Setup walks you through six short pages and builds Korvane, a native app, on your own computer from your own game dump and keys. It checks the prerequisites, runs the build tool of its kit with live output and a stage display, lets you cancel and resume at any time, and finally opens or moves the finished app.</source>
+        <translation>Korvane Setup führt dich durch sechs kurze Seiten und erstellt Korvane, eine native App, auf deinem eigenen Computer aus deinem eigenen Dump und deinen Schlüsseln. Es prüft die Voraussetzungen, führt das Build-Werkzeug seines Kits mit Live-Ausgabe und Stufenanzeige aus, lässt dich jederzeit abbrechen und fortsetzen und öffnet oder verschiebt zum Schluss die fertige App.</translation>
+    </message>
+    <message>
+        <source>Nothing from the game is included. Your files are passed to the build tool by path only.</source>
+        <translation>Nichts aus dem Spiel ist enthalten. Deine Dateien werden dem Build-Werkzeug nur als Pfad übergeben.</translation>
+    </message>
+    <message>
+        <source>The welcome page</source>
+        <translation>Die Willkommensseite</translation>
+    </message>
+    <message>
+        <source>The prerequisites checked</source>
+        <translation>Die geprüften Voraussetzungen</translation>
+    </message>
+    <message>
+        <source>A build running, with its stages and live output</source>
+        <translation>Ein laufender Build mit seinen Stufen und der Live-Ausgabe</translation>
+    </message>
+</context>
+<context>
     <name>kvn::Application</name>
     <message>
         <source>Show</source>

@@ -6,6 +6,7 @@ import sys
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 S = pyatspi
 
@@ -38,7 +39,11 @@ def app():
 
 def walk(node):
     yield node
-    for child in node:
+    try:
+        children = list(node)
+    except GLib.GError:  # gone while we walked: a page was rebuilt
+        return
+    for child in children:
         if child is not None:
             yield from walk(child)
 
@@ -51,10 +56,15 @@ def find(role=None, name=None, only_showing=True):
     root = app()
     if root is None:
         return []
-    return [n for n in walk(root)
-            if (role is None or n.getRoleName() == role)
-            and (name is None or n.name == name)
-            and (not only_showing or showing(n))]
+
+    def matches(n):
+        try:
+            return ((role is None or n.getRoleName() == role)
+                    and (name is None or n.name == name)
+                    and (not only_showing or showing(n)))
+        except GLib.GError:  # gone between the listing and the question
+            return False
+    return [n for n in walk(root) if matches(n)]
 
 
 def one(role, name):
@@ -63,8 +73,11 @@ def one(role, name):
 
 def focused():
     for n in find():
-        if n.getState().contains(S.STATE_FOCUSED):
-            return n
+        try:
+            if n.getState().contains(S.STATE_FOCUSED):
+                return n
+        except GLib.GError:  # gone since find() listed it
+            continue
     return None
 
 

@@ -512,7 +512,8 @@ CHOOSER_TITLE = "Keys"
 def chooser():
     """An open panel by keyboard: its title said once; a path typed and taken with Return
     while the completion list is open; then the focus back on the button that opened it,
-    said, with the window active and Tab moving on from there."""
+    said, with the window active: Tab moves on from there and where am I names the new
+    focus."""
     s = Scene("chooser")
     choices = files()
     s.launch(2, {"nsp": choices["nsp"]})
@@ -531,6 +532,10 @@ def chooser():
     at = s.expect("Choose Keys file push button", at)
     s.expect(choices["keys"], at - 1)
     s.tab_to("Choose Title keys file", limit=3)
+    # Where am I names the focus: it is in an active window.
+    at = s.mark()
+    s.key("KP_Enter")
+    s.expect("Choose Title keys file", at)
     if len(titles) > 1:
         s.fail(f"the chooser's title was said {len(titles)} times: {titles}")
     s.save()
@@ -624,9 +629,6 @@ SCENES = {"walk": walk, "welcome": welcome_facts, "missing-tool": missing_tool,
           "files": files_nsp_only, "chooser": chooser, "done": quick_build_then_done,
           "fail": failing_then_log, "cancel": cancelled, "alert": alert_and_close,
           "close": close_while_building}
-# Run only when named: after the open panel closes with its completion list up, the focus
-# does not yet come back to the window every time, so this scene fails now and then.
-BY_NAME_ONLY = {"chooser"}
 
 
 def run(name):
@@ -651,7 +653,7 @@ def run(name):
 
 if __name__ == "__main__":
     try:
-        for scene in sys.argv[1:] or [n for n in SCENES if n not in BY_NAME_ONLY]:
+        for scene in sys.argv[1:] or SCENES:
             run(scene)
     finally:
         READER.stop()

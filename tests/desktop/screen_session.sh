@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Runs test_screen_fit on real display servers: natively on Wayland under weston (headless,
 # one 1024x600 output, its own runtime folder and socket), where the app itself also shows
-# its first frame under the desktop entry's app id; then on X11 under Xvfb with a window
-# manager at scale 2 on 1920x1080. Exit 77: weston, Qt's Wayland plugin or Xvfb is missing
-# (skipped).
+# its first frame under the desktop entry's app id, and on twice that output at Qt's scale 2
+# (the fit only); then on X11 under Xvfb with a window manager at scale 2 on 1920x1080.
+# Exit 77: weston, Qt's Wayland plugin or Xvfb is missing (skipped).
 # Usage: screen_session.sh TEST_BINARY APP_BINARY
 set -uo pipefail
 test=$1
@@ -52,6 +52,23 @@ elif ! grep -q 'set_app_id("app.korvane.Setup")' "$work/app.err"; then
 else
   echo "PASS: the app on Wayland, app id app.korvane.Setup"
 fi
+kill "$weston_pid" 2>/dev/null; wait "$weston_pid" 2>/dev/null; weston_pid=
+
+# Large text on Wayland: Qt's own scale 2 on an output of twice 1024x600.
+echo "== Wayland: weston, headless, 2048x1200, QT_SCALE_FACTOR=2"
+weston --backend=headless-backend.so --width=2048 --height=1200 --socket="$socket-2" \
+  --idle-time=0 --no-config --log="$work/weston2.log" >/dev/null 2>&1 &
+weston_pid=$!
+for _ in $(seq 600); do [ -S "$XDG_RUNTIME_DIR/$socket-2" ] && break; sleep 0.1; done
+if [ ! -S "$XDG_RUNTIME_DIR/$socket-2" ]; then
+  echo "weston did not start"; cat "$work/weston2.log"; exit 1
+fi
+env -u DISPLAY WAYLAND_DISPLAY="$socket-2" QT_QPA_PLATFORM=wayland QT_SCALE_FACTOR=2 "$test" \
+    windowFitsTheScreen runningBuildControlsAreInView || {
+  status=1
+  echo "-- weston's log"
+  tail -20 "$work/weston2.log"
+}
 kill "$weston_pid" 2>/dev/null; wait "$weston_pid" 2>/dev/null; weston_pid=
 
 echo "== X11: Xvfb 1920x1080 with a window manager, scale 2"

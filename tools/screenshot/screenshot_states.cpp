@@ -86,6 +86,13 @@ const QList<StateOption>& stateOptions() {
              m.setStageName(v.mid(colon + 1));
              return true;
          }},
+        {QStringLiteral("sample-log"),
+         {},
+         QStringLiteral("fill the log with a sample build's output"),
+         [](ShotModel& m, const QString&, QString*) {
+             for (const QString& line : runningLog()) m.appendOutput(line);
+             return true;
+         }},
         {QStringLiteral("prereqs"), QStringLiteral("ok|missing"),
          QStringLiteral("a finished prerequisite check"), parsePrereqs},
         {QStringLiteral("nsp"), QStringLiteral("PATH"), QStringLiteral("the game dump"),

@@ -51,11 +51,12 @@ void openFolderOf(QWidget* window, const QString& path) {
 // control that had the focus gets it back. A dialog closed from a popup of its own (the
 // open panel's completion list) could leave no window active, and the keys went on to
 // a window that showed, and said, no focus.
-class FocusReturn {
+class FocusReturn : public QObject {
 public:
-    explicit FocusReturn(QWidget* window)
-        : m_focus(QApplication::focusWidget()), m_window(window) {}
-    ~FocusReturn() {
+    explicit FocusReturn(QWidget* window) : m_focus(QApplication::focusWidget()), m_window(window) {
+        qApp->installEventFilter(this);
+    }
+    ~FocusReturn() override {
         // Once the dialog and any popup of its own are gone.
         QTimer::singleShot(0, [focus = m_focus, window = m_window] {
             QWidget* target = focus ? focus.data() : window.data();
@@ -76,7 +77,31 @@ public:
     FocusReturn(const FocusReturn&) = delete;
     FocusReturn& operator=(const FocusReturn&) = delete;
 
+protected:
+    // A popup still open as the dialog goes (the completion list, when Return takes the
+    // typed name, stays up until the panel is destroyed) keeps the application in popup
+    // mode, and there the activation the window manager gives the window next is dropped:
+    // the window has the keyboard but is never active, so nothing has the focus, nothing
+    // is said, and a later activation request changes nothing. Closed as the dialog hides,
+    // before that activation can arrive.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Hide && watched->isWidgetType()) {
+            const auto* hidden = static_cast<QWidget*>(watched);
+            if (hidden->isWindow() && hidden->isModal()) closePopups();
+        }
+        return false;
+    }
+
 private:
+    static void closePopups() {
+        QWidget* last = nullptr;
+        while (QWidget* popup = QApplication::activePopupWidget()) {
+            if (popup == last) break;  // one that would not go
+            popup->hide();
+            last = popup;
+        }
+    }
+
     QPointer<QWidget> m_focus;
     QPointer<QWidget> m_window;
 };

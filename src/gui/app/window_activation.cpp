@@ -1,6 +1,8 @@
 #include "gui/app/window_activation.h"
 
+#include <QGuiApplication>
 #include <QWidget>
+#include <QWindow>
 
 namespace kvn {
 
@@ -12,6 +14,15 @@ constexpr char kTokenVariable[] = "XDG_ACTIVATION_TOKEN";
 void bringForward(QWidget* window, const QString& token) {
     if (!window) return;
     if (!token.isEmpty()) qputenv(kTokenVariable, token.toUtf8());
+    // A Wayland client cannot take its window out of the minimised state itself: the shell
+    // protocol has no such request, the compositor does not say that it minimised the
+    // window (Qt soon reports no state at all), and one without activation ignores the ask.
+    // A window the compositor no longer draws is mapped anew instead, which every compositor
+    // shows; the new surface hands it the token.
+    const QWindow* handle = window->windowHandle();
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")) && handle &&
+        window->isVisible() && (window->isMinimized() || !handle->isExposed()))
+        window->hide();
     window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     window->show();
     window->raise();

@@ -28,6 +28,10 @@
 
 namespace kvn {
 
+namespace {
+constexpr int kLogMinimumLines = 3;  // the log's least height, in lines
+}  // namespace
+
 QString BuildPage::statusText(const Model& model) {
     const BuildState state = model.state();
     switch (state.kind) {
@@ -119,6 +123,14 @@ BuildPage::BuildPage(Model* model, QWidget* parent)
     auto* find = new QShortcut(QKeySequence::Find, this);
     find->setContext(Qt::WindowShortcut);
     connect(find, &QShortcut::activated, m_log, &LogView::openFind);
+    // The log takes the height the rest leaves, down to a few lines: on a short screen, or
+    // with large text, it is the log that shrinks, and the run's status, progress and
+    // controls stay in view without scrolling. Its own size hint (a screenful of lines)
+    // would make the page taller than its area and push Cancel below the fold.
+    panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    panel->setMinimumHeight(kLogMinimumLines * m_log->fontMetrics().lineSpacing() +
+                            panelLayout->contentsMargins().top() +
+                            panelLayout->contentsMargins().bottom() + 2 * m_log->frameWidth());
     column->addWidget(panel, 1);
 
     auto* buttons = new QHBoxLayout;
