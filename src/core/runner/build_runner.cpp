@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -26,11 +27,14 @@
 namespace kvn {
 
 namespace {
-pid_t g_currentBuildPID = 0;
+// Atomic: the quit's interrupt may read it from the thread that hears a display plugin's
+// last words. Lock-free, so also safe to read on the way out of exit().
+std::atomic<pid_t> g_currentBuildPID{0};
+static_assert(std::atomic<pid_t>::is_always_lock_free);
 }  // namespace
 
-pid_t currentBuildPID() { return g_currentBuildPID; }
-void setCurrentBuildPID(pid_t pid) { g_currentBuildPID = pid; }
+pid_t currentBuildPID() { return g_currentBuildPID.load(); }
+void setCurrentBuildPID(pid_t pid) { g_currentBuildPID.store(pid); }
 
 // What a run's reader and waiter threads share with the runner: the Pool::Receiver they
 // call it back through, whose lock also guards the fields below. The runner clears it when
