@@ -33,9 +33,14 @@ const char* kHostileLauncher = "--hostile-launcher";
 // has gone.
 const char* kExitDuringBuild = "--exit-during-build";
 
+// A third argument "wayland": the Wayland plugin's way instead, its warning, then _exit().
 int exitDuringBuild(char** argv) {
     BuildRunner::interruptForQuitAtExit();
     setCurrentBuildPID(pid_t(std::atoi(argv[2])));
+    if (argv[3] && std::strcmp(argv[3], "wayland") == 0) {
+        qWarning("The Wayland connection broke. Did the Wayland compositor die?");
+        ::_exit(1);
+    }
     std::exit(1);
 }
 
@@ -216,9 +221,16 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return app.marker().contains("SIGINT"); }, 5000));
     }
 
-    // The display going away ends the window at once through exit() (the platform plugin's
-    // way): the build tool's whole group still gets the quit's interrupt.
+    // The display going away ends the window at once, past the quit: through exit() (the X11
+    // plugin's way) or, after its warning, _exit() (the Wayland plugin's). The build tool's
+    // whole group still gets the quit's interrupt.
+    void anExitPastTheQuitInterruptsTheBuild_data() {
+        QTest::addColumn<QByteArray>("way");
+        QTest::newRow("exit(), the X server gone") << QByteArray("exit");
+        QTest::newRow("_exit() after the warning, the compositor gone") << QByteArray("wayland");
+    }
     void anExitPastTheQuitInterruptsTheBuild() {
+        QFETCH(QByteArray, way);
         QTemporaryDir dir;
         proc::SpawnRequest req;
         req.program = "/usr/bin/env";
@@ -234,7 +246,7 @@ private slots:
         QByteArray self(4096, '\0');
         self.truncate(qMax<ssize_t>(0, ::readlink("/proc/self/exe", self.data(), self.size() - 1)));
         QByteArray flag(kExitDuringBuild), pid = QByteArray::number(tool.pid);
-        char* argv[] = {self.data(), flag.data(), pid.data(), nullptr};
+        char* argv[] = {self.data(), flag.data(), pid.data(), way.data(), nullptr};
         pid_t frontEnd = -1;
         QCOMPARE(::posix_spawn(&frontEnd, argv[0], nullptr, nullptr, argv, environ), 0);
         QCOMPARE(waitChild(frontEnd, 60000), 1);

@@ -157,18 +157,20 @@ private slots:
         QFETCH(std::optional<QByteArray>, value);
         QFETCH(bool, starts);
         TempHome home;
-        // The build tool here is a kit that does not exist: a started build still shows up
-        // as a state change and a log line, on the Welcome page.
+        // The build tool here is a kit that does not exist: a start still shows up, as its
+        // refusal in words, on the Welcome page.
         ScopedEnv kit("KVN_SETUP_KIT", QFile::encodeName(home.path() + "/no-kit"));
         ScopedEnv env("KVN_SETUP_AUTOSTART", value);
         ScopedEnv page("KVN_SETUP_PAGE", std::nullopt);
         Model m;
-        QCOMPARE(m.state(), BuildState::idle());  // posted, not run during construction
-        QSignalSpy spy(&m, &Model::stateChanged);
+        QVERIFY(m.otherBuildText().isEmpty());  // posted, not run during construction
+        QSignalSpy spy(&m, &Model::otherBuildTextChanged);
         QTest::qWait(50);
         QCOMPARE(spy.count() > 0, starts);
         QCOMPARE(m.step(), Step::welcome);
-        if (starts) QTRY_VERIFY(!m.runInProgress());
+        QCOMPARE(m.otherBuildText().startsWith("The build cannot start: no kit folder at "),
+                 starts);
+        QCOMPARE(m.state(), BuildState::idle());
     }
 
     void appPath_data() {

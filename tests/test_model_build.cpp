@@ -385,6 +385,72 @@ private slots:
         QCOMPARE(rig.model->log().size(), 1);
     }
 
+    // A kit without a usable build tool refuses the start in its own words before anything
+    // of a run is claimed or cleared: the failed run before it stays as it was, to resume
+    // once the kit is back.
+    void aKitWithoutAToolRefusesTheStart_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("reason");  // KIT: the kit folder
+        QTest::newRow("no tool") << "no tool"
+                                 << "no build tool at KIT/tools/kvn_setup_cmd.py";
+        QTest::newRow("no kit folder") << "no kit folder"
+                                       << "no kit folder at KIT";
+        QTest::newRow("a folder for the tool")
+            << "a folder"
+            << "the build tool KIT/tools/kvn_setup_cmd.py is a folder";
+    }
+    void aKitWithoutAToolRefusesTheStart() {
+        QFETCH(QString, fault);
+        QFETCH(QString, reason);
+        ScopedEnv code("TOOL_EXIT", "3");
+        BuildRig rig("tool_exit.py");
+        rig.model->setStep(Step::build);
+        rig.model->startBuild();
+        QVERIFY(rig.waitForEnd());
+        QCOMPARE(rig.model->state(), BuildState::failed(3));
+        const QStringList log = rig.model->log();
+        const QSet<QString> done = rig.model->stagesDone();
+        const QByteArray file = rig.logFile();
+        const QString recordPath = rig.home.path() + "/Korvane/setup-build-run.json";
+        QVERIFY(rig.model->flushRunRecord(10000));
+        QFile recordFile(recordPath);
+        QVERIFY(recordFile.open(QIODevice::ReadOnly));
+        const QByteArray record = recordFile.readAll();
+        recordFile.close();
+
+        const QString kit = rig.kitDir.path();
+        const QString tool = kit + "/tools/kvn_setup_cmd.py";
+        QVERIFY(QFile::remove(tool));
+        if (fault == "a folder") QVERIFY(QDir().mkpath(tool));
+        const QString moved = kit + ".away";
+        if (fault == "no kit folder") QVERIFY(QDir().rename(kit, moved));
+        rig.model->startBuild();
+        QVERIFY(!rig.model->runInProgress());
+        QCOMPARE(currentBuildPID(), 0);
+        QCOMPARE(rig.model->otherBuildText(),
+                 "The build cannot start: " + QString(reason).replace("KIT", kit) +
+                     ". Restore the kit (installing Korvane Setup again puts it back), then "
+                     "start the build again.");
+        QVERIFY(!rig.model->canStopOtherBuild());
+        QCOMPARE(rig.model->state(), BuildState::failed(3));
+        QCOMPARE(rig.model->log(), log);
+        QCOMPARE(rig.model->stagesDone(), done);
+        QCOMPARE(rig.logFile(), file);  // no header for a run that never began
+        QVERIFY(recordFile.open(QIODevice::ReadOnly));
+        QCOMPARE(recordFile.readAll(), record);
+        recordFile.close();
+
+        // With the kit back, the same press starts the build and the refusal goes.
+        if (fault == "no kit folder") QVERIFY(QDir().rename(moved, kit));
+        if (fault == "a folder") QVERIFY(QDir(tool).removeRecursively());
+        ScopedEnv finish("TOOL_EXIT", "0");
+        rig.useTool("tool_exit.py");
+        rig.model->startBuild();
+        QVERIFY(rig.model->otherBuildText().isEmpty());
+        QVERIFY(rig.waitForEnd());
+        QCOMPARE(rig.model->state(), BuildState::finished());
+    }
+
     void secondStartDuringARunDoesNothing() {
         BuildRig rig("tool_wait.py");
         rig.model->startBuild();

@@ -6,6 +6,7 @@
 #include "gui/pages/term_palette.h"
 #include "gui/widgets/spinner.h"
 #include "gui/widgets/theme.h"
+#include "test_build_rig.h"
 #include "test_pages_support.h"
 
 #include <QAccessible>
@@ -14,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QThreadPool>
 #include <QToolButton>
 #include <QtTest>
 
@@ -176,6 +178,32 @@ private slots:
         f.model.setOtherBuild(QString(), false);
         QVERIFY(!page.otherBuildNotice()->isVisible());
         QVERIFY(!page.stopOtherButton()->isVisible());
+    }
+
+    // Start with no build tool in the kit: the page says so where a held build is said, and
+    // nothing of the tool's or the interpreter's ever reaches the log.
+    void aKitWithoutAToolIsSaidOnStart() {
+        BuildRig rig("tool_stages.py");
+        QVERIFY(QFile::remove(rig.kitDir.path() + "/tools/kvn_setup_cmd.py"));
+        rig.model->setStep(Step::build);
+        BuildPage page(rig.model.get());
+        showPage(page);
+        QTest::mouseClick(page.startButton(), Qt::LeftButton);
+        QVERIFY(page.otherBuildNotice()->isVisible());
+        QVERIFY(page.otherBuildNotice()->text().startsWith(
+            "The build cannot start: no build tool at " + rig.kitDir.path() +
+            "/tools/kvn_setup_cmd.py."));
+        QVERIFY(!page.stopOtherButton()->isVisible());
+        QVERIFY(shown(page.startButton()));
+        QVERIFY(rig.model->log().isEmpty());
+        QCOMPARE(rig.model->state(), BuildState::idle());
+        // The look for a build held elsewhere, queued when the model was made, finds none
+        // and answers after the press: the refusal stays until the next start.
+        const QString said = page.otherBuildNotice()->text();
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(60000));
+        QVERIFY(deliverPosted());
+        QVERIFY(page.otherBuildNotice()->isVisible());
+        QCOMPARE(page.otherBuildNotice()->text(), said);
     }
 
     void continueGoesToDone() {

@@ -15,6 +15,9 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <pthread.h>
+#include <csignal>
+
 using namespace kvn;
 using namespace kvn::test;
 
@@ -438,6 +441,46 @@ private slots:
         QCOMPARE(lines, (QStringList{QDir(folder.isEmpty() ? ours.path() : folder).canonicalPath(),
                                      "a b", "$HOME; x"}));
         QVERIFY(!kvn::startDetached({home.path() + "/missing", {}, {}}));
+    }
+
+    // What this process was handed or set for itself (SIGXFSZ ignored at start, a launcher's
+    // ignored or blocked signals) is not what a program started detached inherits: it starts
+    // with every signal at its default and none blocked, as from a fresh shell.
+    void detachedStartHandsDownNoSignalState_data() {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<bool>("blocked");  // else ignored
+        QTest::newRow("SIGXFSZ ignored, as our start-up leaves it") << int(SIGXFSZ) << false;
+        QTest::newRow("SIGINT ignored by a launcher") << int(SIGINT) << false;
+        QTest::newRow("SIGTERM blocked") << int(SIGTERM) << true;
+    }
+    void detachedStartHandsDownNoSignalState() {
+        QFETCH(int, signal);
+        QFETCH(bool, blocked);
+        TempHome home;
+        const QString out = home.path() + "/state";
+        struct sigaction before = {};
+        sigset_t maskBefore;
+        sigset_t one;
+        sigemptyset(&one);
+        sigaddset(&one, signal);
+        if (blocked) {
+            ::pthread_sigmask(SIG_BLOCK, &one, &maskBefore);
+        } else {
+            struct sigaction ignore = {};
+            ignore.sa_handler = SIG_IGN;
+            ::sigaction(signal, &ignore, &before);
+        }
+        const bool started = kvn::startDetached({fixture("signal_state.sh"), {out}, {}});
+        if (blocked)
+            ::pthread_sigmask(SIG_SETMASK, &maskBefore, nullptr);
+        else
+            ::sigaction(signal, &before, nullptr);
+        QVERIFY(started);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(out), 30000);
+        QFile f(out);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromLatin1(f.readAll()).split('\n', Qt::SkipEmptyParts),
+                 (QStringList{"SigBlk:\t0000000000000000", "SigIgn:\t0000000000000000"}));
     }
 
     // What counts as in the Trash: the home Trash's files/, a volume's .Trash/<uid>/files or

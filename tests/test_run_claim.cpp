@@ -11,11 +11,15 @@
 
 #include <QProcess>
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <csignal>
+#include <cstring>
 
 using namespace kvn;
 using namespace kvn::test;
@@ -285,22 +289,32 @@ private slots:
     }
 
     // A lock that cannot be taken at all refuses the build, saying why, in both the claim and
-    // the model (the window's Build page shows the model's text); nothing is started.
+    // the model (the window's Build page shows the model's text); nothing is started. Out of
+    // descriptors, the words say so rather than blame the folder.
     void aLockThatCannotBeTakenRefusesTheBuild_data() {
         QTest::addColumn<QString>("inTheWay");  // what is in place of the lock's folder or file
-        QTest::addColumn<QString>("reason");
-        QTest::newRow("a file as the folder") << "file"
-                                              << "Not a directory";
-        QTest::newRow("a folder as the lock") << "folder"
-                                              << "Is a directory";
-        QTest::newRow("a FIFO as the lock") << "fifo"
-                                            << "not a regular file";
+        QTest::addColumn<QString>("text");      // FOLDER: the lock's folder
+        const auto unwritable = [](const QString& reason) {
+            return "The build cannot start: FOLDER cannot be written (" + reason +
+                   "), and the lock that lets only one build run at a time is kept there. Make "
+                   "that folder writable, then start the build again.";
+        };
+        QTest::newRow("a file as the folder") << "file" << unwritable("Not a directory");
+        QTest::newRow("a folder as the lock") << "folder" << unwritable("Is a directory");
+        QTest::newRow("a FIFO as the lock") << "fifo" << unwritable("not a regular file");
+        QTest::newRow("no descriptor left")
+            << "no descriptor"
+            << "Korvane Setup has too many files open to start the build (" +
+                   QString::fromLocal8Bit(std::strerror(EMFILE)) +
+                   "). Quit it and open it again (or raise its limit on open files), then start "
+                   "the build again.";
     }
     void aLockThatCannotBeTakenRefusesTheBuild() {
         QFETCH(QString, inTheWay);
-        QFETCH(QString, reason);
+        QFETCH(QString, text);
         BuildRig rig("tool_stages.py");
         const QString folder = rig.home.path() + QStringLiteral("/Korvane");
+        text.replace(QStringLiteral("FOLDER"), folder);
         QDir(folder).removeRecursively();
         if (inTheWay == QLatin1String("file")) {
             rig.home.file(QStringLiteral("Korvane"), "x");
@@ -308,24 +322,48 @@ private slots:
             QVERIFY(QDir().mkpath(folder));
             if (inTheWay == QLatin1String("folder"))
                 QVERIFY(QDir().mkpath(lockPath(rig)));
-            else
+            else if (inTheWay == QLatin1String("fifo"))
                 QCOMPARE(::mkfifo(QFile::encodeName(lockPath(rig)).constData(), 0600), 0);
         }
+        // No descriptor left: the limit is the lowest free one, for the two starts only.
+        rlimit original{};
+        ::getrlimit(RLIMIT_NOFILE, &original);
+        const auto tighten = [&] {
+            if (inTheWay != QLatin1String("no descriptor")) return;
+            // The model's background looks (the build folder's free space) open files of
+            // their own: once they have closed them, no descriptor frees up under the limit.
+            QVERIFY(QThreadPool::globalInstance()->waitForDone(60000));
+            const int lowest = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            ::close(lowest);
+            rlimit tight = original;
+            tight.rlim_cur = rlim_t(lowest);
+            ::setrlimit(RLIMIT_NOFILE, &tight);
+        };
+        const auto restore = [&] { ::setrlimit(RLIMIT_NOFILE, &original); };
+
         RunClaim claim(lockPath(rig), recordPath(rig));
         RunClaim::Holder holder;
-        QVERIFY(!claim.claim(RunRecord(), &holder));
+        tighten();
+        const bool claimed = claim.claim(RunRecord(), &holder);
+        restore();
+        QVERIFY(!claimed);
         QCOMPARE(holder.kind, RunClaim::Holder::Kind::unusable);
-        const QString text = QStringLiteral(
-                                 "The build cannot start: %1 cannot be written (%2), and the "
-                                 "lock that lets only one build run at a time is kept there. "
-                                 "Make that folder writable, then start the build again.")
-                                 .arg(folder, reason);
         QCOMPARE(holder.text, text);
         QVERIFY(!holder.stoppable);
 
+        // A fresh model, whose first look for a build held elsewhere answers after the start
+        // (finding none, as the lock cannot even be tried): the refusal is said until the
+        // next start all the same.
+        rig.model = std::make_unique<Model>();
+        rig.model->setOut(rig.home.path() + QStringLiteral("/out"));
         QSignalSpy state(rig.model.get(), &Model::stateChanged);
+        tighten();
         rig.model->startBuild();
+        restore();
         QVERIFY(!rig.model->runInProgress());
+        QCOMPARE(rig.model->otherBuildText(), text);
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(60000));
+        QVERIFY(deliverPosted());
         QCOMPARE(rig.model->otherBuildText(), text);
         QCOMPARE(state.count(), 0);
         QVERIFY(!RunRecord::read(recordPath(rig)).has_value());

@@ -572,6 +572,10 @@ Wähle über die Lücke hinweg aus oder nutze „Alles kopieren“, um sie zu ko
         <source>The name %1 cannot be used: it is not valid UTF-8 text. Rename the file or folder and choose it again.</source>
         <translation>Der Name %1 kann nicht verwendet werden: Er ist kein gültiger UTF-8-Text. Benennen Sie die Datei oder den Ordner um und wählen Sie sie erneut.</translation>
     </message>
+    <message>
+        <source>The build cannot start: %1. Restore the kit (installing Korvane Setup again puts it back), then start the build again.</source>
+        <translation>Der Build kann nicht starten: %1. Stellen Sie das Kit wieder her (eine erneute Installation von Korvane Setup legt es zurück) und starten Sie den Build dann erneut.</translation>
+    </message>
 </context>
 <context>
     <name>kvn::NavBar</name>
@@ -830,6 +834,14 @@ Wähle über die Lücke hinweg aus oder nutze „Alles kopieren“, um sie zu ko
     <message>
         <source>The build cannot start: %1 cannot be written (%2), and the lock that lets only one build run at a time is kept there. Make that folder writable, then start the build again.</source>
         <translation>Der Build kann nicht starten: In %1 kann nicht geschrieben werden (%2), und dort liegt die Sperre, die nur einen Build zur Zeit zulässt. Machen Sie diesen Ordner beschreibbar und starten Sie den Build dann erneut.</translation>
+    </message>
+    <message>
+        <source>Korvane Setup has too many files open to start the build (%1). Quit it and open it again (or raise its limit on open files), then start the build again.</source>
+        <translation>Korvane Setup hat zu viele Dateien geöffnet, um den Build zu starten (%1). Beenden Sie es und öffnen Sie es erneut (oder erhöhen Sie seine Grenze für offene Dateien) und starten Sie den Build dann erneut.</translation>
+    </message>
+    <message>
+        <source>The system has too many files open for Korvane Setup to start the build (%1). Quit some programs, then start the build again.</source>
+        <translation>Das System hat zu viele Dateien geöffnet, als dass Korvane Setup den Build starten könnte (%1). Beenden Sie einige Programme und starten Sie den Build dann erneut.</translation>
     </message>
 </context>
 <context>

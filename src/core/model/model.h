@@ -197,7 +197,9 @@ public:
     // While another front end's build, or a previous run that is still stopping, holds the
     // build: the sentence that says so ("A build is already running (started 14:02 by the
     // command line, process 4711)."), and a start does nothing. Empty when a build may start;
-    // watched (off the main thread) until then.
+    // watched (off the main thread) until then. Also why the last start was refused without
+    // anyone holding the build (no usable build tool in the kit, a lock that cannot be
+    // taken): said until the next start, nothing watched.
     QString otherBuildText() const { return m_otherBuildText; }
     // The holder is a previous run whose front end has gone: stopOtherBuild() can end it.
     bool canStopOtherBuild() const { return m_canStopOtherBuild; }

@@ -5,8 +5,10 @@
 #include "core/model/model_run_claim.h"
 #include "core/model/paths.h"
 #include "core/platform/process.h"
+#include "core/prereqs/kit_access.h"
 #include "core/runner/stages.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -38,6 +40,20 @@ void Model::startBuild() {
     if (m_runner.inProgress()) return;
     const std::optional<QString> python = Paths::helperPython(true);
     if (!python) return;
+    // Said in the kit's terms rather than the interpreter's ("can't open file"), before
+    // anything is claimed or cleared: the last run's log, stages and record stay as they are.
+    // Only stat() and access(): no descriptor is taken.
+    if (const QString problem = buildToolProblem(Paths::kit(), Paths::helper());
+        !problem.isEmpty()) {
+        m_claim->refused = true;
+        setOtherBuild(QCoreApplication::translate(
+                          "kvn::Model",
+                          "The build cannot start: %1. Restore the kit (installing Korvane "
+                          "Setup again puts it back), then start the build again.")
+                          .arg(problem),
+                      false);
+        return;
+    }
     // Another front end's build, or a previous run still stopping: nothing starts.
     if (!claimBuild()) return;
 

@@ -43,6 +43,7 @@ bool Model::claimBuild() {
     RunClaim::Holder holder;
     if (!m_claim->claim.claim(r, &holder)) {
         m_claim->holder = holder.record;
+        m_claim->refused = holder.kind == RunClaim::Holder::Kind::unusable;
         setOtherBuild(holder.text, holder.stoppable);
         // A lock that cannot be taken is said until the next try: nobody holds it to watch.
         if (holder.kind != RunClaim::Holder::Kind::unusable && !m_claim->poll.isActive() &&
@@ -52,6 +53,7 @@ bool Model::claimBuild() {
     }
     m_claim->record = r;
     m_claim->holder.reset();
+    m_claim->refused = false;
     if (!m_otherBuildText.isEmpty()) setOtherBuild(QString(), false);
     return true;
 }
@@ -125,9 +127,11 @@ void Model::checkOtherBuild() {
             const bool free = holder.kind == RunClaim::Holder::Kind::free || runInProgress();
             m_claim->holder = free ? std::nullopt : holder.record;
             if (free) {
-                if (!m_otherBuildText.isEmpty()) setOtherBuild(QString(), false);
+                if (!m_otherBuildText.isEmpty() && !m_claim->refused)
+                    setOtherBuild(QString(), false);
                 return;
             }
+            m_claim->refused = false;
             if (holder.text != m_otherBuildText || holder.stoppable != m_canStopOtherBuild)
                 setOtherBuild(holder.text, holder.stoppable);
             m_claim->poll.start();

@@ -21,6 +21,9 @@ struct ClaimState {
     std::optional<RunRecord> holder;
     QTimer poll;  // the next look at the holder, while there is one
     bool probing = false;
+    // The text says why the last start was refused (no usable build tool, a lock that cannot
+    // be taken), not who holds the build: a look that finds the build free leaves it.
+    bool refused = false;
 };
 
 }  // namespace kvn

@@ -13,7 +13,10 @@ struct DetachedCommand {
     QString workingDir;  // empty: ours
 };
 
-// Starts the command detached; false when it could not be started.
+// Starts the command detached, in a session of its own and reaped by the system; false when
+// it could not be started (not found, no such working folder, exec refused). A program
+// without a folder in its name is looked up on PATH. It inherits our environment and
+// standard streams, but not our signal state: every signal at its default, none blocked.
 bool startDetached(const DetachedCommand& command);
 
 }  // namespace kvn

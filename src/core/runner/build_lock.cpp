@@ -20,17 +20,19 @@ namespace {
 
 // Opens the lock file without ever blocking (a FIFO put in its place would block a plain
 // open until a writer came) and without following a link put in its place.
-int openLockFile(const QString& path, bool create, QString* error) {
+int openLockFile(const QString& path, bool create, QString* error, int* errorNumber) {
     const int fd =
         ::open(QFile::encodeName(path).constData(),
                O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | (create ? O_CREAT : 0), 0600);
     if (fd < 0) {
-        if (error) *error = systemErrorText(errno);
+        *errorNumber = errno;
+        if (error) *error = systemErrorText(*errorNumber);
         return -1;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
+        *errorNumber = 0;
         if (error) *error = QStringLiteral("not a regular file");
         return -1;
     }
@@ -47,13 +49,15 @@ BuildLock::~BuildLock() { release(); }
 
 BuildLock::Result BuildLock::take(bool create, QString* error) {
     if (error) error->clear();
+    m_lastError = 0;
     if (m_fd >= 0) return Result::acquired;
     // The folder's own reason (a read-only file system) says more than the file's ENOENT.
     if (create && !privateFiles::makeFolder(QFileInfo(m_path).absolutePath())) {
-        if (error) *error = systemErrorText(errno);
+        m_lastError = errno;
+        if (error) *error = systemErrorText(m_lastError);
         return Result::failed;
     }
-    const int fd = openLockFile(m_path, create, error);
+    const int fd = openLockFile(m_path, create, error, &m_lastError);
     if (fd < 0) return Result::failed;
     int rc;
     while ((rc = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {}
@@ -61,6 +65,7 @@ BuildLock::Result BuildLock::take(bool create, QString* error) {
         const int saved = errno;
         ::close(fd);
         if (saved == EWOULDBLOCK) return Result::busy;
+        m_lastError = saved;
         if (error) *error = systemErrorText(saved);
         return Result::failed;
     }

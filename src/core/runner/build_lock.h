@@ -28,6 +28,10 @@ public:
     // missing; anything but a regular file (a FIFO, a folder) is refused without blocking.
     // Already held: `acquired` again.
     Result acquire(QString* error = nullptr) { return take(true, error); }
+    // The error number behind the last `failed`, for words that fit it (no descriptor left
+    // is not a folder that cannot be written); 0 when the reason has none (not a regular
+    // file) or nothing failed.
+    int lastError() const { return m_lastError; }
     void release();
     bool held() const { return m_fd >= 0; }
     // The locked descriptor (close-on-exec), -1 when not held; for handing to the tool.
@@ -44,6 +48,7 @@ private:
 
     QString m_path;
     int m_fd = -1;
+    int m_lastError = 0;
 };
 
 }  // namespace kvn

@@ -8,11 +8,13 @@
 
 #include <QFile>
 #include <QTimer>
+#include <QtGlobal>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -25,11 +27,14 @@
 namespace kvn {
 
 namespace {
-pid_t g_currentBuildPID = 0;
+// Atomic: the quit's interrupt may read it from the thread that hears a display plugin's
+// last words. Lock-free, so also safe to read on the way out of exit().
+std::atomic<pid_t> g_currentBuildPID{0};
+static_assert(std::atomic<pid_t>::is_always_lock_free);
 }  // namespace
 
-pid_t currentBuildPID() { return g_currentBuildPID; }
-void setCurrentBuildPID(pid_t pid) { g_currentBuildPID = pid; }
+pid_t currentBuildPID() { return g_currentBuildPID.load(); }
+void setCurrentBuildPID(pid_t pid) { g_currentBuildPID.store(pid); }
 
 // What a run's reader and waiter threads share with the runner: the Pool::Receiver they
 // call it back through, whose lock also guards the fields below. The runner clears it when
@@ -392,8 +397,25 @@ void BuildRunner::interruptForQuit() {
         ::kill(-group, SIGINT);
 }
 
+namespace {
+
+QtMessageHandler g_earlierHandler = nullptr;
+
+// Qt's own words (qtwayland) before its _exit(): "The Wayland connection broke. Did the
+// Wayland compositor die?", or "... experienced a fatal error: ...". Nothing else is heard.
+void lastWordsHandler(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtWarningMsg && text.startsWith(QLatin1String("The Wayland connection ")))
+        BuildRunner::interruptForQuit();
+    if (g_earlierHandler) g_earlierHandler(type, context, text);
+}
+
+}  // namespace
+
 void BuildRunner::interruptForQuitAtExit() {
-    static const bool registered = std::atexit([] { interruptForQuit(); }) == 0;
+    static const bool registered = [] {
+        g_earlierHandler = qInstallMessageHandler(lastWordsHandler);
+        return std::atexit([] { interruptForQuit(); }) == 0;
+    }();
     Q_UNUSED(registered);
 }
 

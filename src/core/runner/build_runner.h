@@ -79,8 +79,10 @@ public:
     // the way out of exit() too.
     static void interruptForQuit();
     // Makes an exit() that bypasses the quit (a display plugin that lost its display ends the
-    // process at once) a quit for the build: interruptForQuit() runs at exit. Once per
-    // process; after a quit that ran its course there is no build left to interrupt.
+    // process at once) a quit for the build: interruptForQuit() runs at exit. The Wayland
+    // plugin leaves by _exit(), past every exit hook, right after its warning that the
+    // connection broke: that warning runs it too. Once per process; after a quit that ran
+    // its course there is no build left to interrupt.
     static void interruptForQuitAtExit();
     // The process group interruptForQuit() signals for a build whose tool has `buildPid`, or
     // 0 for none: only a real group that is not `ownGroup`. kill(0, ...) would hit our own

@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <cerrno>
+
 #include <unistd.h>
 #include <chrono>
 #include <condition_variable>
@@ -135,12 +137,28 @@ bool RunClaim::claim(const RunRecord& record, Holder* holder) {
         const QString folder = QFileInfo(m_shared->lock.path()).absolutePath();
         Holder h;
         h.kind = Holder::Kind::unusable;
-        h.text = QCoreApplication::translate("kvn::RunClaim",
-                                             "The build cannot start: %1 cannot be written "
-                                             "(%2), and the lock that lets only one build run "
-                                             "at a time is kept there. Make that folder "
-                                             "writable, then start the build again.")
-                     .arg(folder, lockError);
+        // Out of descriptors is no fault of the folder: said as what it is.
+        const int error = m_shared->lock.lastError();
+        if (error == EMFILE)
+            h.text = QCoreApplication::translate("kvn::RunClaim",
+                                                 "Korvane Setup has too many files open to "
+                                                 "start the build (%1). Quit it and open it "
+                                                 "again (or raise its limit on open files), "
+                                                 "then start the build again.")
+                         .arg(lockError);
+        else if (error == ENFILE)
+            h.text = QCoreApplication::translate("kvn::RunClaim",
+                                                 "The system has too many files open for "
+                                                 "Korvane Setup to start the build (%1). Quit "
+                                                 "some programs, then start the build again.")
+                         .arg(lockError);
+        else
+            h.text = QCoreApplication::translate("kvn::RunClaim",
+                                                 "The build cannot start: %1 cannot be written "
+                                                 "(%2), and the lock that lets only one build "
+                                                 "run at a time is kept there. Make that folder "
+                                                 "writable, then start the build again.")
+                         .arg(folder, lockError);
         *holder = h;
         return false;
     }
