@@ -11,8 +11,6 @@ namespace kvn {
 
 namespace {
 
-const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString notificationsService = QStringLiteral("org.freedesktop.Notifications");
 const QString notificationsPath = QStringLiteral("/org/freedesktop/Notifications");
 
@@ -46,7 +44,7 @@ void DBusComforts::keepAwake(const QString& reason, qint64) {
     m_reason = reason;
     const quint64 generation = ++m_generation;
     QDBusMessage call = QDBusMessage::createMethodCall(
-        portalService, portalPath, QStringLiteral("org.freedesktop.portal.Inhibit"),
+        dbus::portalService, dbus::portalPath, QStringLiteral("org.freedesktop.portal.Inhibit"),
         QStringLiteral("Inhibit"));
     call << QString() << uint(inhibitSuspend | inhibitIdle)
          << QVariantMap{{QStringLiteral("reason"), reason}};
@@ -82,7 +80,7 @@ void DBusComforts::inhibitWithLogind(quint64 generation) {
 
 void DBusComforts::closePortalRequest(const QString& path) {
     const QDBusMessage close = QDBusMessage::createMethodCall(
-        portalService, path, QStringLiteral("org.freedesktop.portal.Request"),
+        dbus::portalService, path, QStringLiteral("org.freedesktop.portal.Request"),
         QStringLiteral("Close"));
     dbus::callAsync(m_session, close, this, [](const QDBusPendingCall&) {});
 }

@@ -1,16 +1,14 @@
 #include "gui/app/desktop_button_layout.h"
 
+#include "gui/app/dbus_call.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
 
 namespace kvn {
 
 namespace {
 
-const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kInterface = QStringLiteral("org.freedesktop.portal.Settings");
 const QString kGroup = QStringLiteral("org.gnome.desktop.wm.preferences");
 const QString kKey = QStringLiteral("button-layout");
@@ -28,22 +26,22 @@ DesktopButtonLayout::DesktopButtonLayout(QObject* parent, std::chrono::milliseco
     : QObject(parent) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return;
-    bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
-                SLOT(onSettingChanged(QString, QString, QDBusVariant)));
-    QDBusMessage message =
-        QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Read"));
+    bus.connect(dbus::portalService, dbus::portalPath, kInterface, QStringLiteral("SettingChanged"),
+                this, SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+    QDBusMessage message = QDBusMessage::createMethodCall(dbus::portalService, dbus::portalPath,
+                                                          kInterface, QStringLiteral("Read"));
     message << kGroup << kKey;
     // Never waited for: the window opens with its own layout and takes the desktop's
     // when it comes; a portal that does not answer in time is not asked again.
-    auto* watcher =
-        new QDBusPendingCallWatcher(bus.asyncCall(message, static_cast<int>(bound.count())), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
-        watcher->deleteLater();
-        const QDBusMessage reply = watcher->reply();
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return;
-        const QString text = textOf(reply.arguments().constFirst());
-        if (!text.isNull()) emit read(text);
-    });
+    dbus::callAsync(
+        bus, message, this,
+        [this](const QDBusPendingCall& done) {
+            const QDBusMessage reply = done.reply();
+            if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return;
+            const QString text = textOf(reply.arguments().constFirst());
+            if (!text.isNull()) emit read(text);
+        },
+        static_cast<int>(bound.count()));
 }
 
 void DesktopButtonLayout::onSettingChanged(const QString& group, const QString& key,

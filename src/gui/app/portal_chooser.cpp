@@ -1,11 +1,12 @@
 #include "gui/app/portal_chooser.h"
 
+#include "gui/app/dbus_call.h"
+
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
-#include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
 #include <QEvent>
 #include <QEventLoop>
@@ -63,8 +64,8 @@ namespace kvn {
 
 namespace {
 
-const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString& kService = dbus::portalService;
+const QString& kPath = dbus::portalPath;
 const QString kRequest = QStringLiteral("org.freedesktop.portal.Request");
 
 // "Game dumps (*.nsp *.xci)" → the name and its globs; a filter without parentheses is all
@@ -171,28 +172,29 @@ PortalChooser::Outcome PortalChooser::choose(QWidget* window, const QString& tit
 
     QEventLoop loop;
     bool failed = false;
-    // The first answer is bounded (the bus's own timeout); an error, or none in time,
-    // leaves the choice to the caller's dialog.
-    auto* pending =
-        new QDBusPendingCallWatcher(bus.asyncCall(call, int(m_answerBound.count())), this);
-    connect(pending, &QDBusPendingCallWatcher::finished, this, [&, pending] {
-        pending->deleteLater();
-        const QDBusMessage reply = pending->reply();
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-            failed = true;
-            loop.quit();
-            return;
-        }
-        const QString given = reply.arguments().constFirst().value<QDBusObjectPath>().path();
-        if (!given.isEmpty() && given != handle) {
-            // An older portal picks its own path.
-            bus.disconnect(kService, handle, kRequest, QStringLiteral("Response"), this,
-                           SLOT(onResponse(uint, QVariantMap)));
-            handle = given;
-            bus.connect(kService, handle, kRequest, QStringLiteral("Response"), this,
-                        SLOT(onResponse(uint, QVariantMap)));
-        }
-    });
+    // The first answer is bounded; an error, or none in time, leaves the choice to the
+    // caller's dialog. Its handler uses this call's locals: it must not outlive them.
+    QObject callScope;
+    dbus::callAsync(
+        bus, call, &callScope,
+        [&](const QDBusPendingCall& done) {
+            const QDBusMessage reply = done.reply();
+            if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+                failed = true;
+                loop.quit();
+                return;
+            }
+            const QString given = reply.arguments().constFirst().value<QDBusObjectPath>().path();
+            if (!given.isEmpty() && given != handle) {
+                // An older portal picks its own path.
+                bus.disconnect(kService, handle, kRequest, QStringLiteral("Response"), this,
+                               SLOT(onResponse(uint, QVariantMap)));
+                handle = given;
+                bus.connect(kService, handle, kRequest, QStringLiteral("Response"), this,
+                            SLOT(onResponse(uint, QVariantMap)));
+            }
+        },
+        int(m_answerBound.count()));
     // A portal that goes away while the user chooses will not answer.
     QDBusServiceWatcher gone(kService, bus, QDBusServiceWatcher::WatchForUnregistration);
     connect(&gone, &QDBusServiceWatcher::serviceUnregistered, &loop, [&] {
