@@ -120,7 +120,12 @@ private slots:
             // The size the server configured arrives after the state (where the window already
             // filled the screen's free area, that is its size still).
             const QSize room = window->screen()->availableSize();
-            QTRY_VERIFY_WITH_TIMEOUT(window->size() != normal || window->size() == room, kPatience);
+            QTRY_VERIFY2_WITH_TIMEOUT(
+                window->size() != normal || window->size() == room,
+                qPrintable(QStringLiteral("round %1: still %2 (normal), the screen's room %3")
+                               .arg(round)
+                               .arg(sizeText(window->size()), sizeText(room))),
+                kPatience);
             const QSize maximised = window->size();
             const QRect screen = window->screen()->geometry();
             QVERIFY2(maximised.width() <= screen.width() && maximised.height() <= screen.height(),
