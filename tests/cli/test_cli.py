@@ -1289,9 +1289,11 @@ class CliTest(unittest.TestCase):
                 self.assertEqual([d for d in draws if len(d) > cols - 1], [])
                 self.assertTrue(any(re.fullmatch(expected, d) for d in draws), draws)
                 self.assertEqual(any(b"[" in d for d in draws), bar)
-                # Each streamed line clears the display first and is followed by it again.
+                # No streamed line is written over the display: each starts a row of its own,
+                # after the display was cleared or after the line before it (lines that came
+                # in one chunk with the display not yet drawn need no clearing).
                 for line in w.log().split(b"\n")[2:-1]:
-                    self.assertIn(erase + line + b"\r\n", data)
+                    self.assertRegex(data, rb"(?:\r\x1b\[K|\r\n)" + re.escape(line) + rb"\r\n")
                 # At the end the display is gone: the outcome, with the time taken, is last.
                 final = rb"Finished in \d+:\d\d\. Your app is at " + re.escape(
                     os.path.join(w.home, "Korvane", "build", "Korvane.app").encode())
