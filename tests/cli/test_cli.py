@@ -1353,8 +1353,11 @@ class CliTest(unittest.TestCase):
                     status, data = self.run_in_pty(w, [*w.build_args(), "--dry-run"],
                                                    env={"NO_COLOR": "1"}, timeout=120)
                     lines = terminal_lines(data)
-                    # The status display is drawn below the lines, and gone at the end.
-                    self.assertTrue(any(d.startswith(b"Stage 13 of 13: app") for d in status_draws(data)))
+                    # The status display is drawn below the lines, and gone at the end. Which
+                    # stages it showed depends on how the lines were gathered: the last stage's
+                    # lines can all come with the end.
+                    self.assertTrue(any(re.match(rb"Stage \d+ of 13: \w+", d)
+                                        for d in status_draws(data)), data[-2000:])
                 self.assertEqual(status, 0, data[-2000:])
                 self.assertEqual(lines[0], b"Building in " + os.path.join(w.home, "Korvane", "build").encode())
                 self.assertEqual(lines[1:-1], [line[:-1] for line in expected])
