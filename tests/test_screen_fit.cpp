@@ -21,6 +21,9 @@
 #include <QWindow>
 #include <QtTest>
 
+#include <cstdio>
+#include <cstdlib>
+
 using namespace kvn;
 using namespace kvn::test;
 
@@ -304,5 +307,22 @@ private:
     QString m_go;
 };
 
-QTEST_MAIN(TestScreenFit)
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    int failures = 0;
+    {
+        TestScreenFit test;
+        failures = QTest::qExec(&test, argc, argv);
+    }
+    // Qt 6.4's Wayland plugin can still run a frame callback for a window that is gone
+    // while the application is torn down, and crash after every result is in: leave
+    // before that teardown.
+    if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+        std::fflush(nullptr);
+        std::_Exit(failures);
+    }
+    return failures;
+}
+
 #include "test_screen_fit.moc"
