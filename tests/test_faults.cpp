@@ -588,8 +588,15 @@ private slots:
         rlimit original{};
         ::getrlimit(RLIMIT_NOFILE, &original);
         // The descriptors open while nothing runs: a run's end hands its record to a
-        // background writer, whose file must be closed again before the limit is drawn.
-        const auto openDescriptors = [] { return QDir(QStringLiteral("/proc/self/fd")).count(); };
+        // background writer, whose file must be closed again before the limit is drawn. The
+        // wake-up descriptors of threads that the pool starts meanwhile are not counted.
+        const auto openDescriptors = [] {
+            int open = 0;
+            for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd"))
+                                           .entryInfoList(QDir::System | QDir::NoDotAndDotDot))
+                open += !fd.symLinkTarget().endsWith(QLatin1String("anon_inode:[eventfd]"));
+            return open;
+        };
         const auto idle = openDescriptors();
         for (int i = 0; i < 1000; ++i) {
             const int kind = i % 3;  // 0: runs, 1: no interpreter, 2: no descriptor left

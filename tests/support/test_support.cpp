@@ -8,6 +8,7 @@
 #include <QSettings>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <sys/stat.h>
@@ -18,7 +19,20 @@
 
 namespace kvn::test {
 
+namespace {
+
+// A job on the pool may be starting a process, which reads the environment as it goes: a
+// change made meanwhile frees what it reads. Tests change it only once the pool is idle.
+// Not waitForDone(): that also ends the pool's threads, and tests count the descriptors
+// that the threads hold.
+void awaitIdlePool() {
+    while (QThreadPool::globalInstance()->activeThreadCount() > 0) QThread::yieldCurrentThread();
+}
+
+}  // namespace
+
 TempHome::TempHome() {
+    awaitIdlePool();
     m_hadHome = qEnvironmentVariableIsSet("HOME");
     m_oldHome = qgetenv("HOME");
     qputenv("HOME", QFile::encodeName(m_dir.path()));
@@ -30,6 +44,7 @@ TempHome::TempHome() {
 }
 
 TempHome::~TempHome() {
+    awaitIdlePool();
     if (m_oldConfigHome)
         qputenv("XDG_CONFIG_HOME", *m_oldConfigHome);
     else
@@ -55,6 +70,7 @@ QString TempHome::folder(const QString& relative) const {
 }
 
 ScopedEnv::ScopedEnv(const char* name, const std::optional<QByteArray>& value) : m_name(name) {
+    awaitIdlePool();
     if (qEnvironmentVariableIsSet(name)) m_old = qgetenv(name);
     if (value)
         qputenv(name, *value);
@@ -63,6 +79,7 @@ ScopedEnv::ScopedEnv(const char* name, const std::optional<QByteArray>& value) :
 }
 
 ScopedEnv::~ScopedEnv() {
+    awaitIdlePool();
     if (m_old)
         qputenv(m_name.constData(), *m_old);
     else
