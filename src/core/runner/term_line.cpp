@@ -42,8 +42,10 @@ TermRow TermInterpreter::line(const QString& raw) {
     m_styles.resize(0);
     m_col = 0;
     m_colLimit = raw.size() * 8 + 8;
-    for (QChar qc : raw) {
-        const char16_t c = qc.unicode();
+    const QChar* const data = raw.constData();
+    const qsizetype size = raw.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = data[i].unicode();
         switch (m_state) {
         case State::ground:
             if (c == kEsc) {
@@ -56,6 +58,18 @@ TermRow TermInterpreter::line(const QString& raw) {
                 moveTo((m_col / 8 + 1) * 8);
             } else if (!isControl(c)) {
                 put(c);
+                // The printable stretch after it, at once while the row ends at the cursor:
+                // what put() would do character by character.
+                if (m_col == m_text.size()) {
+                    qsizetype j = i + 1;
+                    while (j < size && !isControl(data[j].unicode())) ++j;
+                    if (j > i + 1) {
+                        m_text.append(data + i + 1, j - i - 1);
+                        m_styles.insert(m_styles.size(), j - i - 1, m_style);
+                        m_col = m_text.size();
+                        i = j - 1;
+                    }
+                }
             }
             break;
         case State::escape:
