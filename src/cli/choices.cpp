@@ -90,12 +90,15 @@ QString outSpacesWarning(const QString& out) {
 
 GivenChoices::GivenChoices(Model& model, const QList<std::pair<const Choice*, QString>>& values)
     : m_model(model) {
-    const std::unique_ptr<QSettings> saved = Model::openUserDefaults();
     QList<std::pair<ChoiceId, QString>> given;
-    for (const auto& [choice, value] : values) {
-        m_before.append(
-            {choice, (model.*choice->get)(), saved && saved->contains(QLatin1String(choice->key))});
-        given.append({choice->id, value});
+    {
+        // Closed before the write starts: one handle on the file at a time.
+        const std::unique_ptr<QSettings> saved = Model::openUserDefaults();
+        for (const auto& [choice, value] : values) {
+            m_before.append({choice, (model.*choice->get)(),
+                             saved && saved->contains(QLatin1String(choice->key))});
+            given.append({choice->id, value});
+        }
     }
     // One write for all of them, whose sync runs beside the build's start.
     model.setChoices(given);
