@@ -99,6 +99,36 @@ private slots:
         QCOMPARE(again.property(prop).toString(), QString());
     }
 
+    void choicesGivenTogetherAreSavedOnceSettled_data() {
+        QTest::addColumn<bool>("writable");
+        QTest::newRow("writable") << true;
+        QTest::newRow("the settings folder is a file") << false;
+    }
+    void choicesGivenTogetherAreSavedOnceSettled() {
+        QFETCH(bool, writable);
+        TempHome home;
+        const QString folder = home.path() + "/.config/Korvane";
+        if (!writable) home.file(".config/Korvane");
+        Model m;
+        QSignalSpy nsp(&m, &Model::nspChanged);
+        QSignalSpy keys(&m, &Model::keysChanged);
+        m.setChoices({{ChoiceId::nsp, "/g/game.nsp"}, {ChoiceId::keys, "/g/prod.keys"}});
+        // Assigned and notified at once, as the setters do.
+        QCOMPARE(nsp.count(), 1);
+        QCOMPARE(keys.count(), 1);
+        QCOMPARE(m.nsp(), QString("/g/game.nsp"));
+        m.settleChoicesSave(10000);
+        const QSet<QString> unsaved = writable ? QSet<QString>{} : QSet<QString>{"nsp", "keys"};
+        QCOMPARE(m.unsavedChoices(), unsaved);
+        QCOMPARE(saved("nsp").toString(), writable ? QString("/g/game.nsp") : QString());
+        // A later assignment comes after that write, and takes the unsaved ones with it.
+        if (!writable) QVERIFY(QFile::remove(folder));
+        m.setKeys("/g/other.keys");
+        QVERIFY(m.unsavedChoices().isEmpty());
+        QCOMPARE(saved("nsp").toString(), QString("/g/game.nsp"));
+        QCOMPARE(saved("keys").toString(), QString("/g/other.keys"));
+    }
+
     void otherFieldsAreNotPersisted() {
         TempHome home;
         Model m;

@@ -899,7 +899,7 @@ private slots:
             QObject taker;
             std::optional<QImage> got;
             ImagePreload::take(file, false, &taker, [&](const QImage& i) { got = i; });
-            QTest::qWaitFor([&] { return got.has_value(); }, 30000);
+            (void)QTest::qWaitFor([&] { return got.has_value(); }, 30000);
             return got;
         };
         ImagePreload::start(path, false);

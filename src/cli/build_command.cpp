@@ -131,27 +131,33 @@ int build(Model& model, const Args& args) {
         return kExitBadInput;
     }
     GivenChoices given(model, args.choices);
-    // Said before anything else: the build goes on with the choices, for this run only.
-    if (!model.unsavedChoices().isEmpty()) {
+    // Said before anything else is: the build goes on with the choices, for this run only.
+    // The write is waited for here at the latest, when the build's first line comes (the
+    // tool then starting beside it), or before any other word of ours.
+    const auto settleChoices = [&] {
+        if (!given.settle() || model.unsavedChoices().isEmpty()) return;
         QStringList options;
         for (const Choice& c : choices())
             if (model.unsavedChoices().contains(QLatin1String(c.key)))
                 options.append(QStringLiteral("--") + QLatin1String(c.option));
         err(QStringLiteral("Not saved: ") + options.join(QStringLiteral(", ")) +
             QStringLiteral(". ") + model.unsavedChoicesText());
-    }
+    };
     // The pages' own checks, by the same rules, still have the last word: a file may have gone
     // since.
     for (const std::optional<QString>& problem : {model.fileError(), model.outError()}) {
         if (problem) {
+            settleChoices();
             err(QStringLiteral("korvane-setup: ") + *problem);
             given.restore();
             return kExitBadInput;
         }
     }
     // Only a warning, as on the Options page: the build goes on.
-    if (const QString spaces = outSpacesWarning(model.out()); !spaces.isEmpty())
+    if (const QString spaces = outSpacesWarning(model.out()); !spaces.isEmpty()) {
+        settleChoices();
         err(QStringLiteral("korvane-setup: warning: ") + spaces);
+    }
 
     const bool quiet = args.verbosity < 0;
     Console console;
@@ -184,6 +190,7 @@ int build(Model& model, const Args& args) {
     // The front end's own words: at once, after every line of the tool's before them.
     const auto say = [&](const QString& text) {
         if (text.isEmpty()) return;
+        settleChoices();
         console.line(text);
         console.flush();
     };
@@ -195,6 +202,7 @@ int build(Model& model, const Args& args) {
     }
     qint64 shownStage = model.stageIndex();
     QObject::connect(&model, &Model::logAppended, &model, [&](int count) {
+        settleChoices();
         const QStringList& log = model.log();
         const BuildState s = model.state();
         const bool ended = s.is(BuildState::Kind::finished) || s.is(BuildState::Kind::failed);
@@ -296,6 +304,7 @@ int build(Model& model, const Args& args) {
     // anything of a run is claimed or written.
     if (const QString problem = buildToolProblem(Paths::kit(), Paths::helper());
         !problem.isEmpty()) {
+        settleChoices();
         err(QStringLiteral("korvane-setup: could not start the build: ") + problem +
             QStringLiteral("; `korvane-setup check` lists what the build needs."));
         given.restore();
@@ -303,6 +312,7 @@ int build(Model& model, const Args& args) {
     }
     clock.start();
     model.startBuild();
+    settleChoices();
     if (!model.runInProgress() && !model.otherBuildText().isEmpty()) {
         // Refused like bad input: nothing started, the earlier choices kept.
         err(model.otherBuildText());

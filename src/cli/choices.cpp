@@ -90,15 +90,32 @@ QString outSpacesWarning(const QString& out) {
 
 GivenChoices::GivenChoices(Model& model, const QList<std::pair<const Choice*, QString>>& values)
     : m_model(model) {
-    const std::unique_ptr<QSettings> saved = Model::openUserDefaults();
-    for (const auto& [choice, value] : values) {
-        m_before.append(
-            {choice, (model.*choice->get)(), saved && saved->contains(QLatin1String(choice->key))});
-        (model.*choice->set)(value);
+    QList<std::pair<ChoiceId, QString>> given;
+    {
+        // Closed before the write starts: one handle on the file at a time.
+        const std::unique_ptr<QSettings> saved = Model::openUserDefaults();
+        for (const auto& [choice, value] : values) {
+            m_before.append({choice, (model.*choice->get)(),
+                             saved && saved->contains(QLatin1String(choice->key))});
+            given.append({choice->id, value});
+        }
     }
+    // One write for all of them, whose sync runs beside the build's start.
+    model.setChoices(given);
+}
+
+// Gone before the process is: the given choices are on the disk, or said not to be.
+GivenChoices::~GivenChoices() { settle(); }
+
+bool GivenChoices::settle() {
+    if (m_settled) return false;
+    m_settled = true;
+    m_model.settleChoicesSave(kSaveWaitMs);
+    return true;
 }
 
 void GivenChoices::restore() {
+    settle();
     for (const Before& b : m_before) (m_model.*b.choice->set)(b.value);
     const std::unique_ptr<QSettings> saved = Model::openUserDefaults();
     if (!saved) return;

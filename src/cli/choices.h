@@ -32,14 +32,22 @@ QStringList inputProblems(const Model& model,
 // The warning about a build folder with spaces, naming --out and the path; empty without.
 QString outSpacesWarning(const QString& out);
 
-// The choices given on the command line, applied to the model (and so saved) together; the
-// earlier values are kept so that a refused build can put them back.
+// The choices given on the command line, applied to the model together and saved in one
+// write, which goes on beside what follows until settle(); the earlier values are kept so that
+// a refused build can put them back.
 class GivenChoices {
 public:
     GivenChoices(Model& model, const QList<std::pair<const Choice*, QString>>& values);
+    ~GivenChoices();
+    GivenChoices(const GivenChoices&) = delete;
+    GivenChoices& operator=(const GivenChoices&) = delete;
+    // Waits (bounded) for the write: then the model's unsavedChoices() tells its outcome.
+    // True the first time, when the caller is to say that outcome.
+    bool settle();
     void restore();
 
 private:
+    static constexpr int kSaveWaitMs = 10000;
     struct Before {
         const Choice* choice;
         QString value;
@@ -47,6 +55,7 @@ private:
     };
     Model& m_model;
     QList<Before> m_before;
+    bool m_settled = false;
 };
 
 }  // namespace kvn::cli

@@ -5,13 +5,18 @@
 #include <QByteArray>
 #include <QStringList>
 
+#include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kvn::cli {
 
 namespace {
 const QByteArray kEraseLine = QByteArrayLiteral("\r\x1b[K");
+// What a pipe to our reader holds: as much as the tool's pipe to us (the runner's), so that
+// a flood's batches go in without waiting for the reader at every 64 KiB.
+constexpr int kOutputPipeBytes = 1024 * 1024;
 constexpr int kBarWidth = 20;
 constexpr int kStages = 13;
 
@@ -96,6 +101,14 @@ QString statusLineText(const StatusLine& line, int width) {
 Console::Console(int fd) : m_fd(fd) {
     const QByteArray term = qgetenv("TERM");
     m_terminal = ::isatty(fd) == 1 && term != "dumb";
+#ifdef F_SETPIPE_SZ
+    // A pipe's default room (64 KiB) would stop this thread at every few batches until the
+    // reader has caught up. Only ever grown: a smaller limit leaves it as it is.
+    struct stat st {};
+    if (!m_terminal && ::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode) &&
+        ::fcntl(fd, F_GETPIPE_SZ) < kOutputPipeBytes)
+        (void)::fcntl(fd, F_SETPIPE_SZ, kOutputPipeBytes);
+#endif
 }
 
 int Console::width() const {

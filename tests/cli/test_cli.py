@@ -631,24 +631,60 @@ class CliTest(unittest.TestCase):
                 self.assertIn(b"Finished in", r.stdout)
 
     def test_a_choice_that_cannot_be_saved_is_said_so(self):
-        w = self.world("tool_stages.py")
-        w.write_settings(keys=w.keys)
-        # The settings folder cannot be made: a file is in its place (this holds as root too).
-        conf_dir = os.path.join(w.home, ".config", "Korvane")
-        shutil.rmtree(conf_dir)
-        with open(conf_dir, "w"):
-            pass
-        # A build goes on with the choice, for this run only.
-        r = w.run(*w.build_args(), "--dry-run")
-        self.assertEqual(r.returncode, 0, r.stderr)
-        self.assertIn("Not saved: --nsp, --keys. Your choice could not be saved in ", r.stderr.decode())
-        self.assertIn("Dry run finished", r.stdout.decode())
-        # Once the defaults can be written, nothing is said and the choice is kept.
-        os.remove(conf_dir)
-        r = w.run(*w.build_args(), "--dry-run")
-        self.assertEqual(r.stderr, b"")
-        self.assertEqual(json.loads(w.run("status", "--json").stdout)["unsavedChoices"], [])
-        self.assertEqual(w.settings()["nsp"], w.nsp)
+        # Each way holds as root too.
+        def folder_is_a_file(conf_dir):
+            shutil.rmtree(conf_dir)
+            with open(conf_dir, "w"):
+                pass
+        def file_is_a_folder(conf_dir):
+            conf = os.path.join(conf_dir, "Korvane Setup.conf")
+            os.remove(conf)
+            os.makedirs(conf)
+        def undo(conf_dir):
+            if os.path.isfile(conf_dir):
+                os.remove(conf_dir)
+            else:
+                shutil.rmtree(conf_dir)
+        said = ("Not saved: --nsp, --keys. Your choice could not be saved in "
+                "{conf_dir}/Korvane Setup.conf, so it holds only until Korvane Setup quits")
+        cannot = (". Check that the file and its folder can be written and that the disk has "
+                  "room.")
+        irregular = (": that is not a regular file (or a link to one), and Korvane Setup writes "
+                     "only to a regular file there.")
+        cases = [
+            # name, how the defaults are spoilt, why, tool, env, exit status, the outcome's words
+            ("the folder is a file", folder_is_a_file, cannot, "tool_stages.py", {}, 0,
+             "Dry run finished"),
+            ("the file is a folder", file_is_a_folder, irregular, "tool_stages.py", {}, 0,
+             "Dry run finished"),
+            ("and the build fails", folder_is_a_file, cannot, "tool_exit.py", {"TOOL_EXIT": "3"}, 1,
+             "The build failed"),
+        ]
+        for name, spoil, why, tool, env, status, outcome in cases:
+            with self.subTest(name):
+                w = self.world(tool)
+                w.write_settings(keys=w.keys)
+                conf_dir = os.path.join(w.home, ".config", "Korvane")
+                spoil(conf_dir)
+                # A build goes on with the choice, for this run only; that is said first, before
+                # any line of the build (both streams in one pipe show the order).
+                full = dict(w.env, **env)
+                r = subprocess.run([EXE, "--cli", *w.build_args(), "--dry-run"], env=full,
+                                   cwd=w.home, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                   timeout=60)
+                lines = r.stdout.decode().splitlines()
+                self.assertEqual(r.returncode, status, lines)
+                self.assertEqual(lines[0], said.format(conf_dir=conf_dir) + why)
+                self.assertEqual(lines[1], "Building in " + os.path.join(w.home, "Korvane", "build"))
+                self.assertEqual([l for l in lines if l.startswith("Not saved")], lines[:1])
+                self.assertTrue(any(l.startswith(outcome) for l in lines), lines)
+                # Once the defaults can be written, nothing is said and the choice is kept.
+                undo(conf_dir)
+                r = w.run(*w.build_args(), "--dry-run", env=env)
+                self.assertEqual(r.returncode, status, r.stderr)
+                self.assertNotIn(b"Not saved", r.stderr)
+                self.assertEqual(json.loads(w.run("status", "--json").stdout)["unsavedChoices"], [])
+                self.assertEqual(w.settings()["nsp"], w.nsp)
 
     def test_a_settings_file_that_is_not_a_regular_file_is_never_written_through(self):
         # (what is at the settings path; what it must still be afterwards). Never a device:
@@ -1444,24 +1480,42 @@ class CliTest(unittest.TestCase):
     def test_status_reads_the_run_record(self):
         out_dir = lambda w: os.path.join(w.home, "Korvane", "build")
         cases = [
-            # name, tool, extra args, env, app left, status text, outcome, exit, signal, stages
+            # name, tool, extra args, env, app left, status text, outcome, exit, signal, stages,
+            # Ctrl-C once the tool says "ready"
             ("finished", "tool_stages.py", [], {}, True,
-             "Outcome:      finished; the app is at {out}/Korvane.app", "finished", 0, None, 13),
+             "Outcome:      finished; the app is at {out}/Korvane.app", "finished", 0, None, 13, False),
             ("dry run", "tool_stages.py", ["--dry-run"], {}, False,
-             "Outcome:      dry run finished", "dry-run-finished", 0, None, 13),
+             "Outcome:      dry run finished", "dry-run-finished", 0, None, 13, False),
             ("no app", "tool_stages.py", [], {}, False,
-             "Outcome:      failed (exit 0): the tool left no Korvane.app", "failed", 0, None, 12),
+             "Outcome:      failed (exit 0): the tool left no Korvane.app", "failed", 0, None, 12, False),
             ("failed", "tool_exit.py", [], {"TOOL_EXIT": "3"}, False,
-             "Outcome:      failed (exit 3)", "failed", 3, None, 2),
+             "Outcome:      failed (exit 3)", "failed", 3, None, 2, False),
             ("killed", "tool_signal.py", [], {}, False,
-             "Outcome:      stopped by signal 9", "signalled", None, 9, 1),
+             "Outcome:      stopped by signal 9", "signalled", None, 9, 1, False),
+            ("cancelled by Ctrl-C", "tool_group_int.py", [], {"TOOL_GROUP_DIR": "{home}"}, False,
+             "Outcome:      cancelled", "cancelled", 1, None, 0, True),
         ]
-        for name, tool, extra, env, app, line, outcome, exit_status, sig, stages in cases:
+        for name, tool, extra, env, app, line, outcome, exit_status, sig, stages, interrupt in cases:
             with self.subTest(name):
                 w = self.world(tool)
                 if app:
                     os.makedirs(os.path.join(out_dir(w), "Korvane.app"))
-                w.run(*w.build_args(), *extra, env=env)
+                env = {k: v.format(home=w.home) for k, v in env.items()}
+                if interrupt:
+                    p = w.start(*w.build_args(), *extra, env=env)
+                    self.addCleanup(p.kill)
+                    self.assertIn(b"ready\n", read_until(p.stdout, b"ready\n"))
+                    p.send_signal(signal.SIGINT)
+                    p.communicate(timeout=30)
+                    self.assertEqual(p.returncode, 130)
+                else:
+                    w.run(*w.build_args(), *extra, env=env)
+                # Whole on the disk once the front end has gone: read straight after its exit.
+                with open(os.path.join(w.home, "Korvane", "setup-build-run.json")) as f:
+                    raw = json.load(f)
+                self.assertEqual(raw["state"], "ended")
+                self.assertNotEqual(raw["ended"], "")
+                self.assertEqual(raw["stagesDone"], STAGES[:stages])
                 # Another run's lines in the shared log say nothing about this run.
                 with open(w.log_path, "ab") as f:
                     f.write(b"\n=== Korvane Setup build started 2099-01-01 00:00:00 +0000 ===\n"

@@ -5,6 +5,7 @@
 #include "core/model/path_text.h"
 #include "core/model/paths.h"
 #include "core/platform/platform_table.h"
+#include "core/platform/pool.h"
 #include "core/platform/private_files.h"
 #include "core/runner/stages.h"
 
@@ -18,6 +19,8 @@ namespace kvn {
 namespace {
 const QString kOrganisation = QStringLiteral("Korvane");
 const QString kApplication = QStringLiteral("Korvane Setup");
+// How long an assignment waits for an earlier write of given choices to end.
+constexpr int kChoicesSaveWaitMs = 10000;
 
 // A decimal whole number: an optional sign, then ASCII digits only, fitting 64 bits.
 std::optional<qint64> parseWholeNumber(const QString& text) {
@@ -98,33 +101,89 @@ void Model::assign(T& field, const T& value, void (Model::*notify)()) {
     emit changed();
 }
 
+namespace {
+
+// Where the user defaults are, read on the main thread (the environment is not for other
+// threads to read): the file of the app's own, or empty for the platform's own store.
+QString userDefaultsPlace() {
+    return platform().userDefaultsFile ? Paths::userDefaultsFile() : QString();
+}
+
+// Writes `values` (key, value) to the user defaults at `place` in one sync. True only when
+// the write took: an empty file after a "successful" write is a full disk that Qt did not
+// report. Blocks on the disk; any thread.
+bool writeUserDefaults(const QString& place, const QList<std::pair<QString, QString>>& values) {
+    std::unique_ptr<QSettings> settings;
+    if (place.isEmpty())
+        settings = std::make_unique<QSettings>(kOrganisation, kApplication);
+    else if (privateFiles::isRegularOrMissing(place))
+        settings = std::make_unique<QSettings>(place, QSettings::IniFormat);
+    // A handle of its own for each write: QSettings keeps the first error it ever met, so a
+    // long-lived one could not tell a later write that succeeds.
+    if (!settings) return false;
+    if (!place.isEmpty()) privateFiles::prepareFile(place, privateFiles::Folder::isMade);
+    for (const auto& [key, value] : values) settings->setValue(key, value);
+    settings->sync();
+    return settings->status() == QSettings::NoError && QFileInfo(settings->fileName()).size() > 0;
+}
+
+}  // namespace
+
 // A persisted choice is also written to the user defaults at every assignment. Empty text is
 // stored as empty text, never removed; synced at once so that a crash or a kill loses no
 // choice, and checked, so that a choice that could not be saved is never taken for saved.
 void Model::assignChoice(ChoiceId id, const QString& value) {
+    // A write of given choices still on its way comes first: this one must land after it.
+    settleChoicesSave(kChoicesSaveWaitMs);
     const Choice& c = choice(id);
     const QLatin1String key(c.key);
     choiceField(id) = value;
     emit(this->*c.notify)();
-    // A handle of its own for each write: QSettings keeps the first error it ever met, so a
-    // long-lived one could not tell a later write that succeeds.
-    const std::unique_ptr<QSettings> settings = openUserDefaults();
-    if (settings) {
-        if (platform().userDefaultsFile)
-            privateFiles::prepareFile(settings->fileName(), privateFiles::Folder::isMade);
-        // Those not saved before go along, so that one write that succeeds saves them all.
-        for (const QString& unsaved : std::as_const(m_unsavedChoices))
-            if (const Choice* earlier = choiceWithKey(QLatin1String(unsaved.toLatin1())))
-                settings->setValue(unsaved, choiceField(earlier->id));
-        settings->setValue(key, value);
-        settings->sync();
-    }
-    // An empty file after a "successful" write is a full disk that Qt did not report.
-    if (settings && settings->status() == QSettings::NoError &&
-        QFileInfo(settings->fileName()).size() > 0)
+    // Those not saved before go along, so that one write that succeeds saves them all.
+    QList<std::pair<QString, QString>> values;
+    for (const QString& unsaved : std::as_const(m_unsavedChoices))
+        if (const Choice* earlier = choiceWithKey(QLatin1String(unsaved.toLatin1())))
+            values.append({unsaved, choiceField(earlier->id)});
+    values.append({key, value});
+    if (writeUserDefaults(userDefaultsPlace(), values))
         m_unsavedChoices.clear();  // the write carries every earlier choice too
     else
         m_unsavedChoices.insert(key);
+    emit changed();
+}
+
+void Model::setChoices(const QList<std::pair<ChoiceId, QString>>& given) {
+    settleChoicesSave(kChoicesSaveWaitMs);
+    QList<std::pair<QString, QString>> values;
+    for (const QString& unsaved : std::as_const(m_unsavedChoices))
+        if (const Choice* earlier = choiceWithKey(QLatin1String(unsaved.toLatin1())))
+            values.append({unsaved, choiceField(earlier->id)});
+    for (const auto& [id, value] : given) {
+        const Choice& c = choice(id);
+        choiceField(id) = value;
+        emit(this->*c.notify)();
+        if (id == ChoiceId::out) checkOutSpace();
+        values.append({QLatin1String(c.key), value});
+        m_choicesSaveKeys.append(QLatin1String(c.key));
+    }
+    if (!given.isEmpty())
+        m_choicesSave = Pool::runForResult(
+            [place = userDefaultsPlace(), values] { return writeUserDefaults(place, values); });
+    emit changed();
+}
+
+void Model::settleChoicesSave(int timeoutMs) {
+    if (!m_choicesSave.valid()) return;
+    const bool ended =
+        m_choicesSave.wait_for(std::chrono::milliseconds(timeoutMs)) == std::future_status::ready;
+    const bool saved = ended && m_choicesSave.get();
+    m_choicesSave = {};
+    if (saved) {
+        m_unsavedChoices.clear();
+    } else {
+        for (const QString& key : std::as_const(m_choicesSaveKeys)) m_unsavedChoices.insert(key);
+    }
+    m_choicesSaveKeys.clear();
     emit changed();
 }
 

@@ -15,8 +15,10 @@
 #include <QStringList>
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace kvn {
 
@@ -90,6 +92,14 @@ public:
     const QSet<QString>& unsavedChoices() const { return m_unsavedChoices; }
     // What the page that made such a choice, or the terminal, says about it.
     QString unsavedChoicesText() const;
+    // Several choices given together (the command line's options): each assigned and
+    // notified as its setter would, then all written in one write off the main thread, so
+    // that the disk's sync overlaps what comes next. Their outcome reaches unsavedChoices()
+    // at settleChoicesSave(); any later assignment settles it first.
+    void setChoices(const QList<std::pair<ChoiceId, QString>>& values);
+    // Waits at most `timeoutMs` for that write, then counts its choices as saved or not
+    // (one still being written by then is not saved). At once when none is pending.
+    void settleChoicesSave(int timeoutMs);
     // A handle of its own on the user defaults, or null when they are refused: where the
     // platform keeps them in a file of the app's own, anything there but a regular file or a
     // link to one (a device, a FIFO) is neither read nor written. Looked at afresh each call.
@@ -332,6 +342,8 @@ private:
     QString m_kitWarning;
     QString m_nsp, m_keys, m_titleKeys, m_fonts, m_out, m_renderRes;
     QSet<QString> m_unsavedChoices;
+    std::future<bool> m_choicesSave;  // setChoices()'s write, until settled
+    QStringList m_choicesSaveKeys;
     QStringList m_log;
     QString m_logPartial;
     QList<bool> m_logStray;  // beside m_log: which of its lines came from a finished run
