@@ -282,7 +282,7 @@ void Model::appendOutputLines(const QStringList& lines) {
     // Stage tracking sees a marker before it is shown, and after the lines before it.
     qsizetype from = 0;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        const std::optional<StageMarker> marker = parseStageMarker(lines[i]);
+        const std::optional<StageMarker> marker = parseStageMarkerQuick(lines[i]);
         if (!marker) continue;
         addLogLines(lines, from, i, false);
         from = i;

@@ -29,4 +29,11 @@ struct StageMarker {
 // exercised on its own with arbitrary input.
 std::optional<StageMarker> parseStageMarker(QStringView line);
 
+// The same, ruling out most lines on their first character without a call: it runs on
+// every line of the output.
+inline std::optional<StageMarker> parseStageMarkerQuick(QStringView line) {
+    if (line.isEmpty() || line.front() != u'[') return std::nullopt;
+    return parseStageMarker(line);
+}
+
 }  // namespace kvn

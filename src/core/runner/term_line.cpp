@@ -1,6 +1,7 @@
 #include "core/runner/term_line.h"
 
 #include <QRegularExpression>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <optional>
@@ -36,12 +37,15 @@ TermRow TermInterpreter::line(const QString& raw) {
         if (!m_style.isDefault() && !raw.isEmpty()) row.runs.append({0, int(raw.size()), m_style});
         return row;
     }
-    m_text.clear();
-    m_styles.clear();
+    // Emptied, not freed: the next line with escapes reuses the room.
+    m_text.resize(0);
+    m_styles.resize(0);
     m_col = 0;
     m_colLimit = raw.size() * 8 + 8;
-    for (QChar qc : raw) {
-        const char16_t c = qc.unicode();
+    const QChar* const data = raw.constData();
+    const qsizetype size = raw.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = data[i].unicode();
         switch (m_state) {
         case State::ground:
             if (c == kEsc) {
@@ -54,10 +58,22 @@ TermRow TermInterpreter::line(const QString& raw) {
                 moveTo((m_col / 8 + 1) * 8);
             } else if (!isControl(c)) {
                 put(c);
+                // The printable stretch after it, at once while the row ends at the cursor:
+                // what put() would do character by character.
+                if (m_col == m_text.size()) {
+                    qsizetype j = i + 1;
+                    while (j < size && !isControl(data[j].unicode())) ++j;
+                    if (j > i + 1) {
+                        m_text.append(data + i + 1, j - i - 1);
+                        m_styles.insert(m_styles.size(), j - i - 1, m_style);
+                        m_col = m_text.size();
+                        i = j - 1;
+                    }
+                }
             }
             break;
         case State::escape:
-            m_params.clear();
+            m_params.resize(0);
             if (c == u'[')
                 m_state = State::csi;
             else if (c == u']')
@@ -106,7 +122,7 @@ TermRow TermInterpreter::line(const QString& raw) {
             if (c == u'\\')
                 m_state = State::ground;
             else if (c == u'[')
-                m_state = State::csi, m_params.clear();
+                m_state = State::csi, m_params.resize(0);
             else if (c == kEsc)
                 m_state = State::escape;
             else
@@ -120,7 +136,8 @@ TermRow TermInterpreter::line(const QString& raw) {
         m_state = State::ground;
 
     TermRow row;
-    row.text = m_text;
+    // A copy of its own, so that m_text keeps its room rather than being shared.
+    row.text = QString(m_text.constData(), m_text.size());
     for (qsizetype i = 0; i < m_styles.size();) {
         qsizetype j = i + 1;
         while (j < m_styles.size() && m_styles[j] == m_styles[i]) ++j;
@@ -172,8 +189,8 @@ void TermInterpreter::csiDispatch(char16_t final) {
                 m_styles[i] = TermStyle{};
             }
         } else if (mode == 2) {
-            m_text.clear();
-            m_styles.clear();
+            m_text.resize(0);
+            m_styles.resize(0);
         }
         break;
     }
@@ -187,16 +204,18 @@ void TermInterpreter::csiDispatch(char16_t final) {
 }
 
 void TermInterpreter::sgr() {
-    // Groups split at ';', each perhaps with ':' sub-parameters (38:2::r:g:b).
-    QList<QList<int>> groups;
-    for (QStringView group : QStringView(m_params).split(u';')) {
-        QList<int> sub;
-        for (QStringView s : group.split(u':')) sub.append(number(s, -1));
+    // Groups split at ';', each perhaps with ':' sub-parameters (38:2::r:g:b). On the
+    // stack for the usual sizes: a colourful tool sends one of these every few words.
+    using Group = QVarLengthArray<int, 8>;
+    QVarLengthArray<Group, 16> groups;
+    for (QStringView group : QStringView(m_params).tokenize(u';')) {
+        Group sub;
+        for (QStringView s : group.tokenize(u':')) sub.append(number(s, -1));
         groups.append(sub);
     }
     // Reads an extended colour; `at` is the group of the 38/48, advanced past what it used.
     const auto extended = [&](qsizetype& at) -> std::optional<TermColor> {
-        const QList<int>& g = groups[at];
+        const Group& g = groups[at];
         if (g.size() > 1) {  // all in one group, colon form
             if (g[1] == 5 && g.size() >= 3) return TermColor::indexed(std::clamp(g[2], 0, 255));
             if (g[1] == 2 && g.size() >= 5) {
@@ -274,9 +293,15 @@ void TermInterpreter::sgr() {
 
 LineMark lineMark(QStringView shown) {
     if (shown.startsWith(QLatin1String("error"))) return LineMark::error;
-    const bool maybe = shown.contains(QLatin1String(": error")) ||
-                       shown.contains(QLatin1String(": fatal error")) ||
-                       shown.contains(QLatin1String(": warning"));
+    // Most lines hold none of the words: one pass over the colons finds that, where a
+    // search for each word would read the line three times.
+    bool maybe = false;
+    for (qsizetype at = shown.indexOf(u':'); at >= 0 && !maybe; at = shown.indexOf(u':', at + 1)) {
+        const QStringView after = shown.sliced(at + 1);
+        maybe = after.startsWith(QLatin1String(" error")) ||
+                after.startsWith(QLatin1String(" fatal error")) ||
+                after.startsWith(QLatin1String(" warning"));
+    }
     if (!maybe) return LineMark::none;
     // path:line: or path:line:col:, then the compiler's word and a colon.
     static const QRegularExpression located(

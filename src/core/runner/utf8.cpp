@@ -1,5 +1,7 @@
 #include "core/runner/utf8.h"
 
+#include <QStringDecoder>
+
 namespace kvn {
 
 namespace {
@@ -12,8 +14,13 @@ bool startsWithByteOrderMark(QByteArrayView bytes) {
 }  // namespace
 
 QString decodeUtf8(QByteArrayView bytes) {
-    // Qt's own decoder agrees on valid text except that it drops a leading mark.
-    if (!startsWithByteOrderMark(bytes) && bytes.isValidUtf8()) return QString::fromUtf8(bytes);
+    // Qt's own decoder agrees on valid text except that it drops a leading mark. It says
+    // when the text was not valid, so valid text (nearly all of it) is read once.
+    if (!startsWithByteOrderMark(bytes)) {
+        QStringDecoder qt(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString text = qt.decode(bytes);
+        if (!qt.hasError()) return text;
+    }
 
     QString out;
     out.reserve(bytes.size());
