@@ -1121,9 +1121,15 @@ class CliTest(unittest.TestCase):
                 self.addCleanup(p.kill)
                 seen = read_until(p.stdout, notice, seconds=60)
                 self.assertIn(notice, seen)
+                # The notice may come before the tool has set up its handler: an interrupt
+                # then would be lost in the interpreter's start-up, and the cancel end in
+                # SIGTERM 15 s later, as it should for a tool that ignores it.
+                if b"ready " not in seen:
+                    seen += read_until(p.stdout, b"ready ", seconds=60)
+                self.assertIn(b"ready ", seen)
                 p.send_signal(signal.SIGINT)
-                p.communicate(timeout=30)
-                self.assertEqual(p.returncode, 130)
+                _, err = p.communicate(timeout=30)
+                self.assertEqual(p.returncode, 130, err.decode(errors="replace"))
 
     def test_report_prints_the_last_runs_problem_report(self):
         w = self.world("tool_exit.py")
