@@ -129,6 +129,16 @@ bool writeUserDefaults(const QString& place, const QList<std::pair<QString, QStr
 
 }  // namespace
 
+// The choices not saved before, as (key, value): they go along with the next write, so that
+// one write that succeeds saves them all.
+QList<std::pair<QString, QString>> Model::unsavedChoiceValues() {
+    QList<std::pair<QString, QString>> values;
+    for (const QString& unsaved : std::as_const(m_unsavedChoices))
+        if (const Choice* earlier = choiceWithKey(QLatin1String(unsaved.toLatin1())))
+            values.append({unsaved, choiceField(earlier->id)});
+    return values;
+}
+
 // A persisted choice is also written to the user defaults at every assignment. Empty text is
 // stored as empty text, never removed; synced at once so that a crash or a kill loses no
 // choice, and checked, so that a choice that could not be saved is never taken for saved.
@@ -139,11 +149,7 @@ void Model::assignChoice(ChoiceId id, const QString& value) {
     const QLatin1String key(c.key);
     choiceField(id) = value;
     emit(this->*c.notify)();
-    // Those not saved before go along, so that one write that succeeds saves them all.
-    QList<std::pair<QString, QString>> values;
-    for (const QString& unsaved : std::as_const(m_unsavedChoices))
-        if (const Choice* earlier = choiceWithKey(QLatin1String(unsaved.toLatin1())))
-            values.append({unsaved, choiceField(earlier->id)});
+    QList<std::pair<QString, QString>> values = unsavedChoiceValues();
     values.append({key, value});
     if (writeUserDefaults(userDefaultsPlace(), values))
         m_unsavedChoices.clear();  // the write carries every earlier choice too
@@ -154,10 +160,7 @@ void Model::assignChoice(ChoiceId id, const QString& value) {
 
 void Model::setChoices(const QList<std::pair<ChoiceId, QString>>& given) {
     settleChoicesSave(kChoicesSaveWaitMs);
-    QList<std::pair<QString, QString>> values;
-    for (const QString& unsaved : std::as_const(m_unsavedChoices))
-        if (const Choice* earlier = choiceWithKey(QLatin1String(unsaved.toLatin1())))
-            values.append({unsaved, choiceField(earlier->id)});
+    QList<std::pair<QString, QString>> values = unsavedChoiceValues();
     for (const auto& [id, value] : given) {
         const Choice& c = choice(id);
         choiceField(id) = value;
@@ -282,7 +285,7 @@ void Model::appendOutputLines(const QStringList& lines) {
     // Stage tracking sees a marker before it is shown, and after the lines before it.
     qsizetype from = 0;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        const std::optional<StageMarker> marker = parseStageMarkerQuick(lines[i]);
+        const std::optional<StageMarker> marker = parseStageMarker(lines[i]);
         if (!marker) continue;
         addLogLines(lines, from, i, false);
         from = i;

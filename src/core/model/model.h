@@ -330,6 +330,7 @@ private:
     void assign(T& field, const T& value, void (Model::*notify)());
     void assignChoice(ChoiceId id, const QString& value);
     QString& choiceField(ChoiceId id);
+    QList<std::pair<QString, QString>> unsavedChoiceValues();
 
     Desktop* m_desktop = nullptr;
 

@@ -71,9 +71,7 @@ QStringView trimBlanks(QStringView s) {
 
 }  // namespace
 
-std::optional<StageMarker> parseStageMarker(QStringView line) {
-    // Most lines are ordinary output: reject them on their first character.
-    if (line.isEmpty() || line.front() != u'[') return std::nullopt;
+std::optional<StageMarker> detail::parseStageMarkerFrom(QStringView line) {
     const qsizetype close = line.indexOf(u']');
     if (close < 0) return std::nullopt;
 

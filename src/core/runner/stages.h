@@ -25,15 +25,17 @@ struct StageMarker {
     bool alreadyDone = false;  // the tool skipped the stage because an earlier run did it
 };
 
-// Recognises a marker; anything else (most lines) gives nothing. Pure, so it can be
-// exercised on its own with arbitrary input.
-std::optional<StageMarker> parseStageMarker(QStringView line);
+namespace detail {
+// The marker after its opening bracket has been seen; parseStageMarker() below is the way in.
+std::optional<StageMarker> parseStageMarkerFrom(QStringView line);
+}  // namespace detail
 
-// The same, ruling out most lines on their first character without a call: it runs on
-// every line of the output.
-inline std::optional<StageMarker> parseStageMarkerQuick(QStringView line) {
+// Recognises a marker; anything else (most lines) gives nothing. Pure, so it can be
+// exercised on its own with arbitrary input. Inline because it runs on every line of the
+// output, and most lines are ruled out on their first character without a call.
+inline std::optional<StageMarker> parseStageMarker(QStringView line) {
     if (line.isEmpty() || line.front() != u'[') return std::nullopt;
-    return parseStageMarker(line);
+    return detail::parseStageMarkerFrom(line);
 }
 
 }  // namespace kvn
